@@ -1,0 +1,438 @@
+// The file layer over POSIX: open/pread/pwrite/fsync, OFD write locks standing in
+// for Windows share modes, statvfs for free space, and the case-insensitive
+// fallback for names that differ from the disk in letter case only.
+#include "platform/file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace qib {
+namespace {
+
+std::u16string FoldCase(std::u16string_view s) {
+  std::u16string out(s);
+  for (auto& c : out) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  return out;
+}
+
+int ErrnoToResult(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return kFileNotFound;
+    case EEXIST:
+      return kFileExists;
+    case ENAMETOOLONG:
+      return kFilePathTooLong;
+    default:
+      return kFileError;
+  }
+}
+
+}  // namespace
+
+int ResolvePath(std::u16string_view path, std::string& native) {
+  native.clear();
+  if (path.size() > kMaxPathUnits) return kFilePathTooLong;
+  if (path.empty()) return kFileNotFound;
+  std::u16string_view p = path;
+  // An embedded terminator ends the path, as it would in a Windows buffer.
+  if (auto z = p.find(u'\0'); z != std::u16string_view::npos) p = p.substr(0, z);
+  native = ToUtf8(p);
+  struct stat st{};
+  if (lstat(native.c_str(), &st) == 0) return kFileOk;
+  // Exact name absent: look for a unique case-insensitive match in its folder.
+  auto slash = p.find_last_of(u'/');
+  std::u16string_view folder = slash == std::u16string_view::npos ? u"." : p.substr(0, slash == 0 ? 1 : slash);
+  std::u16string_view name = slash == std::u16string_view::npos ? p : p.substr(slash + 1);
+  if (name.empty()) return kFileOk;
+  std::string native_folder = ToUtf8(folder);
+  DIR* dir = opendir(native_folder.c_str());
+  if (!dir) return kFileOk;
+  std::u16string folded = FoldCase(name);
+  std::string match;
+  int matches = 0;
+  while (dirent* e = readdir(dir)) {
+    std::u16string entry = FromUtf8(e->d_name);
+    if (FoldCase(entry) == folded) {
+      ++matches;
+      match = e->d_name;
+    }
+  }
+  closedir(dir);
+  if (matches == 1) {
+    std::string prefix = slash == std::u16string_view::npos ? std::string() : ToUtf8(p.substr(0, slash + 1));
+    native = prefix + match;
+  }
+  return kFileOk;
+}
+
+std::string NativePath(std::u16string_view path) {
+  std::string native;
+  if (ResolvePath(path, native) == kFilePathTooLong) return std::string();
+  return native;
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), writable_(other.writable_), pos_(other.pos_) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    writable_ = other.writable_;
+    pos_ = other.pos_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int File::Open(std::u16string_view path, FileOpen how, FileShare share) {
+  std::string native;
+  int r = ResolvePath(path, native);
+  if (r != kFileOk) return r;
+  return OpenNative(native, how, share);
+}
+
+int File::OpenNative(const std::string& native, FileOpen how, FileShare share) {
+  Close();
+  int flags = O_CLOEXEC;
+  bool write = how != FileOpen::kRead;
+  flags |= write ? O_RDWR : O_RDONLY;
+  switch (how) {
+    case FileOpen::kRead:
+    case FileOpen::kReadWrite:
+      break;
+    case FileOpen::kCreateNew:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case FileOpen::kCreateAlways:
+      flags |= O_CREAT;
+      break;
+    case FileOpen::kOpenAlways:
+      flags |= O_CREAT;
+      break;
+  }
+  // A FIFO or device would block or misbehave: only regular files are opened.
+  int fd = ::open(native.c_str(), flags | O_NONBLOCK, 0644);
+  if (fd < 0) return ErrnoToResult(errno);
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? kFileError : kFileNotFound;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if (write && share == FileShare::kRead) {
+    struct flock lk{};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;
+    if (fcntl(fd, F_OFD_SETLK, &lk) != 0) {
+      ::close(fd);
+      return kFileShareViolation;
+    }
+  }
+  if (how == FileOpen::kCreateAlways && ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return kFileError;
+  }
+  fd_ = fd;
+  writable_ = write;
+  pos_ = 0;
+  return kFileOk;
+}
+
+void File::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  writable_ = false;
+  pos_ = 0;
+}
+
+int64_t File::Size() const {
+  struct stat st{};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+int64_t File::ReadAt(int64_t offset, void* buffer, size_t count) const {
+  if (fd_ < 0 || offset < 0) return -1;
+  size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, count - done, offset + static_cast<int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
+  if (fd_ < 0 || !writable_ || offset < 0) return -1;
+  size_t done = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::pwrite(fd_, in + done, count - done, offset + static_cast<int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t File::Read(void* buffer, size_t count) {
+  int64_t n = ReadAt(pos_, buffer, count);
+  if (n > 0) pos_ += n;
+  return n;
+}
+
+int64_t File::Write(const void* buffer, size_t count) {
+  int64_t n = WriteAt(pos_, buffer, count);
+  if (n > 0) pos_ += n;
+  return n;
+}
+
+int64_t File::Seek(int64_t offset, int whence) {
+  if (fd_ < 0) return -1;
+  int64_t base = 0;
+  if (whence == SEEK_CUR) {
+    base = pos_;
+  } else if (whence == SEEK_END) {
+    base = Size();
+    if (base < 0) return -1;
+  } else if (whence != SEEK_SET) {
+    return -1;
+  }
+  if (base + offset < 0) return -1;
+  pos_ = base + offset;
+  return pos_;
+}
+
+int File::Truncate(int64_t size) {
+  if (fd_ < 0 || !writable_ || size < 0) return kFileError;
+  return ::ftruncate(fd_, size) == 0 ? kFileOk : kFileError;
+}
+
+int File::Flush() {
+  if (fd_ < 0) return kFileError;
+  return ::fsync(fd_) == 0 ? kFileOk : kFileError;
+}
+
+int GetFileInfo(std::u16string_view path, FileInfo& info) {
+  info = FileInfo{};
+  std::string native;
+  int r = ResolvePath(path, native);
+  if (r != kFileOk) return r;
+  struct stat st{};
+  if (::stat(native.c_str(), &st) != 0) return ErrnoToResult(errno);
+  info.is_directory = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.read_only = ::access(native.c_str(), W_OK) != 0;
+  auto slash = native.find_last_of('/');
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  info.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
+  info.size = st.st_size;
+  info.modified = st.st_mtime;
+  info.owner = st.st_uid;
+  info.mode = st.st_mode & 07777;
+  return kFileOk;
+}
+
+bool PathExists(std::u16string_view path) {
+  FileInfo info;
+  return GetFileInfo(path, info) == kFileOk;
+}
+
+bool IsDirectory(std::u16string_view path) {
+  FileInfo info;
+  return GetFileInfo(path, info) == kFileOk && info.is_directory;
+}
+
+int RemoveFile(std::u16string_view path) {
+  std::string native;
+  int r = ResolvePath(path, native);
+  if (r != kFileOk) return r;
+  return ::unlink(native.c_str()) == 0 ? kFileOk : ErrnoToResult(errno);
+}
+
+int RemoveDirectory(std::u16string_view path) {
+  std::string native;
+  int r = ResolvePath(path, native);
+  if (r != kFileOk) return r;
+  return ::rmdir(native.c_str()) == 0 ? kFileOk : ErrnoToResult(errno);
+}
+
+int RenameNoReplace(std::u16string_view from, std::u16string_view to) {
+  std::string a, b;
+  int r = ResolvePath(from, a);
+  if (r != kFileOk) return r;
+  if (to.size() > kMaxPathUnits) return kFilePathTooLong;
+  b = ToUtf8(to);
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return kFileOk;
+  if (errno == EINVAL || errno == ENOSYS) {
+    // File systems without RENAME_NOREPLACE: a hard link fails on an existing target.
+    struct stat st{};
+    if (::lstat(b.c_str(), &st) == 0) return kFileExists;
+    if (::link(a.c_str(), b.c_str()) == 0) {
+      ::unlink(a.c_str());
+      return kFileOk;
+    }
+    if (::lstat(b.c_str(), &st) == 0) return kFileExists;
+    return ::rename(a.c_str(), b.c_str()) == 0 ? kFileOk : ErrnoToResult(errno);
+  }
+  return ErrnoToResult(errno);
+}
+
+int RenameReplace(std::u16string_view from, std::u16string_view to) {
+  std::string a, b;
+  int r = ResolvePath(from, a);
+  if (r != kFileOk) return r;
+  r = ResolvePath(to, b);
+  if (r == kFilePathTooLong) return r;
+  return ::rename(a.c_str(), b.c_str()) == 0 ? kFileOk : ErrnoToResult(errno);
+}
+
+int MakeDirectory(std::u16string_view path) {
+  if (path.size() > kMaxPathUnits) return kFilePathTooLong;
+  std::string native = ToUtf8(path);
+  if (::mkdir(native.c_str(), 0755) == 0) return kFileOk;
+  if (errno == EEXIST && IsDirectory(path)) return kFileOk;
+  return ErrnoToResult(errno);
+}
+
+int64_t FreeDiskSpaceBytes(std::u16string_view path) {
+  std::string native = path.empty() ? std::string(".") : NativePath(path);
+  if (native.empty()) return -1;
+  // Walk up to the nearest folder that exists.
+  for (;;) {
+    struct stat st{};
+    if (::stat(native.c_str(), &st) == 0) break;
+    auto slash = native.find_last_of('/');
+    if (slash == std::string::npos) {
+      native = ".";
+      break;
+    }
+    native = slash == 0 ? "/" : native.substr(0, slash);
+  }
+  struct statvfs vfs{};
+  if (::statvfs(native.c_str(), &vfs) != 0) return -1;
+  unsigned __int128 bytes = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
+  if (bytes > static_cast<unsigned __int128>(INT64_MAX)) return INT64_MAX;
+  return static_cast<int64_t>(bytes);
+}
+
+int ListDirectory(std::u16string_view folder, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  std::string native;
+  int r = ResolvePath(folder.empty() ? std::u16string_view(u".") : folder, native);
+  if (r != kFileOk) return r;
+  DIR* dir = opendir(native.c_str());
+  if (!dir) return kFileNotFound;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const auto& n : names) {
+    DirectoryEntry entry;
+    entry.name = FromUtf8(n);
+    std::string full = native + "/" + n;
+    struct stat st{};
+    if (::stat(full.c_str(), &st) == 0) {
+      entry.info.is_directory = S_ISDIR(st.st_mode);
+      entry.info.is_regular = S_ISREG(st.st_mode);
+      entry.info.read_only = ::access(full.c_str(), W_OK) != 0;
+      entry.info.size = st.st_size;
+      entry.info.modified = st.st_mtime;
+      entry.info.owner = st.st_uid;
+      entry.info.mode = st.st_mode & 07777;
+    }
+    entry.info.hidden = !n.empty() && n[0] == '.';
+    entries.push_back(std::move(entry));
+  }
+  return kFileOk;
+}
+
+int ReadWholeFile(std::u16string_view path, std::string& bytes) {
+  bytes.clear();
+  File f;
+  int r = f.Open(path, FileOpen::kRead);
+  if (r != kFileOk) return r;
+  int64_t size = f.Size();
+  if (size < 0) return kFileError;
+  bytes.resize(static_cast<size_t>(size));
+  int64_t n = f.ReadAt(0, bytes.data(), bytes.size());
+  if (n < 0) return kFileError;
+  bytes.resize(static_cast<size_t>(n));
+  return kFileOk;
+}
+
+int WriteFileAtomic(std::u16string_view path, std::string_view bytes) {
+  std::string native;
+  int r = ResolvePath(path, native);
+  if (r != kFileOk) return r;
+  std::string temp = native + ".tmpXXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return kFileError;
+  struct stat st{};
+  mode_t mode = (::stat(native.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
+  ::fchmod(fd, mode);
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  ::close(fd);
+  if (!ok || ::rename(name.data(), native.c_str()) != 0) {
+    ::unlink(name.data());
+    return kFileError;
+  }
+  return kFileOk;
+}
+
+std::u16string ProgramFolder() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return u".";
+  std::string p(buf, static_cast<size_t>(n));
+  auto slash = p.find_last_of('/');
+  if (slash == std::string::npos) return u".";
+  return FromUtf8(p.substr(0, slash == 0 ? 1 : slash));
+}
+
+}  // namespace qib

@@ -1,0 +1,120 @@
+// Files as the program sees them: UTF-16 paths with '/' separators, refused past
+// 259 units, opened with Windows-like sharing (a second writer is turned away and
+// falls back to reading), and found by a unique case-insensitive match when the
+// exact name does not exist in its folder.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qib {
+
+constexpr size_t kMaxPathUnits = 259;  // longest path accepted, terminator excluded
+
+// Results of the file layer; 0 or a count is success.
+constexpr int kFileOk = 0;
+constexpr int kFileNotFound = -1;        // no such file or folder
+constexpr int kFilePathTooLong = -2;     // path longer than kMaxPathUnits
+constexpr int kFileShareViolation = -3;  // another writer holds the file
+constexpr int kFileExists = -4;          // create-new or rename onto an existing name
+constexpr int kFileError = -5;           // any other failure of the system call
+
+enum class FileOpen {
+  kRead,          // existing file, read access
+  kReadWrite,     // existing file, read and write access
+  kCreateNew,     // new file, read and write; fails when the name exists
+  kCreateAlways,  // create or truncate, read and write
+  kOpenAlways,    // open or create, read and write, no truncation
+};
+
+enum class FileShare {
+  kReadWrite,  // others may read and write (a reader that does not lock)
+  kRead,       // others may only read: the writer holds the file's write lock
+};
+
+// Turns a UTF-16 path into the native path to use. Refuses paths over
+// kMaxPathUnits. When the path does not exist but its folder holds exactly one
+// entry whose name matches ignoring case, that entry is used.
+int ResolvePath(std::u16string_view path, std::string& native);
+std::string NativePath(std::u16string_view path);  // as above; empty when refused
+
+// An open file; closing is automatic.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  int Open(std::u16string_view path, FileOpen how, FileShare share = FileShare::kReadWrite);
+  int OpenNative(const std::string& native, FileOpen how, FileShare share = FileShare::kReadWrite);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Writable() const { return writable_; }
+  void Close();
+
+  int64_t Size() const;  // -1 on failure
+  // Positioned transfers: the byte count moved (possibly short), -1 on failure.
+  int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;
+  int64_t WriteAt(int64_t offset, const void* buffer, size_t count);
+  // Sequential transfers from the file pointer, which they advance.
+  int64_t Read(void* buffer, size_t count);
+  int64_t Write(const void* buffer, size_t count);
+  int64_t Seek(int64_t offset, int whence);  // SEEK_SET/SEEK_CUR/SEEK_END; new position or -1
+  int64_t Tell() const { return pos_; }
+  int Truncate(int64_t size);
+  int Flush();
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool writable_ = false;
+  int64_t pos_ = 0;
+};
+
+struct FileInfo {
+  bool is_directory = false;
+  bool is_regular = false;
+  bool read_only = false;  // the current user may not write it
+  bool hidden = false;     // name starts with '.'
+  int64_t size = 0;
+  int64_t modified = 0;    // seconds since 1970, UTC
+  uint32_t owner = 0;      // user id
+  uint32_t mode = 0;       // permission bits
+};
+
+int GetFileInfo(std::u16string_view path, FileInfo& info);  // kFileOk or an error
+bool PathExists(std::u16string_view path);
+bool IsDirectory(std::u16string_view path);
+int RemoveFile(std::u16string_view path);
+int RemoveDirectory(std::u16string_view path);
+// Renames; an existing target makes it fail with kFileExists, as on Windows.
+int RenameNoReplace(std::u16string_view from, std::u16string_view to);
+// Renames over an existing target (atomic replace).
+int RenameReplace(std::u16string_view from, std::u16string_view to);
+int MakeDirectory(std::u16string_view path);  // kFileOk also when it already exists
+// Free bytes for an unprivileged user on the file system holding the path (or
+// its nearest existing folder); -1 on failure. 64-bit: never wraps.
+int64_t FreeDiskSpaceBytes(std::u16string_view path);
+
+struct DirectoryEntry {
+  std::u16string name;
+  FileInfo info;
+};
+// The entries of a folder, "." and ".." excluded, sorted by name (byte order of the
+// UTF-8 name); kFileNotFound when the folder cannot be read.
+int ListDirectory(std::u16string_view folder, std::vector<DirectoryEntry>& entries);
+
+// Whole-file helpers.
+int ReadWholeFile(std::u16string_view path, std::string& bytes);
+// Writes through a temporary file in the same folder, flushed, then renamed over
+// the target, so a failed write leaves the old file whole.
+int WriteFileAtomic(std::u16string_view path, std::string_view bytes);
+
+// The folder of the running program (no final '/').
+std::u16string ProgramFolder();
+
+}  // namespace qib
