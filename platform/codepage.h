@@ -2,6 +2,7 @@
 // substitutes Windows uses: an undefined byte decodes to U+30FB, and a character
 // with no CP932 form goes through a best-fit table (é→e, ¥→0x5C) before "?".
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,8 +10,17 @@ namespace qib {
 
 constexpr char16_t kUndefinedByteChar = u'\u30FB';  // what an undefined CP932 byte decodes to
 
-std::u16string DecodeAnsi(std::string_view bytes);    // CP932 → UTF-16
-std::string EncodeAnsi(std::u16string_view text);     // UTF-16 → CP932
+// CP932 → UTF-16. A lead byte followed by a byte that cannot be a trail byte (below
+// 0x40, 0x7F, above 0xFC, or the end) decodes to U+30FB and the next byte is read alone.
+std::u16string DecodeAnsi(std::string_view bytes);
+// UTF-16 → CP932. A base character followed by combining marks is composed first
+// (composite check); a character beyond the BMP, or an unpaired surrogate, is one "?".
+std::string EncodeAnsi(std::u16string_view text);
+// EncodeAnsi cut at a whole character to at most max_bytes bytes: a character whose
+// code does not fit ends the text (no lead byte is left without its trail).
+std::string EncodeAnsiBounded(std::u16string_view text, size_t max_bytes);
+// The byte length EncodeAnsi(text) would have, without building it.
+size_t AnsiLength(std::u16string_view text);
 std::u16string DecodeUtf8(std::string_view bytes);    // UTF-8 → UTF-16, U+FFFD for bad bytes
 std::string EncodeUtf8(std::u16string_view text);     // UTF-16 → UTF-8
 bool IsAnsiLeadByte(unsigned char byte);              // CP932 lead bytes 0x81–0x9F, 0xE0–0xFC

@@ -1,0 +1,80 @@
+// Message boxes over QMessageBox: title, buttons, icon, default button, and a box
+// brought to the front when asked.
+#include "platform/qt/messagebox_qt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+namespace qib {
+namespace {
+
+QString ToQString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::StandardButton StandardButtonOf(int id) {
+  switch (id) {
+    case kIdOk: return QMessageBox::Ok;
+    case kIdCancel: return QMessageBox::Cancel;
+    case kIdYes: return QMessageBox::Yes;
+    case kIdNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+  }
+}
+
+int IdOf(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok: return kIdOk;
+    case QMessageBox::Yes: return kIdYes;
+    case QMessageBox::No: return kIdNo;
+    default: return kIdCancel;
+  }
+}
+
+QMessageBox::Icon IconOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kInformation: return QMessageBox::Information;
+    case MessageIcon::kQuestion: return QMessageBox::Question;
+    case MessageIcon::kWarning: return QMessageBox::Warning;
+    case MessageIcon::kError: return QMessageBox::Critical;
+    case MessageIcon::kNone: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+int ShowQtMessageBox(const MessageBoxRequest& request) {
+  QWidget* owner = ToQWidget(request.owner);
+  QMessageBox box(IconOf(request.icon), ToQString(request.title), ToQString(request.text), QMessageBox::NoButton,
+                  owner);
+  box.setObjectName(QStringLiteral("QibMessageBox"));
+  int count = MessageButtonCount(request.buttons);
+  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+  for (int i = 0; i < count; ++i) {
+    QMessageBox::StandardButton button = StandardButtonOf(MessageButtonId(request.buttons, i));
+    box.addButton(button);
+    if (i == request.defaultButton || defaultButton == QMessageBox::NoButton) defaultButton = button;
+  }
+  box.setDefaultButton(defaultButton);
+  // Escape answers Cancel where there is one, OK in an OK box, and No in a
+  // Yes/No box (which Windows would not let close at all).
+  if (request.buttons == MessageButtons::kOk) box.setEscapeButton(QMessageBox::Ok);
+  else if (request.buttons == MessageButtons::kYesNo) box.setEscapeButton(QMessageBox::No);
+  else box.setEscapeButton(QMessageBox::Cancel);
+  if (request.foreground) {
+    box.show();
+    box.raise();
+    box.activateWindow();
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked == nullptr) return IdOf(static_cast<QMessageBox::StandardButton>(box.standardButton(box.escapeButton())));
+  return IdOf(box.standardButton(clicked));
+}
+
+void InstallQtMessageBoxHook() { SetMessageBoxHook(&ShowQtMessageBox); }
+
+}  // namespace qib
