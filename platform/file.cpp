@@ -9,8 +9,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -19,12 +22,36 @@
 namespace qib {
 namespace {
 
-std::u16string FoldCase(std::u16string_view s) {
-  std::u16string out(s);
-  for (auto& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+DiskSpaceQuery& DiskSpaceHook() {
+  static DiskSpaceQuery hook;
+  return hook;
+}
+
+// Windows keeps a read-only attribute apart from permissions, and root may write
+// anything: a file with no write bit at all counts as read-only for everyone.
+bool NotWritable(const std::string& native, const struct stat& st) {
+  return (st.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0;
+}
+
+void FillInfo(const std::string& native, const struct stat& st, FileInfo& info) {
+  info.is_directory = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.read_only = NotWritable(native, st);
+  info.size = st.st_size;
+  info.modified = st.st_mtime;
+  info.owner = st.st_uid;
+  info.mode = st.st_mode & 07777;
+}
+
+// The nearest folder of a native path that exists ("." for a bare name).
+std::string NearestExistingFolder(std::string native) {
+  for (;;) {
+    struct stat st{};
+    if (::stat(native.c_str(), &st) == 0) return native;
+    auto slash = native.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    native = slash == 0 ? "/" : native.substr(0, slash);
   }
-  return out;
 }
 
 int ErrnoToResult(int err) {
@@ -61,12 +88,12 @@ int ResolvePath(std::u16string_view path, std::string& native) {
   std::string native_folder = ToUtf8(folder);
   DIR* dir = opendir(native_folder.c_str());
   if (!dir) return kFileOk;
-  std::u16string folded = FoldCase(name);
+  std::u16string folded = FoldFileNameCase(name);
   std::string match;
   int matches = 0;
   while (dirent* e = readdir(dir)) {
     std::u16string entry = FromUtf8(e->d_name);
-    if (FoldCase(entry) == folded) {
+    if (FoldFileNameCase(entry) == folded) {
       ++matches;
       match = e->d_name;
     }
@@ -138,13 +165,21 @@ int File::OpenNative(const std::string& native, FileOpen how, FileShare share) {
   }
   int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  if (write && share == FileShare::kRead) {
+  if (write) {
+    // "Share read only" is a write lock held for the life of the open; any other
+    // writer, whatever sharing it asks for, is turned away while it is held.
     struct flock lk{};
     lk.l_type = F_WRLCK;
     lk.l_whence = SEEK_SET;
     lk.l_start = 0;
     lk.l_len = 0;
-    if (fcntl(fd, F_OFD_SETLK, &lk) != 0) {
+    bool refused;
+    if (share == FileShare::kRead) {
+      refused = fcntl(fd, F_OFD_SETLK, &lk) != 0;
+    } else {
+      refused = fcntl(fd, F_OFD_GETLK, &lk) == 0 && lk.l_type != F_UNLCK;
+    }
+    if (refused) {
       ::close(fd);
       return kFileShareViolation;
     }
@@ -249,16 +284,10 @@ int GetFileInfo(std::u16string_view path, FileInfo& info) {
   if (r != kFileOk) return r;
   struct stat st{};
   if (::stat(native.c_str(), &st) != 0) return ErrnoToResult(errno);
-  info.is_directory = S_ISDIR(st.st_mode);
-  info.is_regular = S_ISREG(st.st_mode);
-  info.read_only = ::access(native.c_str(), W_OK) != 0;
+  FillInfo(native, st, info);
   auto slash = native.find_last_of('/');
   std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
   info.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
-  info.size = st.st_size;
-  info.modified = st.st_mtime;
-  info.owner = st.st_uid;
-  info.mode = st.st_mode & 07777;
   return kFileOk;
 }
 
@@ -324,25 +353,75 @@ int MakeDirectory(std::u16string_view path) {
   return ErrnoToResult(errno);
 }
 
-int64_t FreeDiskSpaceBytes(std::u16string_view path) {
+int GetDiskSpace(std::u16string_view path, uint64_t& free_units, uint64_t& unit_bytes) {
+  free_units = 0;
+  unit_bytes = 0;
   std::string native = path.empty() ? std::string(".") : NativePath(path);
-  if (native.empty()) return -1;
-  // Walk up to the nearest folder that exists.
-  for (;;) {
-    struct stat st{};
-    if (::stat(native.c_str(), &st) == 0) break;
-    auto slash = native.find_last_of('/');
-    if (slash == std::string::npos) {
-      native = ".";
-      break;
-    }
-    native = slash == 0 ? "/" : native.substr(0, slash);
-  }
+  if (native.empty()) return kFileError;
+  native = NearestExistingFolder(std::move(native));
+  if (DiskSpaceHook()) return DiskSpaceHook()(native, free_units, unit_bytes) == kFileOk ? kFileOk : kFileError;
   struct statvfs vfs{};
-  if (::statvfs(native.c_str(), &vfs) != 0) return -1;
-  unsigned __int128 bytes = static_cast<unsigned __int128>(vfs.f_bavail) * vfs.f_frsize;
+  if (::statvfs(native.c_str(), &vfs) != 0) return kFileError;
+  free_units = vfs.f_bavail;
+  unit_bytes = vfs.f_frsize;
+  return kFileOk;
+}
+
+void SetDiskSpaceHook(DiskSpaceQuery query) { DiskSpaceHook() = std::move(query); }
+
+int64_t FreeDiskSpaceBytes(std::u16string_view path) {
+  uint64_t units = 0, unit_bytes = 0;
+  if (GetDiskSpace(path, units, unit_bytes) != kFileOk) return -1;
+  unsigned __int128 bytes = static_cast<unsigned __int128>(units) * unit_bytes;
   if (bytes > static_cast<unsigned __int128>(INT64_MAX)) return INT64_MAX;
   return static_cast<int64_t>(bytes);
+}
+
+std::u16string FoldFileNameCase(std::u16string_view name) {
+  std::u16string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    char32_t c = name[i];
+    size_t len = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00);
+      len = 2;
+    }
+    char32_t f = c < 0x80 ? (c >= U'A' && c <= U'Z' ? c + 32 : c)
+                          : static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+    if (f >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((f - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((f - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(f);
+    }
+    i += len;
+  }
+  return out;
+}
+
+bool MatchFileName(std::u16string_view pattern, std::u16string_view name) {
+  if (pattern == u"*.*") return true;
+  std::u16string p = FoldFileNameCase(pattern);
+  std::u16string n = FoldFileNameCase(name);
+  // Greedy match with one backtrack point: the last '*' seen.
+  size_t pi = 0, ni = 0, star = std::u16string::npos, resume = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && p[pi] == u'*') {
+      star = pi++;
+      resume = ni;
+    } else if (pi < p.size() && (p[pi] == u'?' || p[pi] == n[ni])) {
+      ++pi;
+      ++ni;
+    } else if (star != std::u16string::npos) {
+      pi = star + 1;
+      ni = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == u'*') ++pi;
+  return pi == p.size();
 }
 
 int ListDirectory(std::u16string_view folder, std::vector<DirectoryEntry>& entries) {
@@ -364,18 +443,27 @@ int ListDirectory(std::u16string_view folder, std::vector<DirectoryEntry>& entri
     entry.name = FromUtf8(n);
     std::string full = native + "/" + n;
     struct stat st{};
-    if (::stat(full.c_str(), &st) == 0) {
-      entry.info.is_directory = S_ISDIR(st.st_mode);
-      entry.info.is_regular = S_ISREG(st.st_mode);
-      entry.info.read_only = ::access(full.c_str(), W_OK) != 0;
-      entry.info.size = st.st_size;
-      entry.info.modified = st.st_mtime;
-      entry.info.owner = st.st_uid;
-      entry.info.mode = st.st_mode & 07777;
-    }
+    if (::stat(full.c_str(), &st) == 0) FillInfo(full, st, entry.info);
     entry.info.hidden = !n.empty() && n[0] == '.';
     entries.push_back(std::move(entry));
   }
+  return kFileOk;
+}
+
+int LookupFile(std::u16string_view path, DirectoryEntry& entry) {
+  entry = DirectoryEntry{};
+  std::string native;
+  int r = ResolvePath(path, native);
+  if (r != kFileOk) return r;
+  struct stat st{};
+  if (::stat(native.c_str(), &st) != 0) return ErrnoToResult(errno) == kFileError ? kFileError : kFileNotFound;
+  FillInfo(native, st, entry.info);
+  std::string trimmed = native;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  auto slash = trimmed.find_last_of('/');
+  std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  entry.name = FromUtf8(name);
+  entry.info.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
   return kFileOk;
 }
 
@@ -421,6 +509,14 @@ int WriteFileAtomic(std::u16string_view path, std::string_view bytes) {
   if (!ok || ::rename(name.data(), native.c_str()) != 0) {
     ::unlink(name.data());
     return kFileError;
+  }
+  // The rename itself is only durable once the folder is flushed.
+  auto slash = native.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash);
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
   }
   return kFileOk;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
+  // A writable open fails with kFileShareViolation while another open holds the
+  // file with FileShare::kRead; read-only opens always succeed. Only regular
+  // files open (a folder gives kFileError, a FIFO or device kFileNotFound).
   int Open(std::u16string_view path, FileOpen how, FileShare share = FileShare::kReadWrite);
   int OpenNative(const std::string& native, FileOpen how, FileShare share = FileShare::kReadWrite);
   bool IsOpen() const { return fd_ >= 0; }
@@ -78,7 +82,7 @@ class File {
 struct FileInfo {
   bool is_directory = false;
   bool is_regular = false;
-  bool read_only = false;  // the current user may not write it
+  bool read_only = false;  // not writable: no write permission bit set, or the user may not write it
   bool hidden = false;     // name starts with '.'
   int64_t size = 0;
   int64_t modified = 0;    // seconds since 1970, UTC
@@ -97,21 +101,41 @@ int RenameNoReplace(std::u16string_view from, std::u16string_view to);
 int RenameReplace(std::u16string_view from, std::u16string_view to);
 int MakeDirectory(std::u16string_view path);  // kFileOk also when it already exists
 // Free bytes for an unprivileged user on the file system holding the path (or
-// its nearest existing folder); -1 on failure. 64-bit: never wraps.
+// its nearest existing folder; the current folder for an empty path); -1 on
+// failure. 64-bit: never wraps (clamped to INT64_MAX).
 int64_t FreeDiskSpaceBytes(std::u16string_view path);
+// The same as free allocation units and bytes per unit (statvfs f_bavail and
+// f_frsize); kFileOk or kFileError.
+int GetDiskSpace(std::u16string_view path, uint64_t& free_units, uint64_t& unit_bytes);
+// Replaces the statvfs query for tests; it receives the native folder that exists.
+// An empty function restores the system call.
+using DiskSpaceQuery = std::function<int(const std::string& folder, uint64_t& free_units, uint64_t& unit_bytes)>;
+void SetDiskSpaceHook(DiskSpaceQuery query);
+
+// Windows-style name matching, ignoring case: '*' matches any run of units, '?'
+// any one unit, and the pattern "*.*" matches every name.
+bool MatchFileName(std::u16string_view pattern, std::u16string_view name);
+// Simple Unicode case folding of a name, as the case-insensitive lookups use it.
+std::u16string FoldFileNameCase(std::u16string_view name);
 
 struct DirectoryEntry {
   std::u16string name;
   FileInfo info;
 };
 // The entries of a folder, "." and ".." excluded, sorted by name (byte order of the
-// UTF-8 name); kFileNotFound when the folder cannot be read.
+// UTF-8 name); kFileNotFound when the folder cannot be read. An entry that cannot
+// be examined (a dangling link) comes with neither is_directory nor is_regular.
 int ListDirectory(std::u16string_view folder, std::vector<DirectoryEntry>& entries);
+
+// One named entry as the disk spells it: the path is resolved as ResolvePath does
+// (exact name, else a unique case-insensitive match) and its last part taken from
+// the disk. kFileOk, kFileNotFound (also for a dangling link) or kFilePathTooLong.
+int LookupFile(std::u16string_view path, DirectoryEntry& entry);
 
 // Whole-file helpers.
 int ReadWholeFile(std::u16string_view path, std::string& bytes);
 // Writes through a temporary file in the same folder, flushed, then renamed over
-// the target, so a failed write leaves the old file whole.
+// the target (and the folder flushed), so a failed write leaves the old file whole.
 int WriteFileAtomic(std::u16string_view path, std::string_view bytes);
 
 // The folder of the running program (no final '/').

@@ -1,0 +1,697 @@
+// The key index B-tree: node cache, insert, delete with borrow and merge, exact
+// and ranged search and the in-order walk. The node layout is laid out in
+// core/keyindex.h, field by field; every node read is checked before it is used.
+#include "core/keyindex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/collate.h"
+
+namespace qib {
+
+namespace {
+
+constexpr int kMinEntries = kIndexOrder;  // a node other than the root holds at least this many
+
+std::atomic<uint32_t> g_nextIdentity{1};
+
+enum class SearchMode { kPlain, kUnique, kNoEqualPair, kExactPair };
+
+std::u16string_view KeyOf(const IndexEntry& e) { return std::u16string_view(e.key); }
+
+int CompareEntry(std::u16string_view key, int record, const IndexEntry& e) {
+  int c = CompareTextNoCase(key, KeyOf(e));
+  if (c != 0) return c;
+  return record - e.value;
+}
+
+void SetKey(IndexEntry& e, std::u16string_view key) {
+  std::fill(std::begin(e.key), std::end(e.key), char16_t{0});
+  std::copy_n(key.data(), std::min(key.size(), static_cast<size_t>(kKeyLengthMax - 1)), e.key);
+}
+
+// The key as stored: at most key length - 1 characters, and never past a terminator.
+std::u16string_view CutKey(const IndexFile& index, std::u16string_view key) {
+  size_t nul = key.find(u'\0');
+  if (nul != std::u16string_view::npos) key = key.substr(0, nul);
+  size_t room = static_cast<size_t>(std::max(index.keyLength - 1, 0));
+  return key.substr(0, std::min(key.size(), room));
+}
+
+int16_t ChildAt(const IndexNode& n, int position) {
+  return position == 0 ? n.leftmost : n.entries[position - 1].right;
+}
+
+// Binary search of a node; the position, or -1 when the mode refuses the key.
+int SearchNode(const IndexNode& n, std::u16string_view key, int record, SearchMode mode, bool* found) {
+  int lo = 0, hi = n.count;
+  if (found) *found = false;
+  if (mode == SearchMode::kUnique) {
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (CompareTextNoCase(KeyOf(n.entries[mid]), key) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo < n.count && CompareTextNoCase(KeyOf(n.entries[lo]), key) == 0) return -1;
+    return lo;
+  }
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (CompareEntry(key, record, n.entries[mid]) > 0) lo = mid + 1;
+    else hi = mid;
+  }
+  bool equal = lo < n.count && CompareEntry(key, record, n.entries[lo]) == 0;
+  if (mode == SearchMode::kNoEqualPair && equal) return -1;
+  if (found) *found = equal;
+  return lo;
+}
+
+bool ValidBlock(const IndexFile& index, int block) {
+  return block >= 1 && block <= index.file.header.blocksInUse;
+}
+
+void UnpackNode(const IndexFile& index, const uint8_t* raw, IndexNode& n) {
+  const int kl = index.keyLength;
+  n.count = LoadInt16(raw + 2);
+  n.leftmost = LoadInt16(raw + 4);
+  for (int i = 0; i < n.count; ++i) {
+    const uint8_t* p = raw + 6 + i * (4 + 2 * kl);
+    IndexEntry& e = n.entries[i];
+    e.value = LoadInt16(p);
+    e.right = LoadInt16(p + 2);
+    std::fill(std::begin(e.key), std::end(e.key), char16_t{0});
+    for (int k = 0; k < kl - 1; ++k) e.key[k] = static_cast<char16_t>(LoadUint16(p + 4 + 2 * k));
+  }
+}
+
+// A node is usable when its counts and children are in range and it is either a
+// leaf (no children) or an inner node (every child set), never its own child.
+bool CheckNode(const IndexFile& index, int block, const IndexNode& n) {
+  if (n.count < 0 || n.count > kIndexNodeEntries) return false;
+  bool leaf = n.leftmost == 0;
+  if (!leaf && (!ValidBlock(index, n.leftmost) || n.leftmost == block)) return false;
+  for (int i = 0; i < n.count; ++i) {
+    int r = n.entries[i].right;
+    if (leaf ? r != 0 : (!ValidBlock(index, r) || r == block)) return false;
+  }
+  return true;
+}
+
+// Loads block `block` as a node through the cache. 0, -1 (unreadable or damaged), -2 (a free block).
+int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
+  if (index.cache == nullptr || !ValidBlock(index, block)) return kStorageFailed;
+  NodeCache& cache = *index.cache;
+  int slot = cache.Find(index.identity, block);
+  if (slot >= 0) {
+    out = cache.Node(slot);
+    return 0;
+  }
+  uint8_t raw[IndexBlockSize(kKeyLengthMax)];
+  if (ReadBlock(index.file, block, std::span<uint8_t>(raw, index.file.header.blockSize)) < 0) return kStorageFailed;
+  if (LoadInt16(raw) != 0) return kStorageFreeNode;
+  int16_t count = LoadInt16(raw + 2);
+  if (count < 0 || count > kIndexNodeEntries) return kStorageFailed;
+  UnpackNode(index, raw, out);
+  if (!CheckNode(index, block, out)) return kStorageFailed;
+  slot = cache.Take(index.identity, block);
+  cache.Node(slot) = out;
+  return 0;
+}
+
+// Packs and writes a node at once, keeping the cache in step.
+int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
+  const int kl = index.keyLength;
+  uint8_t raw[IndexBlockSize(kKeyLengthMax)] = {};
+  StoreInt16(raw, 0);
+  StoreInt16(raw + 2, n.count);
+  StoreInt16(raw + 4, n.leftmost);
+  for (int i = 0; i < n.count; ++i) {
+    uint8_t* p = raw + 6 + i * (4 + 2 * kl);
+    const IndexEntry& e = n.entries[i];
+    StoreInt16(p, e.value);
+    StoreInt16(p + 2, e.right);
+    for (int k = 0; k < kl - 1 && e.key[k] != 0; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
+  }
+  int w = WriteBlock(index.file, block, std::span<const uint8_t>(raw, index.file.header.blockSize));
+  NodeCache& cache = *index.cache;
+  if (w < 0) {
+    cache.Drop(index.identity, block);
+    return w;
+  }
+  int slot = cache.Find(index.identity, block);
+  if (slot < 0) slot = cache.Take(index.identity, block);
+  cache.Node(slot) = n;
+  return 0;
+}
+
+// A new node block: from the free list first, else from the end of the file.
+int AllocateIndexNode(IndexFile& index) { return AllocateBlock(index.file, 1); }
+
+int FreeIndexNode(IndexFile& index, int block) {
+  index.cache->Drop(index.identity, block);
+  return FreeBlock(index.file, block);
+}
+
+int SetRoot(IndexFile& index, int root) {
+  index.root = root;
+  index.file.header.root = static_cast<int16_t>(root);
+  return WriteBlockFileHeader(index.file);
+}
+
+void InsertEntryAt(IndexNode& n, int position, const IndexEntry& e) {
+  for (int i = n.count; i > position; --i) n.entries[i] = n.entries[i - 1];
+  n.entries[position] = e;
+  ++n.count;
+}
+
+void RemoveEntryAt(IndexNode& n, int position) {
+  for (int i = position; i + 1 < n.count; ++i) n.entries[i] = n.entries[i + 1];
+  --n.count;
+  n.entries[n.count] = IndexEntry{};
+}
+
+bool Usable(const IndexFile& index) {
+  return (index.openFlag & kIndexOpenFlag) && index.cache != nullptr && index.file.IsOpen() &&
+         index.keyLength >= 2 && index.keyLength <= kKeyLengthMax;
+}
+
+// ---- Delete ----
+
+// Repairs the underflowing child at position c of node `parentBlock`: borrows from
+// a neighbour (the right one when it exists) or merges with it, freeing the
+// right-hand node. 1 when the parent underflows in turn, 0, or negative.
+int RepairUnderflow(IndexFile& index, int parentBlock, int c) {
+  IndexNode parent, a, b;
+  int r = LoadIndexNode(index, parentBlock, parent);
+  if (r < 0) return r;
+  if (c < 0 || c > parent.count || parent.count == 0) return kStorageFailed;
+  int aBlock = ChildAt(parent, c);
+  if ((r = LoadIndexNode(index, aBlock, a)) < 0) return r;
+  if (a.count >= kMinEntries) return 0;
+  if (c < parent.count) {
+    int bBlock = ChildAt(parent, c + 1);
+    if ((r = LoadIndexNode(index, bBlock, b)) < 0) return r;
+    int k = (b.count - kMinEntries + 1) / 2;
+    IndexEntry down = parent.entries[c];
+    down.right = b.leftmost;
+    a.entries[a.count++] = down;
+    if (k > 0) {
+      for (int i = 0; i < k - 1; ++i) a.entries[a.count++] = b.entries[i];
+      IndexEntry up = b.entries[k - 1];
+      b.leftmost = up.right;
+      up.right = static_cast<int16_t>(bBlock);
+      parent.entries[c] = up;
+      for (int i = 0; i + k < b.count; ++i) b.entries[i] = b.entries[i + k];
+      for (int i = b.count - k; i < b.count; ++i) b.entries[i] = IndexEntry{};
+      b.count = static_cast<int16_t>(b.count - k);
+      if ((r = WriteIndexNode(index, aBlock, a)) < 0) return r;
+      if ((r = WriteIndexNode(index, bBlock, b)) < 0) return r;
+      return WriteIndexNode(index, parentBlock, parent);
+    }
+    for (int i = 0; i < b.count; ++i) a.entries[a.count++] = b.entries[i];
+    RemoveEntryAt(parent, c);
+    if ((r = WriteIndexNode(index, aBlock, a)) < 0) return r;
+    if ((r = WriteIndexNode(index, parentBlock, parent)) < 0) return r;
+    if ((r = FreeIndexNode(index, bBlock)) < 0) return r;
+    return parent.count < kMinEntries ? 1 : 0;
+  }
+  // The last child: use the left neighbour.
+  int bBlock = ChildAt(parent, c - 1);
+  if ((r = LoadIndexNode(index, bBlock, b)) < 0) return r;
+  int k = (b.count - kMinEntries + 1) / 2;
+  IndexEntry down = parent.entries[c - 1];
+  down.right = a.leftmost;
+  if (k > 0) {
+    int keep = b.count - k;
+    for (int i = a.count - 1; i >= 0; --i) a.entries[i + k] = a.entries[i];
+    a.entries[k - 1] = down;
+    for (int i = 0; i < k - 1; ++i) a.entries[i] = b.entries[keep + 1 + i];
+    a.count = static_cast<int16_t>(a.count + k);
+    IndexEntry up = b.entries[keep];
+    a.leftmost = up.right;
+    up.right = static_cast<int16_t>(aBlock);
+    parent.entries[c - 1] = up;
+    for (int i = keep; i < b.count; ++i) b.entries[i] = IndexEntry{};
+    b.count = static_cast<int16_t>(keep);
+    if ((r = WriteIndexNode(index, aBlock, a)) < 0) return r;
+    if ((r = WriteIndexNode(index, bBlock, b)) < 0) return r;
+    return WriteIndexNode(index, parentBlock, parent);
+  }
+  b.entries[b.count++] = down;
+  for (int i = 0; i < a.count; ++i) b.entries[b.count++] = a.entries[i];
+  RemoveEntryAt(parent, c - 1);
+  if ((r = WriteIndexNode(index, bBlock, b)) < 0) return r;
+  if ((r = WriteIndexNode(index, parentBlock, parent)) < 0) return r;
+  if ((r = FreeIndexNode(index, aBlock)) < 0) return r;
+  return parent.count < kMinEntries ? 1 : 0;
+}
+
+// Replaces entry `ownerPos` of `ownerBlock` by the largest entry of the subtree at
+// `block` and removes that entry from its leaf. 1 on underflow of `block`, 0, or negative.
+int DeleteLargest(IndexFile& index, int block, int ownerBlock, int ownerPos, int depth) {
+  if (depth >= kIndexMaxDepth) return kStorageFailed;
+  IndexNode p;
+  int r = LoadIndexNode(index, block, p);
+  if (r < 0) return r;
+  if (p.count == 0) return kStorageFailed;
+  int q = p.entries[p.count - 1].right;
+  if (q != 0) {
+    r = DeleteLargest(index, q, ownerBlock, ownerPos, depth + 1);
+    if (r == 1) r = RepairUnderflow(index, block, p.count);
+    return r;
+  }
+  IndexNode owner;
+  if ((r = LoadIndexNode(index, ownerBlock, owner)) < 0) return r;
+  if (ownerPos >= owner.count) return kStorageFailed;
+  int16_t keepRight = owner.entries[ownerPos].right;
+  owner.entries[ownerPos] = p.entries[p.count - 1];
+  owner.entries[ownerPos].right = keepRight;
+  if ((r = WriteIndexNode(index, ownerBlock, owner)) < 0) return r;
+  RemoveEntryAt(p, p.count - 1);
+  if ((r = WriteIndexNode(index, block, p)) < 0) return r;
+  return p.count < kMinEntries ? 1 : 0;
+}
+
+// Deletes (key, record) from the subtree at `block`. 1 on underflow, 0, or negative.
+int DeleteFrom(IndexFile& index, int block, std::u16string_view key, int record, int depth) {
+  if (block == 0) return kStorageFailed;  // the pair is absent
+  if (depth >= kIndexMaxDepth) return kStorageFailed;
+  IndexNode a;
+  int r = LoadIndexNode(index, block, a);
+  if (r < 0) return r;
+  bool found = false;
+  int pos = SearchNode(a, key, record, SearchMode::kExactPair, &found);
+  int q = ChildAt(a, pos);
+  if (found) {
+    if (q == 0) {
+      RemoveEntryAt(a, pos);
+      if ((r = WriteIndexNode(index, block, a)) < 0) return r;
+      return a.count < kMinEntries ? 1 : 0;
+    }
+    r = DeleteLargest(index, q, block, pos, depth + 1);
+  } else {
+    r = DeleteFrom(index, q, key, record, depth + 1);
+  }
+  if (r == 1) r = RepairUnderflow(index, block, pos);
+  return r;
+}
+
+// ---- Walk ----
+
+int PushLevel(IndexFile& index, int node, int slot) {
+  if (index.depth >= kIndexMaxDepth) {
+    index.depth = 0;
+    return kStorageFailed;
+  }
+  index.walk[index.depth].node = static_cast<int16_t>(node);
+  index.walk[index.depth].slot = static_cast<int16_t>(slot);
+  ++index.depth;
+  return 0;
+}
+
+int Deliver(const IndexEntry& e, std::u16string& key) {
+  key.assign(KeyOf(e));
+  return e.value;
+}
+
+int WalkFail(IndexFile& index, int code) {
+  index.depth = 0;
+  return code;
+}
+
+// Loads the node on top of the walk: 1, 0 when the walk is empty, or negative
+// (the walk is then emptied).
+int LoadWalkTop(IndexFile& index, IndexNode& n) {
+  if (index.depth == 0) return 0;
+  int r = LoadIndexNode(index, index.walk[index.depth - 1].node, n);
+  return r < 0 ? WalkFail(index, r) : 1;
+}
+
+}  // namespace
+
+// ---- Node cache ----
+
+void NodeCache::Clear() {
+  for (int i = 0; i < kNodeCacheSlots; ++i) {
+    tags_[i] = Tag{};
+    order_[i] = static_cast<uint8_t>(i);
+  }
+}
+
+void NodeCache::Touch(int position) {
+  uint8_t slot = order_[position];
+  for (int i = position; i + 1 < kNodeCacheSlots; ++i) order_[i] = order_[i + 1];
+  order_[kNodeCacheSlots - 1] = slot;
+}
+
+int NodeCache::Find(uint32_t file, int block) {
+  for (int i = kNodeCacheSlots - 1; i >= 0; --i) {
+    int slot = order_[i];
+    if (tags_[slot].file == file && tags_[slot].block == block && file != 0) {
+      Touch(i);
+      return slot;
+    }
+  }
+  return -1;
+}
+
+int NodeCache::Take(uint32_t file, int block) {
+  int slot = order_[0];
+  tags_[slot].file = file;
+  tags_[slot].block = block;
+  Touch(0);
+  return slot;
+}
+
+void NodeCache::Drop(uint32_t file, int block) {
+  for (auto& tag : tags_) {
+    if (tag.file == file && tag.block == block) tag = Tag{};
+  }
+}
+
+void NodeCache::DropFile(uint32_t file) {
+  for (auto& tag : tags_) {
+    if (tag.file == file) tag = Tag{};
+  }
+}
+
+NodeCache& SharedNodeCache() {
+  static NodeCache cache;
+  return cache;
+}
+
+// ---- Opening and closing ----
+
+void PrepareIndexFile(IndexFile& index, NodeCache& cache) {
+  index.file.header.headerSize = kBlockHeaderSize;
+  if (!(index.openFlag & kIndexOpenFlag)) cache.Clear();
+  index.cache = &cache;
+  index.openFlag |= kIndexOpenFlag;
+}
+
+void PrepareIndexFile(IndexFile& index) { PrepareIndexFile(index, SharedNodeCache()); }
+
+int GetMaxKeysPerRecord(const IndexFile& index) {
+  bool authors = index.indexFlags & kIndexAuthors;
+  bool keywords = index.indexFlags & kIndexKeywords;
+  bool verify = index.indexFlags & kIndexVerify;
+  return (authors != keywords && !verify) ? kMaxKeysPerRecordMany : kMaxKeysPerRecordFew;
+}
+
+namespace {
+void TakeIndexFields(IndexFile& index) {
+  const BlockFileHeader& h = index.file.header;
+  index.indexFlags = h.indexFlags;
+  index.duplicates = h.duplicateKeys;
+  index.keyLength = h.keyLength;
+  index.root = h.root;
+  index.depth = 0;
+  index.maxKeysPerRecord = GetMaxKeysPerRecord(index);
+  if (index.cache == nullptr) index.cache = &SharedNodeCache();
+  index.identity = g_nextIdentity.fetch_add(1);
+}
+}  // namespace
+
+int OpenIndexFile(IndexFile& index) {
+  int mode = OpenBlockFile(index.file, index.file.mode);
+  if (mode < 0) return kStorageFailed;
+  const BlockFileHeader& h = index.file.header;
+  if (ValidateBlockFileKind(h, BlockFileKind::kIndex) != 0 || h.root < 0 || h.root > h.blocksInUse) {
+    index.file.Close();
+    return kStorageFailed;
+  }
+  TakeIndexFields(index);
+  return mode;
+}
+
+int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplicates) {
+  if (keyLength < 2 || keyLength > kKeyLengthMax) return kStorageFailed;
+  BlockFileHeader h = NewBlockFileHeader(static_cast<uint16_t>(IndexBlockSize(keyLength)), kIndexMaxBlocks);
+  h.indexFlags = static_cast<uint16_t>(indexFlags);
+  h.keyLength = static_cast<int16_t>(keyLength);
+  h.duplicateKeys = static_cast<int16_t>(duplicates);
+  h.root = 0;
+  index.file.header = h;
+  if (CreateBlockFile(index.file, 1) != 0) return kStorageFailed;
+  TakeIndexFields(index);
+  return 0;
+}
+
+void CloseIndexFile(IndexFile& index) {
+  if (index.file.IsOpen()) index.file.Close();
+  if (index.cache) index.cache->DropFile(index.identity);
+  index.depth = 0;
+  index.openFlag &= ~kIndexOpenFlag;
+}
+
+IndexFile* GetDatabaseIndex(IndexFile& index) {
+  return (index.openFlag & kIndexOpenFlag) ? &index : nullptr;
+}
+
+int WriteIndexFileHeader(IndexFile& index, int flush) {
+  BlockFileHeader& h = index.file.header;
+  h.indexFlags = static_cast<uint16_t>(index.indexFlags);
+  h.duplicateKeys = static_cast<int16_t>(index.duplicates);
+  h.keyLength = static_cast<int16_t>(index.keyLength);
+  h.root = static_cast<int16_t>(index.root);
+  int r = WriteBlockFileHeader(index.file);
+  if (r == 0 && flush) r = FlushBlockFile(index.file);
+  return r;
+}
+
+// ---- Insert and delete ----
+
+int InsertIndexKey(IndexFile& index, std::u16string_view key, int record) {
+  if (!Usable(index)) return kStorageFailed;
+  std::u16string_view cut = CutKey(index, key);
+  if (cut.empty()) return kIndexEmptyKey;
+  index.depth = 0;
+  SearchMode mode = index.duplicates ? SearchMode::kNoEqualPair : SearchMode::kUnique;
+  struct Step {
+    int block;
+    int pos;
+  } path[kIndexMaxDepth];
+  int levels = 0;
+  IndexNode n;
+  for (int b = index.root; b != 0;) {
+    if (levels >= kIndexMaxDepth) return kStorageFailed;
+    int r = LoadIndexNode(index, b, n);
+    if (r < 0) return r;
+    int pos = SearchNode(n, cut, record, mode, nullptr);
+    if (pos < 0) return kStorageFailed;
+    path[levels++] = {b, pos};
+    b = ChildAt(n, pos);
+  }
+  IndexEntry carry;
+  carry.value = static_cast<int16_t>(record);
+  carry.right = 0;
+  SetKey(carry, cut);
+  for (int level = levels - 1; level >= 0; --level) {
+    int r = LoadIndexNode(index, path[level].block, n);
+    if (r < 0) return r;
+    int pos = path[level].pos;
+    if (n.count < kIndexNodeEntries) {
+      InsertEntryAt(n, pos, carry);
+      return WriteIndexNode(index, path[level].block, n);
+    }
+    // Split: of the 17 entries in order the first 8 stay, the 9th goes up and
+    // the last 8 move to a new node.
+    IndexEntry all[kIndexNodeEntries + 1];
+    for (int i = 0, j = 0; i <= kIndexNodeEntries; ++i) all[i] = (i == pos) ? carry : n.entries[j++];
+    IndexNode right;
+    right.leftmost = all[kIndexOrder].right;
+    right.count = kIndexOrder;
+    for (int i = 0; i < kIndexOrder; ++i) right.entries[i] = all[kIndexOrder + 1 + i];
+    n.count = kIndexOrder;
+    for (int i = 0; i < kIndexNodeEntries; ++i) n.entries[i] = i < kIndexOrder ? all[i] : IndexEntry{};
+    int rightBlock = AllocateIndexNode(index);
+    if (rightBlock < 0) return rightBlock;
+    if ((r = WriteIndexNode(index, rightBlock, right)) < 0) return r;
+    if ((r = WriteIndexNode(index, path[level].block, n)) < 0) return r;
+    carry = all[kIndexOrder];
+    carry.right = static_cast<int16_t>(rightBlock);
+  }
+  // The tree grows a new root (also the first node of an empty tree).
+  IndexNode root;
+  root.count = 1;
+  root.leftmost = static_cast<int16_t>(index.root);
+  root.entries[0] = carry;
+  int rootBlock = AllocateIndexNode(index);
+  if (rootBlock < 0) return rootBlock;
+  int r = WriteIndexNode(index, rootBlock, root);
+  if (r < 0) return r;
+  if ((r = SetRoot(index, rootBlock)) < 0) return r;
+  return 1;
+}
+
+int DeleteIndexKey(IndexFile& index, std::u16string_view key, int record) {
+  if (!Usable(index)) return kStorageFailed;
+  std::u16string_view cut = CutKey(index, key);
+  index.depth = 0;
+  if (index.root == 0) return kStorageFailed;
+  int r = DeleteFrom(index, index.root, cut, record, 0);
+  if (r <= 0) return r;
+  IndexNode root;
+  if ((r = LoadIndexNode(index, index.root, root)) < 0) return r;
+  if (root.count > 0) return 0;
+  int old = index.root;
+  if ((r = SetRoot(index, root.leftmost)) < 0) return r;
+  if ((r = FreeIndexNode(index, old)) < 0) return r;
+  return 1;
+}
+
+// ---- Search and walk ----
+
+void ResetIndexWalk(IndexFile& index) { index.depth = 0; }
+
+int PositionIndexWalk(IndexFile& index, std::u16string_view key) {
+  index.depth = 0;
+  if (!Usable(index)) return kStorageFailed;
+  std::u16string_view cut = CutKey(index, key);
+  IndexNode n;
+  for (int b = index.root; b != 0;) {
+    int r = LoadIndexNode(index, b, n);
+    if (r < 0) return WalkFail(index, r);
+    int pos = SearchNode(n, cut, 0, SearchMode::kPlain, nullptr);
+    if ((r = PushLevel(index, b, pos - 1)) < 0) return r;
+    b = ChildAt(n, pos);
+  }
+  return 0;
+}
+
+int NextIndexKey(IndexFile& index, std::u16string& key) {
+  if (!Usable(index)) return kStorageFailed;
+  IndexNode n;
+  int child = index.root;
+  int loaded = LoadWalkTop(index, n);
+  if (loaded < 0) return loaded;
+  if (loaded > 0) {
+    IndexWalkLevel& top = index.walk[index.depth - 1];
+    child = (n.leftmost != 0 && top.slot + 1 <= n.count) ? ChildAt(n, top.slot + 1) : 0;
+  } else if (child == 0) {
+    return 0;
+  }
+  // Down the leftmost children of the subtree to its first entry.
+  while (child != 0) {
+    int r = LoadIndexNode(index, child, n);
+    if (r < 0) return WalkFail(index, r);
+    if ((r = PushLevel(index, child, -1)) < 0) return r;
+    child = n.leftmost;
+  }
+  // Up while the node has no entry after its slot.
+  for (int loadedTop; (loadedTop = LoadWalkTop(index, n)) != 0;) {
+    if (loadedTop < 0) return loadedTop;
+    IndexWalkLevel& top = index.walk[index.depth - 1];
+    if (top.slot + 1 < n.count) {
+      ++top.slot;
+      return Deliver(n.entries[top.slot], key);
+    }
+    --index.depth;
+  }
+  return 0;
+}
+
+int PreviousIndexKey(IndexFile& index, std::u16string& key) {
+  if (!Usable(index)) return kStorageFailed;
+  IndexNode n;
+  int child = index.root;
+  int loaded = LoadWalkTop(index, n);
+  if (loaded < 0) return loaded;
+  if (loaded > 0) {
+    IndexWalkLevel& top = index.walk[index.depth - 1];
+    child = 0;
+    if (n.leftmost != 0 && top.slot >= 0 && top.slot <= n.count) {
+      child = ChildAt(n, top.slot);  // the left subtree of the current entry
+      --top.slot;                    // the walk is now inside child `slot + 1`
+    }
+  } else if (child == 0) {
+    return 0;
+  }
+  // Down the rightmost children; a leaf is entered past its last entry.
+  while (child != 0) {
+    int r = LoadIndexNode(index, child, n);
+    if (r < 0) return WalkFail(index, r);
+    bool leaf = n.leftmost == 0;
+    if ((r = PushLevel(index, child, leaf ? n.count : n.count - 1)) < 0) return r;
+    child = leaf ? 0 : ChildAt(n, n.count);
+  }
+  // In the current node the entry before the slot; above it the entry left of the child.
+  bool inner = false;
+  for (int loadedTop; (loadedTop = LoadWalkTop(index, n)) != 0;) {
+    if (loadedTop < 0) return loadedTop;
+    IndexWalkLevel& top = index.walk[index.depth - 1];
+    int previous = inner ? top.slot : top.slot - 1;
+    if (previous >= 0 && previous < n.count) {
+      top.slot = static_cast<int16_t>(previous);
+      return Deliver(n.entries[previous], key);
+    }
+    --index.depth;
+    inner = true;
+  }
+  return 0;
+}
+
+int FindIndexKeyAtOrAfter(IndexFile& index, std::u16string& key) {
+  int r = PositionIndexWalk(index, key);
+  if (r < 0) return r;
+  std::u16string found;
+  r = NextIndexKey(index, found);
+  if (r > 0) key = found;
+  return r;
+}
+
+int FindIndexKey(IndexFile& index, std::u16string& key) {
+  std::u16string wanted(CutKey(index, key));
+  int r = PositionIndexWalk(index, wanted);
+  if (r < 0) return r;
+  std::u16string found;
+  r = NextIndexKey(index, found);
+  if (r <= 0) return r;
+  if (CompareTextNoCase(found, wanted) != 0) return 0;
+  key = found;
+  return r;
+}
+
+// ---- Dictionary files ----
+
+int BuildDictionaryFileNames(DictionaryFiles& dictionary, std::u16string_view programPath) {
+  size_t slash = programPath.rfind(u'/');
+  size_t dot = programPath.rfind(u'.');
+  std::u16string base(programPath);
+  if (dot != std::u16string_view::npos && (slash == std::u16string_view::npos || dot > slash + 1)) base.resize(dot);
+  std::u16string indexName = base + u".dix";
+  std::u16string dataName = base + u".dic";
+  if (SetBlockFilePath(dictionary.index.file, indexName) < 0) return kStorageFailed;
+  if (SetBlockFilePath(dictionary.data, dataName) < 0) return kStorageFailed;
+  return 0;
+}
+
+IndexFile* PrepareDictionaryFiles(DictionaryFiles& dictionary, NodeCache& cache, int how) {
+  if (how < 0) {
+    dictionary.open = 0;
+    dictionary.index.openFlag &= ~kIndexOpenFlag;
+    return nullptr;
+  }
+  dictionary.index.file.header.headerSize = kBlockHeaderSize;
+  dictionary.data.header.headerSize = kBlockHeaderSize;
+  if (!dictionary.open) cache.Clear();
+  dictionary.open = 1;
+  dictionary.index.cache = &cache;
+  dictionary.index.kind = kIndexKindDictionary;
+  dictionary.index.openFlag |= kIndexOpenFlag;
+  return &dictionary.index;
+}
+
+BlockFile* GetDictionaryData(DictionaryFiles& dictionary) {
+  return dictionary.open ? &dictionary.data : nullptr;
+}
+
+void CloseDictionaryFiles(DictionaryFiles& dictionary) {
+  CloseIndexFile(dictionary.index);
+  dictionary.data.Close();
+  dictionary.open = 0;
+}
+
+}  // namespace qib

@@ -1,0 +1,161 @@
+// The key index: a B-tree on disk (Wirth's, order 8) mapping short text keys to
+// record numbers — author names, keywords and duplicate-check keys of a database
+// (idx file), or journal names of the dictionary (dix file). Nodes are read
+// through a shared cache of 32 unpacked nodes that writes through at once.
+//
+// Index node = block N of the index file (block size = key length x 32 + 70):
+//   0  int16 free-list link (0 while the block is a node)
+//   2  int16 entry count 0..16 (8..16 except in the root)
+//   4  int16 leftmost child (0 in a leaf)
+//   6 + i x (4 + 2 x kl): int16 value (record number), int16 right child (0 in a
+//      leaf), kl UTF-16 units of key (at most kl - 1 characters, terminator, zeros)
+//   after the last entry: zero to the block end.
+// Entries ascend by CompareTextNoCase of the key, then by record number. Header
+// fields used: index flags (24), duplicate keys (26), key length (28), root (30).
+//
+// Results: a record number (> 0), 0 for none, or -1 (absent, already present or
+// damaged), -2 (a block read as a node is on the free list), -16 (empty key on
+// insert), -4/-5/-6 file errors.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/blockfile.h"
+#include "core/storageconst.h"
+
+namespace qib {
+
+// One entry of an unpacked node.
+struct IndexEntry {
+  int16_t value = 0;                  // record (or entry) number
+  int16_t right = 0;                  // right child block, 0 in a leaf
+  char16_t key[kKeyLengthMax] = {};   // terminated key
+};
+
+// A node in its fixed unpacked form, whatever the key length.
+struct IndexNode {
+  int16_t count = 0;
+  int16_t leftmost = 0;
+  IndexEntry entries[kIndexNodeEntries];
+};
+
+// The shared node cache: 32 slots tagged with (file identity, block), least
+// recently used first in `order`. A file identity is never reused while the
+// program runs, so two open index files never share a slot.
+class NodeCache {
+ public:
+  NodeCache() { Clear(); }
+  // Empties every slot (tags (0, 0)) and resets the use order to 0..31.
+  void Clear();
+  // The slot holding (file, block), made most recently used; -1 on a miss.
+  int Find(uint32_t file, int block);
+  // Takes the least recently used slot for (file, block) and makes it the most recent.
+  int Take(uint32_t file, int block);
+  // Empties the slot of (file, block), if any.
+  void Drop(uint32_t file, int block);
+  // Empties every slot of a file.
+  void DropFile(uint32_t file);
+  IndexNode& Node(int slot) { return nodes_[slot]; }
+
+ private:
+  struct Tag {
+    uint32_t file = 0;
+    int32_t block = 0;
+  };
+  void Touch(int position);
+  std::array<IndexNode, kNodeCacheSlots> nodes_{};
+  std::array<Tag, kNodeCacheSlots> tags_{};
+  std::array<uint8_t, kNodeCacheSlots> order_{};
+};
+
+// The program-wide node cache used when an index is prepared without one.
+NodeCache& SharedNodeCache();
+
+// One level of the walk: a node and the slot of the last entry visited in it.
+struct IndexWalkLevel {
+  int16_t node = 0;
+  int16_t slot = -1;
+};
+
+constexpr int kIndexOpenFlag = 0x0001;  // bit of IndexFile::openFlag
+
+// An open index file.
+struct IndexFile {
+  BlockFile file;
+  int32_t indexFlags = 0;      // kIndexAuthors, kIndexKeywords, kIndexVerify, kIndexUidFirst
+  int32_t duplicates = 0;      // nonzero: one key may be stored for several records
+  int32_t keyLength = 0;       // characters per key including the terminator (20 or 26)
+  int32_t root = 0;            // root node block, 0 = empty tree
+  int32_t depth = 0;           // levels on the walk stack
+  std::array<IndexWalkLevel, kIndexMaxDepth> walk{};
+  int32_t maxKeysPerRecord = kMaxKeysPerRecordFew;
+  int32_t kind = kIndexKindDatabase;  // 16 database index, 1 dictionary index
+  int32_t openFlag = 0;        // kIndexOpenFlag from preparation until close
+  NodeCache* cache = nullptr;  // the cache its nodes go through
+  uint32_t identity = 0;       // tags its nodes in the cache; new at every open
+};
+
+// Header size 156, and, when not yet open, empties the cache; marks it open.
+void PrepareIndexFile(IndexFile& index, NodeCache& cache);
+void PrepareIndexFile(IndexFile& index);  // with the shared cache
+// Opens index.file.path with index.file.mode and takes the index fields from the
+// header (checked: key length 2..26, block size kl x 32 + 70, root in range).
+// Returns the access mode (1 or 128), -1 when the file cannot be opened or is not
+// a usable index.
+int OpenIndexFile(IndexFile& index);
+// Creates index.file.path (replacing an existing file) as an empty index with the
+// given flags, key length (2..26) and duplicate flag, and sets it up as open. 0 or -1.
+int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplicates);
+// Closes the file when open and clears the open flag.
+void CloseIndexFile(IndexFile& index);
+// The index when its open flag is set, else nullptr.
+IndexFile* GetDatabaseIndex(IndexFile& index);
+// 40 when exactly one of author and keyword keys is kept and duplicate-check keys
+// are not; 20 otherwise.
+int GetMaxKeysPerRecord(const IndexFile& index);
+// Copies the index fields into the header copy and writes it; flushes when asked. 0 or negative.
+int WriteIndexFileHeader(IndexFile& index, int flush);
+
+// 0 inserted, 1 inserted and a new root made, -16 empty key, -1 already present
+// (any equal key without duplicates; the same key and record with them), or a
+// file error. The key is cut to key length - 1 characters.
+int InsertIndexKey(IndexFile& index, std::u16string_view key, int record);
+// 0 removed, 1 removed and the empty root dropped, -1 when the pair is absent, or
+// a file error.
+int DeleteIndexKey(IndexFile& index, std::u16string_view key, int record);
+// The record of the first entry whose key equals `key` ignoring case (which then
+// receives the stored key; the walk stays on it), 0 when none.
+int FindIndexKey(IndexFile& index, std::u16string& key);
+// The record of the first entry whose key is not below `key` (which receives it),
+// 0 past the last key.
+int FindIndexKeyAtOrAfter(IndexFile& index, std::u16string& key);
+// The next entry of the walk (the first one when the walk is empty); its key goes
+// to `key`. 0 past the last entry, and the walk is then empty.
+int NextIndexKey(IndexFile& index, std::u16string& key);
+// The same backwards (the last entry when the walk is empty).
+int PreviousIndexKey(IndexFile& index, std::u16string& key);
+// Empties the walk: the next NextIndexKey starts at the smallest key.
+void ResetIndexWalk(IndexFile& index);
+// Places the walk so that the next step returns the first entry not below `key`. 0 or negative.
+int PositionIndexWalk(IndexFile& index, std::u16string_view key);
+
+// The journal-name dictionary: its index file and its data file.
+struct DictionaryFiles {
+  IndexFile index;   // dix
+  BlockFile data;    // dic
+  int open = 0;      // 1 while marked open
+};
+// Names the dictionary files after the program file, in its folder, with the
+// extensions "dix" and "dic". 0, or -1 when a name would pass 259 units.
+int BuildDictionaryFileNames(DictionaryFiles& dictionary, std::u16string_view programPath);
+// Header size 156 for both; empties the cache when the dictionary is not yet open;
+// marks it open and returns its index. A negative `how` only marks it closed (nullptr).
+IndexFile* PrepareDictionaryFiles(DictionaryFiles& dictionary, NodeCache& cache, int how);
+// The data file while the dictionary is open, else nullptr.
+BlockFile* GetDictionaryData(DictionaryFiles& dictionary);
+// Closes both files and marks the dictionary closed.
+void CloseDictionaryFiles(DictionaryFiles& dictionary);
+
+}  // namespace qib

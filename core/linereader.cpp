@@ -1,0 +1,353 @@
+// The byte and UTF-16 line readers and the byte-order-mark test. Both readers
+// run one loop over "units" (a byte, or a UTF-16LE pair of bytes) held in a large
+// buffer; the chunked reading of the file is kept only in what it shows: the end
+// of the file is seen where a chunk of kLineChunkUnits would have come up short.
+#include "core/linereader.h"
+
+#include <cstring>
+
+#include "core/messages.h"
+#include "platform/codepage.h"
+
+namespace qib {
+
+namespace {
+
+constexpr size_t kReadBlockBytes = 64 * 1024;  // bytes taken from the file at a time
+
+constexpr unsigned kLf = 0x0A;
+constexpr unsigned kCr = 0x0D;
+constexpr unsigned kTab = 0x09;
+constexpr unsigned kFormFeed = 0x0C;
+constexpr unsigned kFileSeparator = 0x1C;
+constexpr unsigned kGroupSeparator = 0x1D;
+constexpr unsigned kCtrlZ = 0x1A;
+constexpr unsigned kBackslash = 0x5C;
+
+}  // namespace
+
+// The readers' view of the state; kept out of the public header.
+struct LineReaderAccess {
+  LineReaderState& s;
+  File& file;
+  int unit_bytes;
+
+  size_t HeldUnits() const { return s.Held(unit_bytes); }
+  unsigned Unit(size_t i) const {  // the i-th held unit from the first
+    const uint8_t* p = s.buffer_.data() + s.pos_ + i * static_cast<size_t>(unit_bytes);
+    return unit_bytes == 1 ? p[0] : static_cast<unsigned>(p[0] | (p[1] << 8));
+  }
+  void Consume(size_t units) { s.pos_ += units * static_cast<size_t>(unit_bytes); }
+  bool ShortRead() const { return s.ShortRead(unit_bytes); }
+  void SetShortRead() { s.short_flag_ = true; }
+  // True the first time the final empty line is due, false afterwards.
+  bool TakeFinalEmptyLine() {
+    if (s.end_returned_) return false;
+    s.end_returned_ = true;
+    return true;
+  }
+
+  // Moves what is held to the front and reads more of the file behind it.
+  // Returns false when nothing more came (end of file or a failed read).
+  bool Refill() {
+    if (s.eof_) return false;
+    size_t held = s.end_ - s.pos_;
+    if (s.pos_ > 0) {
+      std::memmove(s.buffer_.data(), s.buffer_.data() + s.pos_, held);
+      s.pos_ = 0;
+      s.end_ = held;
+    }
+    size_t want = s.buffer_.size() - s.end_;
+    int64_t n = file.Read(s.buffer_.data() + s.end_, want);
+    if (n <= 0) {
+      s.eof_ = true;
+      return false;
+    }
+    if (static_cast<size_t>(n) < want) s.eof_ = true;
+    s.end_ += static_cast<size_t>(n);
+    s.total_ += static_cast<uint64_t>(n);
+    return HeldUnits() > 0 || Refill();
+  }
+  // Makes at least `units` units available when the file still has them.
+  bool Ensure(size_t units) {
+    while (HeldUnits() < units) {
+      if (!Refill()) return false;
+    }
+    return true;
+  }
+};
+
+LineReaderState::LineReaderState() : buffer_(kReadBlockBytes) {}
+
+void LineReaderState::Reset() {
+  pos_ = end_ = 0;
+  total_ = 0;
+  eof_ = short_flag_ = end_returned_ = false;
+}
+
+bool LineReaderState::ShortRead(int unit_bytes) const {
+  if (short_flag_) return true;
+  // The last chunk held at least one unit but not a whole chunk.
+  uint64_t chunk = static_cast<uint64_t>(kLineChunkUnits) * static_cast<uint64_t>(unit_bytes);
+  return eof_ && total_ % chunk >= static_cast<uint64_t>(unit_bytes);
+}
+
+void ResetLineReader(LineReaderState& state) { state.Reset(); }
+
+namespace {
+
+// Stores units into the caller's buffer while the line and its terminator fit;
+// once something does not fit, the rest of the line is dropped.
+template <typename Out>
+struct LineSink {
+  Out* out;
+  int room;
+  int length = 0;
+  bool cut = false;
+
+  void Put(unsigned a) {
+    if (!cut && length + 1 <= room - 1) {
+      out[length++] = static_cast<Out>(a);
+    } else {
+      cut = true;
+    }
+  }
+  void Put(unsigned a, unsigned b) {
+    if (!cut && length + 2 <= room - 1) {
+      out[length++] = static_cast<Out>(a);
+      out[length++] = static_cast<Out>(b);
+    } else {
+      cut = true;
+    }
+  }
+  // Copies a run of plain units; what does not fit cuts the line.
+  void PutRun(const LineReaderAccess& in, size_t n) {
+    if (cut) return;
+    size_t fit = static_cast<size_t>(room - 1 - length);
+    if (n > fit) {
+      n = fit;
+      cut = true;
+    }
+    for (size_t i = 0; i < n; ++i) out[length + static_cast<int>(i)] = static_cast<Out>(in.Unit(i));
+    length += static_cast<int>(n);
+  }
+  int Finish(int result) {
+    out[length] = 0;
+    return result;
+  }
+};
+
+struct ReaderRules {
+  bool wide;       // UTF-16 units
+  bool escapes;    // backslash escapes apply
+  bool pairing;    // CP932 double-byte pairs stay whole
+  bool keep_tab;   // "\t" stays as its two characters
+};
+
+bool IsHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Byte classes for the fast path of the byte reader.
+constexpr uint8_t kClassControl = 1;
+constexpr uint8_t kClassBackslash = 2;
+constexpr uint8_t kClassLead = 4;
+
+struct ByteClasses {
+  uint8_t of[256];
+  ByteClasses() {
+    for (unsigned b = 0; b < 256; ++b) {
+      uint8_t c = 0;
+      if (b < 0x20 || b == 0x7F) c |= kClassControl;
+      if (b == kBackslash) c |= kClassBackslash;
+      if (IsAnsiLeadByte(static_cast<unsigned char>(b))) c |= kClassLead;
+      of[b] = c;
+    }
+  }
+};
+
+const ByteClasses& Classes() {
+  static const ByteClasses classes;
+  return classes;
+}
+
+bool IsControl(unsigned u, bool wide) { return u < 0x20 || u == 0x7F || (wide && u >= 0x80 && u <= 0x9F); }
+
+// True for a unit that an escape never takes: it is read on its own after the backslash.
+bool EndsEscape(unsigned u, const ReaderRules& r) {
+  return IsControl(u, r.wide) || (r.pairing && IsAnsiLeadByte(static_cast<unsigned char>(u)));
+}
+
+template <typename Out>
+int ReadLine(LineReaderAccess in, Out* buffer, int room, const ReaderRules& rules) {
+  if (!buffer || room < 1) return kLineEndOfText;
+  LineSink<Out> line{buffer, room};
+  // Units that need no attention: stored as they come.
+  const uint8_t* classes = Classes().of;
+  const uint8_t special = static_cast<uint8_t>(kClassControl | (rules.escapes ? kClassBackslash : 0) |
+                                               (rules.pairing ? kClassLead : 0));
+  auto plain = [&](unsigned u) {
+    if (!rules.wide) return (classes[u] & special) == 0;
+    if (u < 0x80) return (classes[u] & (kClassControl | kClassBackslash)) == 0;
+    return u >= 0xA0 && !IsHighSurrogate(u);
+  };
+  if (in.HeldUnits() == 0) {
+    if (in.ShortRead()) return line.Finish(in.TakeFinalEmptyLine() ? 0 : kLineEndOfText);
+    if (!in.Refill()) {
+      in.SetShortRead();
+      return line.Finish(0);
+    }
+  }
+  bool cr_seen = false;
+  for (;;) {
+    if (in.HeldUnits() == 0) {
+      // The held units ran out before the line ended.
+      if (in.ShortRead()) return line.Finish(line.length);
+      if (!in.Refill()) {
+        if (line.length == 0) in.SetShortRead();
+        return line.Finish(line.length);
+      }
+    }
+    if (!cr_seen) {
+      size_t held = in.HeldUnits(), n = 0;
+      while (n < held && plain(in.Unit(n))) ++n;
+      if (n > 0) {
+        line.PutRun(in, n);
+        in.Consume(n);
+        continue;
+      }
+    }
+    unsigned u = in.Unit(0);
+    if (cr_seen) {
+      // CR alone ends the line, and what follows it starts the next one.
+      if (u == kLf) in.Consume(1);
+      return line.Finish(line.length);
+    }
+    if (IsControl(u, rules.wide)) {
+      switch (u) {
+        case kLf:
+          in.Consume(1);
+          return line.Finish(line.length);
+        case kCtrlZ:
+          in.Consume(1);
+          return line.Finish(line.length == 0 ? kLineEndOfText : line.length);
+        case kCr:
+          in.Consume(1);
+          cr_seen = true;
+          continue;
+        case kTab:
+          line.Put(u);
+          in.Consume(1);
+          continue;
+        case kFormFeed:
+          in.Consume(1);
+          continue;
+        case kFileSeparator:
+        case kGroupSeparator:
+          if (!rules.wide) {
+            in.Consume(1);
+            continue;
+          }
+          [[fallthrough]];
+        default:
+          // Left held: the caller stops reading this file.
+          return line.Finish(kLineBadControl);
+      }
+    }
+    if (rules.pairing && IsAnsiLeadByte(static_cast<unsigned char>(u))) {
+      // A trail byte is never read on its own, also across a block boundary.
+      if (!in.Ensure(2)) {
+        in.Consume(1);  // a lead byte at the end of the file
+        continue;
+      }
+      unsigned trail = in.Unit(1);
+      if (trail < 0x40) {
+        in.Consume(1);  // malformed: the lead byte goes, the next byte is read as itself
+        continue;
+      }
+      line.Put(u, trail);
+      in.Consume(2);
+      continue;
+    }
+    if (rules.wide && IsHighSurrogate(u) && in.Ensure(2) && IsLowSurrogate(in.Unit(1))) {
+      line.Put(u, in.Unit(1));
+      in.Consume(2);
+      continue;
+    }
+    if (rules.escapes && u == kBackslash) {
+      if (!in.Ensure(2)) {
+        line.Put(u);  // a backslash at the very end stays
+        in.Consume(1);
+        continue;
+      }
+      unsigned next = in.Unit(1);
+      if (next == u'n') {
+        line.Put(kCr, kLf);
+      } else if (next == u't') {
+        if (rules.keep_tab) {
+          line.Put(kBackslash, next);
+        } else {
+          line.Put(kTab);
+        }
+      } else if (next == kBackslash) {
+        line.Put(kBackslash);
+      } else if (EndsEscape(next, rules)) {
+        // A line end or a double-byte character after a backslash is not
+        // swallowed by it: the backslash stands alone.
+        line.Put(kBackslash);
+        in.Consume(1);
+        continue;
+      } else {
+        line.Put(kBackslash, next);
+      }
+      in.Consume(2);
+      continue;
+    }
+    line.Put(u);
+    in.Consume(1);
+  }
+}
+
+}  // namespace
+
+int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required, TextEncoding& encoding) {
+  uint8_t mark[3] = {0, 0, 0};
+  if (file.Read(mark, 2) != 2) return kEncodingUnreadable;
+  if (mark[0] == 0xFF && mark[1] == 0xFE) {
+    encoding.code = kTextEncodingUtf16;
+    encoding.ascii = false;
+    return kEncodingOk;
+  }
+  if (unicode_required) {
+    ShowMessage(owner, kMsgNotUnicodeTextFile, kMsgKindOk, 0);
+    return kEncodingNotUnicode;
+  }
+  if (mark[0] == 0xEF && mark[1] == 0xBB) {
+    if (file.Read(mark + 2, 1) != 1 || mark[2] != 0xBF) return kEncodingUnreadable;
+    encoding.code = kTextEncodingUtf8;
+    encoding.ascii = false;
+    return kEncodingOk;
+  }
+  if (encoding.code == kTextEncodingUtf16) encoding.code = kTextEncodingAnsi;
+  if (file.Seek(0, SEEK_SET) != 0) return kEncodingRewindFailed;
+  return kEncodingOk;
+}
+
+int ReadTextLineAnsi(LineReaderState& state, File& file, char* buffer, int room, bool keep_tab_escape,
+                     const TextEncoding& encoding) {
+  bool utf8 = encoding.code == kTextEncodingUtf8;
+  ReaderRules rules{false, !utf8, !utf8 && !encoding.ascii, keep_tab_escape};
+  return ReadLine(LineReaderAccess{state, file, 1}, buffer, room, rules);
+}
+
+int ReadTextLineUtf16(LineReaderState& state, File& file, char16_t* buffer, int room, bool keep_tab_escape) {
+  ReaderRules rules{true, true, false, keep_tab_escape};
+  return ReadLine(LineReaderAccess{state, file, 2}, buffer, room, rules);
+}
+
+int WidenAscii(std::string_view bytes, std::u16string& output) {
+  output.resize(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) output[i] = static_cast<unsigned char>(bytes[i]);
+  return static_cast<int>(output.size());
+}
+
+}  // namespace qib

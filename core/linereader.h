@@ -1,0 +1,108 @@
+// The text-line readers: the byte reader for Shift-JIS (the ANSI code page),
+// ASCII and UTF-8 files, the UTF-16 reader, the byte-order-mark test that picks
+// between them, and TextEncoding, the encoding of the text file in hand.
+//
+// A reader works on one open file at a time through a LineReaderState, reset
+// before each file. Lines end at CR LF, CR alone or LF alone (and at Ctrl-Z); a
+// backslash escape turns "\n" into CR LF, "\t" into a tab (or leaves the two
+// characters with the keep-tab flag) and "\\" into one backslash. A line longer
+// than the room is cut there and its rest skipped.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file.h"
+#include "platform/messagebox.h"  // WindowHandle
+
+namespace qib {
+
+// ---- TextEncoding ----
+constexpr int kTextEncodingAnsi = 0;   // the ANSI code page (CP932, "Shift-JIS")
+constexpr int kTextEncodingUtf16 = 2;  // UTF-16LE; the UTF-16 reader
+constexpr int kTextEncodingUtf8 = 4;   // UTF-8 bytes; the byte reader stores every byte as it is
+
+// The encoding of the text file in hand, set by the text file dialogs and by
+// CheckTextFileEncoding. The ASCII flag (with code 0) means bytes are widened one
+// to one (WidenAscii) and never paired as double-byte characters.
+struct TextEncoding {
+  int code = kTextEncodingAnsi;  // kTextEncodingAnsi, kTextEncodingUtf16 or kTextEncodingUtf8
+  bool ascii = false;            // ASCII chosen (code 0)
+};
+
+// ---- Results ----
+constexpr int kLineEndOfText = -1;   // no more lines (after the final empty line, or at Ctrl-Z)
+constexpr int kLineBadControl = -2;  // a control character that a text file does not hold
+
+constexpr int kEncodingOk = 0;            // mark handled (or none); read on
+constexpr int kEncodingUnreadable = -1;   // fewer than 2 bytes, or a broken UTF-8 mark
+constexpr int kEncodingNotUnicode = -3;   // Unicode was required and the file has no FF FE mark
+constexpr int kEncodingRewindFailed = -4; // no mark, and the file could not be rewound
+
+constexpr int kMsgNotUnicodeTextFile = 193;  // ユニコードテキストファイルではありません
+
+// Bytes (byte reader) or UTF-16 units (UTF-16 reader) in one chunk of the file.
+constexpr int kLineChunkUnits = 256;
+
+// The state of the line reader on one file. Reading goes as if the file came in
+// chunks of kLineChunkUnits (a chunk shorter than that marks the end of the
+// file, so a file whose length is a whole number of chunks gives one more empty
+// line before the end), but the file itself is read in large blocks.
+class LineReaderState {
+ public:
+  LineReaderState();
+  // Forgets everything held; call before reading a new file.
+  void Reset();
+
+  // Units (bytes for the byte reader) held and not yet consumed.
+  size_t Held(int unit_bytes) const { return (end_ - pos_) / static_cast<size_t>(unit_bytes); }
+  // True once the last chunk of the file has been read.
+  bool ShortRead(int unit_bytes) const;
+  // True once the final empty line was given (later calls give kLineEndOfText).
+  bool EndReturned() const { return end_returned_; }
+
+ private:
+  friend struct LineReaderAccess;
+  std::vector<uint8_t> buffer_;
+  size_t pos_ = 0;       // first held byte
+  size_t end_ = 0;       // one past the last held byte
+  uint64_t total_ = 0;   // bytes the reader took from the file
+  bool eof_ = false;     // the file gave less than asked: nothing more to read
+  bool short_flag_ = false;
+  bool end_returned_ = false;
+};
+
+// Clears what the reader holds and both flags.
+void ResetLineReader(LineReaderState& state);
+
+// Tests the byte-order mark at the start of an open file:
+// FF FE -> encoding UTF-16, reading goes on after the mark;
+// no FF FE while Unicode is required -> message 193 and kEncodingNotUnicode;
+// EF BB BF -> encoding UTF-8, reading goes on after the mark; EF BB and anything
+// else -> kEncodingUnreadable; no mark -> a UTF-16 choice falls back to ANSI, the
+// file is rewound (kEncodingRewindFailed when that fails). Fewer than 2 bytes ->
+// kEncodingUnreadable.
+int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required, TextEncoding& encoding);
+
+// Reads the next line of bytes into buffer (room bytes with the terminator; at
+// most room - 1 stored). Returns the length stored, 0 for an empty line (also the
+// one empty line at the end of the text), kLineEndOfText, or kLineBadControl for
+// a control character other than TAB, LF, CR, FF, FS, GS and Ctrl-Z (FF, FS and
+// GS are dropped). With encoding code 0 and no ASCII flag, double-byte characters
+// stay whole (a pair that does not fit is dropped with the rest of the line, a
+// lead byte before a byte below 0x40 or at the end of the file is dropped); with
+// UTF-8 every byte is stored as it is and there are no escapes. A null buffer or
+// room below 1 gives kLineEndOfText.
+int ReadTextLineAnsi(LineReaderState& state, File& file, char* buffer, int room, bool keep_tab_escape,
+                     const TextEncoding& encoding);
+// The same over UTF-16LE units (room in units). Controls are U+0000-U+001F and
+// U+007F-U+009F; only FF is dropped, so FS and GS give kLineBadControl; escapes
+// always apply; a surrogate pair is never split at the cut. An odd last byte of
+// the file is ignored.
+int ReadTextLineUtf16(LineReaderState& state, File& file, char16_t* buffer, int room, bool keep_tab_escape);
+
+// Every byte becomes the character with the same code. Returns the length.
+int WidenAscii(std::string_view bytes, std::u16string& output);
+
+}  // namespace qib

@@ -1,0 +1,521 @@
+// The record store: reading and writing records over main and overflow blocks,
+// the edited-record save question, and the upkeep of a record's index keys. The
+// overflow block layout is described in core/recordstore.h.
+#include "core/recordstore.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/dupkey.h"
+#include "core/messages.h"
+#include "core/partialfile.h"
+#include "core/textutil.h"
+#include "platform/collate.h"
+
+namespace qib {
+
+namespace {
+
+constexpr int kListTextMax = 999;     // characters of a list field taken for its keys
+constexpr int kVerifyAuthorsMax = 79; // characters of the Authors a duplicate-check key takes
+constexpr int kVerifyMaskBits = (1 << kFieldAuthors) | (1 << kFieldSource) | (1 << kFieldYear) |
+                                (1 << kFieldUid);  // inputs of the duplicate-check key
+
+// A start word read from disk, kept inside the packed area of the image.
+int BoundStart(int word) { return std::clamp(word, kWordPacked, kImageWords - 1); }
+
+// The word after the terminator of the text starting at `start`, inside the image.
+int AfterTerminator(const RecordBuffer& buffer, int start) {
+  int w = start;
+  while (w < kImageWords - 1 && buffer.image[w] != 0) ++w;
+  return std::min(w + 1, kImageWords - 1);
+}
+
+void ImageToBytes(const RecordBuffer& buffer, int firstWord, int words, uint8_t* out) {
+  for (int i = 0; i < words; ++i) StoreInt16(out + 2 * i, buffer.image[firstWord + i]);
+}
+
+void BytesToImage(const uint8_t* in, int words, RecordBuffer& buffer, int firstWord) {
+  int n = std::min(words, kImageWords - firstWord);
+  for (int i = 0; i < n; ++i) buffer.image[firstWord + i] = LoadUint16(in + 2 * i);
+}
+
+void StampToday(RecordBuffer& buffer) {
+  char16_t today[kDateLength + 1] = {};
+  GetTodayShortDate(today);
+  for (int i = 0; i <= kDateLength; ++i) buffer.image[kWordDate + i] = today[i];
+}
+
+// The overflow blocks record n has on disk, in chain order (for a buffer that was
+// not read from that record). Stops quietly at anything unreadable.
+void CollectStoredChain(DatabaseState& state, int recordNumber, std::vector<int>& blocks) {
+  blocks.clear();
+  BlockFile& main = state.file.main;
+  int bs = main.header.blockSize;
+  std::vector<uint8_t> bytes(bs);
+  if (ReadBlock(main, recordNumber, bytes) < 0) return;
+  if (LoadUint16(&bytes[2 * kWordOverflowFlags]) == 0) return;
+  int block = LoadInt16(&bytes[2 * kWordFirstOverflow]);
+  int limit = std::min<int>(state.list.maxOverflowBlocks, kMaxOverflowBlocks);
+  while (block > 0 && static_cast<int>(blocks.size()) < limit) {
+    BlockHead head;
+    if (ReadBlockHead(state.file.overflow, block, head) < 0) return;
+    blocks.push_back(block);
+    block = head.previous;  // word 1 of an overflow block is its next link
+  }
+}
+
+bool SameKey(std::u16string_view a, std::u16string_view b) { return CompareTextNoCase(a, b) == 0; }
+
+}  // namespace
+
+// ---- Reading ----
+
+int ReadOverflowChain(DatabaseState& state, RecordBuffer& buffer) {
+  BlockFile& ovf = state.file.overflow;
+  const int mainBytes = state.file.main.header.blockSize;
+  const int blockSize = ovf.header.blockSize;
+  const int payload = blockSize - 4;
+  if (blockSize <= 4 || blockSize > kScratchBytes || mainBytes <= 0) return -1;
+  const int maxBlocks = std::min<int>(state.list.maxOverflowBlocks, kMaxOverflowBlocks);
+  int block = static_cast<int16_t>(buffer.image[kWordFirstOverflow]);
+  int position = mainBytes;  // bytes of the image filled so far
+  int count = 0;
+  while (block > 0) {
+    if (count >= maxBlocks) return -1;
+    for (int i = 0; i < count; ++i)
+      if (buffer.overflowBlocks[i] == block) return -1;  // a chain that meets itself again
+    if (ReadBlock(ovf, block, std::span<uint8_t>(buffer.scratch.data(), blockSize)) < 0) return -1;
+    buffer.overflowBlocks[count++] = block;
+    buffer.overflowCount = count;
+    int words = std::min(payload, kImageBytes - position) / 2;
+    if (words > 0) BytesToImage(buffer.scratch.data() + 4, words, buffer, position / 2);
+    position += payload;
+    block = LoadInt16(buffer.scratch.data() + 2);
+    if (position > kImageTextLimitByte) break;
+  }
+  return 0;
+}
+
+int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
+  buffer.overflowCount = 0;
+  if (recordNumber <= 0) return -1;
+  BlockFile& main = state.file.main;
+  const int bs = main.header.blockSize;
+  if (!main.IsOpen() || bs <= 0 || bs > kMainBlockSizeMax) return -1;
+  std::array<uint8_t, kMainBlockSizeMax> bytes;
+  if (ReadBlock(main, recordNumber, std::span<uint8_t>(bytes.data(), bs)) < 0) return -1;
+  const int mainWords = bs / 2;
+  // Clear what the previous record left beyond the main block.
+  int previousEnd = std::clamp<int>(buffer.end, mainWords, kImageWords);
+  std::fill(buffer.image.begin() + mainWords, buffer.image.begin() + previousEnd, char16_t{0});
+  BytesToImage(bytes.data(), mainWords, buffer, 0);
+  if (buffer.image[kWordOverflowFlags] != 0 && ReadOverflowChain(state, buffer) < 0) {
+    buffer.recordNumber = 0;
+    return -1;
+  }
+  buffer.image[kImageWords - 1] = 0;  // every text of the image ends inside it
+
+  for (int f = 0; f < kFieldCount; ++f) buffer.capacity[f] = kFieldCapacity[f];
+  buffer.start[kFieldDate] = kWordDate;
+  buffer.start[kFieldAuthors] = kWordPacked;
+  buffer.start[kFieldGroup] = kWordGroup;
+  buffer.start[kFieldRemark] = kWordRemark;
+  buffer.start[kFieldUid] = kWordUid;
+  for (int k = 0; k < 6; ++k) buffer.start[kStartTableFields[k]] = BoundStart(buffer.image[kWordStartTable + k]);
+  int memo = BoundStart(buffer.image[kWordStartTable + 6]);
+  int note = BoundStart(buffer.image[kWordStartTable + 7]);
+  if (memo <= buffer.start[kFieldList]) memo = AfterTerminator(buffer, buffer.start[kFieldList]);
+  if (note <= memo) note = AfterTerminator(buffer, memo);
+  buffer.start[kFieldMemo] = memo;
+  buffer.start[kFieldNote] = note;
+  buffer.limit = kImageTextLimitWord;
+  buffer.recordNumber = recordNumber;
+  UpdateRecordEnd(buffer);
+  return 0;
+}
+
+// ---- Writing ----
+
+int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart,
+                       std::vector<int>& blocks, int& reused) {
+  reused = 0;
+  blocks.clear();
+  BlockFile& ovf = state.file.overflow;
+  const int blockSize = ovf.header.blockSize;
+  const int payloadWords = (blockSize - 4) / 2;
+  if (payloadWords <= 0) return -1;
+  const int end = buffer.end;
+  const int remaining = std::max(0, end - overflowStart);
+  const int count = remaining / payloadWords + 1;
+  if (count > state.list.maxOverflowBlocks || count > kMaxOverflowBlocks) return -1;
+  if (count * blockSize > kChainScratchBytes) return kChainScratchOverflow;
+
+  std::vector<uint8_t> scratch(static_cast<size_t>(count) * blockSize, 0);
+  for (int i = 0; i < count; ++i) {
+    int first = overflowStart + i * payloadWords;
+    int words = std::min(payloadWords, end - first);
+    if (words > 0) ImageToBytes(buffer, first, words, scratch.data() + static_cast<size_t>(i) * blockSize + 4);
+  }
+  std::vector<int> old(buffer.overflowBlocks.begin(), buffer.overflowBlocks.begin() + buffer.overflowCount);
+  int oldIndex = static_cast<int>(old.size()) - 1;
+  blocks.assign(count, 0);
+  int next = kBlockLinkEnd;
+  for (int i = count - 1; i >= 0; --i) {
+    uint8_t* block = scratch.data() + static_cast<size_t>(i) * blockSize;
+    StoreInt16(block, 0);
+    StoreInt16(block + 2, next);
+    std::span<const uint8_t> data(block, blockSize);
+    int number;
+    if (oldIndex >= 0) {
+      number = old[oldIndex--];
+      if (WriteBlock(ovf, number, data) < 0) return kChainRewriteFailed;
+      ++reused;
+    } else {
+      number = WriteNewBlock(ovf, data, 1);
+      if (number <= 0) return kChainAllocateFailed;
+    }
+    blocks[i] = number;
+    next = number;
+  }
+  buffer.image[kWordFirstOverflow] = static_cast<char16_t>(blocks[0]);
+  return count;
+}
+
+int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, int recordNumber, int flush) {
+  BlockFile& main = state.file.main;
+  RecordList& list = state.list;
+  const int bs = main.header.blockSize;
+  const int mainWords = bs / 2;
+  const bool isNew = recordNumber > list.recordTotal;
+  auto fail = [&](int message, int code) {
+    ShowMessage(owner, message, kMsgKindOk, 0);
+    return code;
+  };
+  if (!main.IsOpen() || bs <= 0 || bs > kMainBlockSizeMax) return fail(dbmsg::kWriteFailed, kWriteBadLength);
+
+  // 1. The start table into words 7..14, Memo and Note kept after List.
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (f == kFieldDate || f == kFieldGroup || f == kFieldRemark || f == kFieldUid) continue;
+    if (buffer.start[f] < kWordPacked || buffer.start[f] >= kImageWords)
+      return fail(dbmsg::kWriteFailed, kWriteBadLength);
+  }
+  buffer.image[kImageWords - 1] = 0;
+  if (buffer.start[kFieldMemo] <= buffer.start[kFieldList])
+    buffer.start[kFieldMemo] = AfterTerminator(buffer, buffer.start[kFieldList]);
+  if (buffer.start[kFieldNote] <= buffer.start[kFieldMemo])
+    buffer.start[kFieldNote] = AfterTerminator(buffer, buffer.start[kFieldMemo]);
+  for (int k = 0; k < 8; ++k)
+    buffer.image[kWordStartTable + k] = static_cast<char16_t>(buffer.start[kStartTableFields[k]]);
+  UpdateRecordEnd(buffer);
+  buffer.image[kWordOverflowFlags] = 0;
+  buffer.image[kWordFirstOverflow] = 0;
+
+  // 2. Which fields start beyond the main block.
+  uint16_t flags = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (buffer.start[kStartTableFields[k]] > mainWords) {
+      flags |= OverflowStartBit(k);
+      if (kStartTableFields[k] == kFieldList) flags |= kOverflowTextBeyond;
+    }
+  }
+  // 3. The length test.
+  const int end = buffer.end;
+  if (end < 0 || end > kImageWords) return fail(dbmsg::kWriteFailed, kWriteBadLength);
+  std::fill(buffer.image.begin() + end, buffer.image.end(), char16_t{0});
+  if (end > mainWords) flags |= kOverflowTextBeyond;
+  buffer.image[kWordOverflowFlags] = flags;
+
+  // The record's chain as it stands on disk: a new record has none; a buffer read
+  // from another record does not know it.
+  if (isNew) {
+    buffer.overflowCount = 0;
+  } else if (buffer.recordNumber != recordNumber) {
+    std::vector<int> stored;
+    CollectStoredChain(state, recordNumber, stored);
+    buffer.overflowCount = static_cast<int>(stored.size());
+    std::copy(stored.begin(), stored.end(), buffer.overflowBlocks.begin());
+  }
+
+  // 4. The overflow chain.
+  std::vector<int> chain;
+  int reused = 0;
+  if (flags != 0) {
+    int r = WriteOverflowChain(state, buffer, mainWords, chain, reused);
+    if (r < 0) return fail(dbmsg::kOverflowWriteFailed, r);
+  }
+  // 5. Old blocks the new chain did not take, in old-list order.
+  int leftover = buffer.overflowCount - reused;
+  for (int i = 0; i < leftover; ++i) {
+    if (FreeBlock(state.file.overflow, buffer.overflowBlocks[i]) < 0)
+      return fail(dbmsg::kWriteFailed, kWriteFreeFailed);
+  }
+  buffer.overflowCount = static_cast<int>(chain.size());
+  std::copy(chain.begin(), chain.end(), buffer.overflowBlocks.begin());
+  if (flush && FlushBlockFile(state.file.overflow) < 0) return fail(dbmsg::kWriteFailed, kWriteOverflowFlush);
+
+  // 6. The main block.
+  std::array<uint8_t, kMainBlockSizeMax> bytes{};
+  int result;
+  if (isNew) {
+    if (list.stampNewRecords) StampToday(buffer);
+    buffer.image[kWordLink] = 0;  // live, and not linked into a stored order
+    buffer.image[kWordPrevious] = 0;
+    buffer.image[kWordNext] = 0;
+    if (list.recordTotal >= list.capacity && GrowRecordList(list, main.header.maxBlocks) < 0)
+      return fail(dbmsg::kNoNewRecords, kWriteListFull);
+    ImageToBytes(buffer, 0, mainWords, bytes.data());
+    int block = WriteNewBlock(main, std::span<const uint8_t>(bytes.data(), bs), 0);
+    if (block <= 0) return fail(dbmsg::kWriteFailed, kWriteAppendFailed);
+    if (block == list.recordTotal + 1 && block <= list.capacity) {
+      list.recordTotal = block;
+      if (list.listLength < list.capacity) {
+        ++list.listLength;
+        list.order[list.listLength] = static_cast<uint16_t>(block);
+        list.positions[block] = static_cast<uint16_t>(list.listLength);
+      }
+    }
+    buffer.recordNumber = block;
+    result = block;
+  } else {
+    if (main.header.flags & kMainFlagStampDate) StampToday(buffer);
+    // The free link and the stored-order links belong to the file, not to the edit:
+    // keep what the block holds now.
+    BlockHead head;
+    if (ReadBlockHead(main, recordNumber, head) == 0) {
+      buffer.image[kWordLink] = static_cast<char16_t>(head.link);
+      buffer.image[kWordPrevious] = static_cast<char16_t>(head.previous);
+      buffer.image[kWordNext] = static_cast<char16_t>(head.next);
+    }
+    ImageToBytes(buffer, 0, mainWords, bytes.data());
+    if (WriteBlock(main, recordNumber, std::span<const uint8_t>(bytes.data(), bs)) < 0)
+      return fail(dbmsg::kWriteFailed, kWriteMainFailed);
+    buffer.recordNumber = recordNumber;
+    result = buffer.overflowCount;
+  }
+  // 7. Flush.
+  if (flush && FlushBlockFile(main) < 0) return fail(dbmsg::kWriteFailed, kWriteMainFlush);
+  return result;
+}
+
+int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer,
+                        const RecordBuffer& oldCopy, int recordNumber, bool newRecord, int messageKind) {
+  if (buffer.changed == 0) return 0;
+  auto repaint = [&] {
+    if (messageKind != 0 && state.hooks.repaintList) state.hooks.repaintList();
+  };
+  if (newRecord) {
+    recordNumber = state.file.main.header.blocksInUse + 1;
+  } else if (recordNumber != buffer.recordNumber) {
+    buffer.changed = 0;
+    return 0;
+  }
+  if (messageKind != 0) {
+    int answer = ShowMessage(owner, newRecord ? dbmsg::kSaveNewRecord : dbmsg::kSaveChangedRecord, messageKind, 0);
+    if (answer == kIdCancel) return 0;
+    if (answer == kIdNo) {
+      buffer.recordNumber = 0;
+      buffer.changed = 0;
+      repaint();
+      return -1;
+    }
+  }
+  if (state.file.main.mode == kBlockModeReadOnly) {
+    ShowFormattedMessage(owner, dbmsg::kReadOnlyFile, state.file.main.path.c_str(), -1, nullptr, kMsgKindOk);
+    buffer.recordNumber = 0;
+    buffer.changed = 0;
+    return -1;
+  }
+  int written = WriteRecord(owner, state, buffer, recordNumber, 1);
+  if (written < 0) {
+    buffer.recordNumber = 0;
+    buffer.changed = 0;
+    return -1;
+  }
+  if (UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord) < 0)
+    ShowMessage(owner, dbmsg::kIndexTrouble, kMsgKindOk, 0);
+  if (state.file.stateFlags & kDbPartialMode) {
+    state.file.changeFlags &= ~kDbPartialChanged;
+    WritePartialFile(owner, state, state.file.partial, 1, false);
+  }
+  UpdateRecordEnd(buffer);
+  repaint();
+  buffer.changed = 0;
+  return 1;
+}
+
+// ---- Index keys ----
+
+std::u16string AuthorsFirstPart(std::u16string_view authors, const FieldSplitMarkers& markers) {
+  std::u16string text(authors.substr(0, std::min<size_t>(authors.size(), kListTextMax)));
+  if (!markers.author.empty()) {
+    int position = FindTextExact(markers.author.c_str(), text.c_str());
+    if (position > 0) text.resize(position - 1);
+  }
+  return text;
+}
+
+std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
+  std::vector<std::u16string> keys;
+  if (maxKeys <= 0 || keyLength <= 1) return keys;
+  std::vector<char16_t> work(kListTextMax + 1, 0);
+  size_t n = std::min<size_t>(text.size(), kListTextMax);
+  std::copy_n(text.begin(), n, work.begin());
+  work[n] = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (work[i] == 0) {  // a stray zero would end the list early; treat it as its end
+      n = i;
+      break;
+    }
+  char16_t separator;
+  if (fieldKind == kFieldAuthors) {
+    separator = DetectNameSeparator(work.data(), 1);
+  } else {
+    separator = std::find(work.begin(), work.begin() + n, u';') != work.begin() + n ? u';' : u',';
+  }
+  std::vector<char16_t*> items(maxKeys + 1, nullptr);
+  int count = SplitList(work.data(), items.data(), maxKeys, separator, fieldKind == kFieldAuthors ? 1 : 0);
+  for (int i = 0; i < count; ++i) {
+    std::u16string item;
+    for (const char16_t* p = items[i]; *p; ++p)
+      if (*p != u'"') item.push_back(*p);
+    if (static_cast<int>(item.size()) > keyLength - 1) item.resize(keyLength - 1);
+    if (item.empty()) continue;
+    bool seen = false;
+    for (const std::u16string& k : keys)
+      if (SameKey(k, item)) {
+        seen = true;
+        break;
+      }
+    if (!seen) keys.push_back(std::move(item));
+  }
+  return keys;
+}
+
+std::u16string MakeRecordVerifyKey(const DatabaseState& state, std::u16string_view authors,
+                                   std::u16string_view source, std::u16string_view year,
+                                   std::u16string_view uid) {
+  const IndexFile& index = state.file.index;
+  int keyLength = index.keyLength > 0 ? index.keyLength : state.file.main.header.keyLength;
+  if (keyLength <= 1) return {};
+  std::u16string first = AuthorsFirstPart(authors, state.markers);
+  if (first.size() > kVerifyAuthorsMax) first.resize(kVerifyAuthorsMax);
+  int uidOption = (state.file.main.header.indexFlags & kIndexUidFirst) ? 1 : 0;
+  std::u16string key;
+  if (MakeVerifyKey(first, source, year, uid, key, keyLength, uidOption, state.markers) <= 0) return {};
+  return key;
+}
+
+namespace {
+
+// Inserts `key` for the record; "already present" and "empty key" are not failures.
+bool InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
+  int r = InsertIndexKey(index, key, recordNumber);
+  return r >= 0 || r == kStorageFailed || r == kIndexEmptyKey;
+}
+
+void FinishIndexUpdate(IndexFile& index, int flush) { WriteIndexFileHeader(index, flush); }
+
+}  // namespace
+
+int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16string_view oldText,
+                   int recordNumber, int fieldKind) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  int maxKeys = GetMaxKeysPerRecord(*index);
+  std::vector<std::u16string> added = SplitIndexKeys(newText, fieldKind, maxKeys, index->keyLength);
+  std::vector<std::u16string> removed = SplitIndexKeys(oldText, fieldKind, maxKeys, index->keyLength);
+  for (auto a = added.begin(); a != added.end();) {
+    auto match = std::find_if(removed.begin(), removed.end(), [&](const std::u16string& r) { return SameKey(*a, r); });
+    if (match != removed.end()) {
+      removed.erase(match);
+      a = added.erase(a);
+    } else {
+      ++a;
+    }
+  }
+  for (const std::u16string& key : added)
+    if (!InsertKey(*index, key, recordNumber)) return kListKeyInsert;
+  for (const std::u16string& key : removed)
+    if (DeleteIndexKey(*index, key, recordNumber) < 0) return kListKeyDelete;
+  return 0;
+}
+
+int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
+                        int recordNumber, int flush, bool newRecord) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  const RecordBuffer* old = newRecord ? nullptr : oldBuffer;
+  auto oldField = [&](int field) { return old ? GetFieldText(*old, field) : std::u16string_view(); };
+  const int mask = newBuffer.changed;
+  const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
+  int result = 0;
+  bool changed = false;
+
+  if ((mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors)) {
+    std::u16string now = AuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
+    std::u16string before = AuthorsFirstPart(oldField(kFieldAuthors), state.markers);
+    if (UpdateListKeys(state, now, before, recordNumber, kFieldAuthors) < 0 && result == 0)
+      result = kIndexAuthorFailed;
+    changed = true;
+  }
+  if ((mask & (1 << kFieldKeywords)) && (flags & kIndexKeywords)) {
+    if (UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
+                       kFieldKeywords) < 0 &&
+        result == 0)
+      result = kIndexKeywordFailed;
+    changed = true;
+  }
+  if ((mask & kVerifyMaskBits) && (flags & kIndexVerify)) {
+    std::u16string now =
+        MakeRecordVerifyKey(state, GetFieldText(newBuffer, kFieldAuthors), GetFieldText(newBuffer, kFieldSource),
+                            GetFieldText(newBuffer, kFieldYear), GetFieldText(newBuffer, kFieldUid));
+    std::u16string before;
+    if (old)
+      before = MakeRecordVerifyKey(state, oldField(kFieldAuthors), oldField(kFieldSource), oldField(kFieldYear),
+                                   oldField(kFieldUid));
+    if (newRecord || old == nullptr) {
+      if (!now.empty() && !InsertKey(*index, now, recordNumber) && result == 0) result = kIndexVerifyInsert;
+    } else if (before.empty() || now.empty() || !SameKey(before, now)) {
+      bool ok = true;
+      if (!before.empty() && DeleteIndexKey(*index, before, recordNumber) < 0) ok = false;
+      if (!now.empty() && !InsertKey(*index, now, recordNumber)) ok = false;
+      if (!ok && result == 0) result = kIndexVerifyUpdate;
+    }
+    changed = true;
+  }
+  if (changed) FinishIndexUpdate(*index, flush);
+  return result;
+}
+
+int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNumber, int fieldKind) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  int failures = 0;
+  for (const std::u16string& key : SplitIndexKeys(text, fieldKind, GetMaxKeysPerRecord(*index), index->keyLength))
+    if (DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
+  return -failures;
+}
+
+int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int recordNumber) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
+  int failures = 0;
+  if (flags & kIndexAuthors)
+    failures -= RemoveListKeys(state, AuthorsFirstPart(GetFieldText(buffer, kFieldAuthors), state.markers),
+                               recordNumber, kFieldAuthors);
+  if (flags & kIndexKeywords)
+    failures -= RemoveListKeys(state, GetFieldText(buffer, kFieldKeywords), recordNumber, kFieldKeywords);
+  if (flags & kIndexVerify) {
+    std::u16string key =
+        MakeRecordVerifyKey(state, GetFieldText(buffer, kFieldAuthors), GetFieldText(buffer, kFieldSource),
+                            GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid));
+    if (!key.empty() && DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
+  }
+  FinishIndexUpdate(*index, 1);
+  return -failures;
+}
+
+}  // namespace qib

@@ -1,0 +1,144 @@
+// File dialogs over a non-native QFileDialog: the request's filters, folder,
+// default extension and prompts, plus the encoding box (combo box 252), the
+// request's check box and a Help button laid into the dialog's own grid.
+#include "platform/qt/filedialog_qt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/qt/messagebox_qt.h"
+
+namespace qib {
+namespace {
+
+QString ToQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
+
+// Asks before a file that does not exist is created, as the save dialogs of the
+// program always have; QFileDialog itself only asks before overwriting.
+class QibFileDialog : public QFileDialog {
+ public:
+  QibFileDialog(QWidget* parent, const FileDialogRequest& request)
+      : QFileDialog(parent, ToQ(request.title), ToQ(request.initialFolder)), promptCreate_(request.promptCreate) {}
+
+  void accept() override {
+    if (promptCreate_) {
+      const QStringList files = selectedFiles();
+      if (!files.isEmpty() && !QFileInfo::exists(files.first())) {
+        MessageBoxRequest ask;
+        ask.owner = ToWindowHandle(this);
+        ask.text = FromQ(QFileInfo(files.first()).fileName()) +
+                   u"\nこのファイルは存在しません。\nファイルを作成しますか?";
+        ask.title = FromQ(windowTitle());
+        ask.buttons = MessageButtons::kYesNo;
+        ask.icon = MessageIcon::kWarning;
+        if (ShowMessageBox(ask) != kIdYes) return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  bool promptCreate_;
+};
+
+}  // namespace
+
+QString QtFilterPattern(const std::u16string& pattern) {
+  QStringList parts;
+  for (const QString& one : ToQ(pattern).split(u';', Qt::SkipEmptyParts)) {
+    QString p = one.trimmed();
+    if (p == u"*.*" || p == u"*") {
+      parts << QStringLiteral("*");
+      continue;
+    }
+    QString out;
+    for (QChar c : p) {
+      if (c.isLetter() && c.unicode() < 0x80) {
+        out += u'[';
+        out += c.toLower();
+        out += c.toUpper();
+        out += u']';
+      } else {
+        out += c;
+      }
+    }
+    parts << out;
+  }
+  return parts.join(u' ');
+}
+
+int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
+  QibFileDialog dlg(ToQWidget(request.owner), request);
+  dlg.setObjectName(request.templateName.empty() ? QStringLiteral("QibFileDialog") : ToQ(request.templateName));
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+  bool save = request.kind == FileDialogKind::kSave;
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(save || !request.fileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(ToQ(request.defaultExtension));
+
+  QStringList filters;
+  for (const auto& f : request.filters) filters << ToQ(f.name) + QStringLiteral(" (") + QtFilterPattern(f.pattern) + QChar(u')');
+  if (!filters.isEmpty()) {
+    dlg.setNameFilters(filters);
+    int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex - 1 : 0;
+    dlg.selectNameFilter(filters[index]);
+  }
+  if (!request.initialName.empty()) dlg.selectFile(ToQ(request.initialName));
+
+  auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+  QComboBox* encoding = nullptr;
+  QCheckBox* check = nullptr;
+  if (grid != nullptr && !request.encodingChoices.empty()) {
+    int row = grid->rowCount();
+    auto* label = new QLabel(ToQ(request.encodingLabel), &dlg);
+    encoding = new QComboBox(&dlg);
+    encoding->setObjectName(QStringLiteral("252"));
+    for (const auto& choice : request.encodingChoices) encoding->addItem(ToQ(choice));
+    if (request.encodingIndex >= 0 && request.encodingIndex < encoding->count())
+      encoding->setCurrentIndex(request.encodingIndex);
+    encoding->setEnabled(request.encodingEnabled);
+    label->setBuddy(encoding);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(encoding, row, 1);
+  }
+  if (grid != nullptr && request.checkBoxId != 0) {
+    check = new QCheckBox(ToQ(request.checkBoxText), &dlg);
+    check->setObjectName(QString::number(request.checkBoxId));
+    check->setChecked(request.checkBoxChecked);
+    grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  if (request.helpContextId != 0 && request.onHelp) {
+    if (auto* box = dlg.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))) {
+      QPushButton* help = box->addButton(QDialogButtonBox::Help);
+      help->setText(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+      int topic = request.helpContextId;
+      auto onHelp = request.onHelp;
+      QObject::connect(box, &QDialogButtonBox::helpRequested, &dlg, [onHelp, topic] { onHelp(topic); });
+    }
+  }
+
+  int accepted = dlg.exec() == QDialog::Accepted ? 1 : 0;
+  if (encoding != nullptr) result.encodingIndex = encoding->currentIndex();
+  if (check != nullptr) result.checkBoxChecked = check->isChecked();
+  if (!filters.isEmpty()) result.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+  if (accepted == 1) {
+    const QStringList files = dlg.selectedFiles();
+    if (files.isEmpty()) return 0;
+    result.path = FromQ(files.first());
+  }
+  return accepted;
+}
+
+void InstallQtFileDialogHook() { SetFileDialogHook(ShowQtFileDialog); }
+
+}  // namespace qib

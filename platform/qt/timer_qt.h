@@ -1,0 +1,11 @@
+// The timer hook over QTimer.
+#pragma once
+
+namespace qib {
+
+// Makes QTimer the installed timer hook (a QCoreApplication must exist while
+// timers run; its event loop delivers the ticks). Calling it again changes nothing.
+// A window must stop its timers before it goes away, as it would on Windows.
+void InstallQtTimerHook();
+
+}  // namespace qib

@@ -1,0 +1,125 @@
+// Sorting a stretch of record ids by up to three keys of the 22-row sort key
+// table. Each record's keys are built once into a flat key record; the records
+// are sorted in chunks that fit a 32 KB block (quicksort per chunk) and the sorted
+// chunks are merged. A blank first key sorts last whatever the direction.
+//
+// Key record (n units): record id (int32, low unit first), then one slot per key
+// of working length + 1 units (the key text, zero-terminated, zero-filled), then
+// one spare unit; n = sum of the three working lengths + 6, held to 138 by
+// shortening the longest keys. A key after a "- (Nothing)" key stays empty.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "core/sortstate.h"
+#include "core/splitmarkers.h"
+#include "platform/messagebox.h"
+#include "retrieval/retrievalconst.h"
+
+namespace qib {
+
+struct DatabaseState;
+struct RecordBuffer;
+struct GroupNameTable;
+class ProgressWindow;
+
+// One row of the sort key table.
+struct SortKeyRow {
+  const char16_t* name = u"";
+  int16_t field = -1;         // field code (derived fields included), -1 none
+  int16_t mode = 0;           // kSortModeFirst, kSortModeWhole, kSortModeNumber, kSortModeLast
+  int16_t length = 0;         // key length
+  int16_t workingLength = 0;  // length for the sort in hand (reset to `length` by every sort)
+};
+
+// The 22 sort keys: rows 0..12 are offered in the sort dialogs in this order,
+// 13..21 serve other callers (citation formats).
+struct SortKeyTable {
+  std::array<SortKeyRow, kSortKeyRows> rows;
+  SortKeyTable();  // the rows with their starting working lengths (row 15: 32)
+};
+
+// The key layout of one sort, from the SortState's rows and the working lengths.
+struct SortKeyLayout {
+  int keyCount = 0;                // keys built: up to (not including) the first "- (Nothing)"
+  std::array<int, 3> rows{};       // key rows
+  std::array<int, 3> working{};    // working length of each key
+  std::array<int, 3> offset{};     // unit offset of each key's slot in a key record
+  int units = 0;                   // n, the units of one key record
+  int caseSensitive = 0;
+  int reverseBits = 0;
+};
+
+// Reads record `id` of another open database (id >= 65536: slot x 65536 + number)
+// into the buffer: 0, or negative when it cannot be read.
+using SortRecordReader = std::function<int(int32_t id, RecordBuffer& buffer)>;
+
+struct SortOptions {
+  // With a progress window: "%d%%" per chunk and "100%" at the end, and the sort
+  // keys are written to section SortMethod of `settingsFile` after a success.
+  ProgressWindow* progress = nullptr;
+  // A failed sort puts the list back in record order (outside partial-file mode).
+  bool restoreOnFailure = false;
+  SortRecordReader readForeign;              // none: such ids fail to read
+  const GroupNameTable* groups = nullptr;    // group names of the Group key (none: built-in)
+  std::u16string settingsFile;               // the settings file (empty: none written)
+};
+
+// Resets every working length to its length, lays out the keys of `state` and
+// shortens the longest keys (60, 58, ... by 2) until n <= 138. Returns n, or -1
+// when a key row lies outside the table.
+int PrepareSortKeys(const SortState& state, SortKeyTable& table, SortKeyLayout& layout);
+
+// Fills one key record (layout.units units, zero-filled first) from the record in
+// `buffer`, with `id` as its record id.
+void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
+                   const SortKeyTable& table, const FieldSplitMarkers& markers,
+                   const GroupNameTable* groups = nullptr);
+// The record id of a key record.
+int32_t SortKeyRecordId(const char16_t* keyRecord);
+
+// The blank test on two first keys: 1 when at least one is blank (only blanks or
+// empty) and `result` is decided (both blank 0, only B -1, only A +1), else 0.
+int CompareBlankKeys(const char16_t* firstKeyA, const char16_t* firstKeyB, int* result);
+// Compare two key records (case-sensitive or ignoring case): blank test on key 1,
+// then keys 1, 2, 3, each negated by its reverse bit. Slot sizes are working
+// length + 1 of keys 1 and 2.
+int CompareSortKeysCase(const char16_t* keyA, const char16_t* keyB, int slot1Size, int slot2Size,
+                        int reverseBits);
+int CompareSortKeysNoCase(const char16_t* keyA, const char16_t* keyB, int slot1Size, int slot2Size,
+                          int reverseBits);
+// Hoare quicksort of key-record pointers keys[low..high] (not stable).
+void QuickSortKeysCase(const char16_t** keys, int low, int high, int slot1Size, int slot2Size, int reverseBits);
+void QuickSortKeysNoCase(const char16_t** keys, int low, int high, int slot1Size, int slot2Size,
+                         int reverseBits);
+
+// Sorts ids[state.first .. state.last] in place by the state's keys, case flag
+// and reverse bits. Ids below 65536 are records of `database`, read into
+// `scratch`; others go through options.readForeign. Returns 0; -1 refused (a range
+// that is not first < last inside the array: message 79; a key row outside the
+// table: message 13; more than 256 chunks or no memory: message 0); -2 a record
+// read failed (message 3); -3 the merge failed. A failure shows message 82, with
+// restoreOnFailure lists the live records in record order (outside partial-file
+// mode) and shows message 78; the ids stay as they were and the sorted flag is
+// cleared. A success sets the sorted flag and, in partial-file mode, marks the
+// partial list changed.
+int SortRecordList(WindowHandle owner, DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids,
+                   SortState& state, SortKeyTable& table, const SortOptions& options);
+
+// The list sort of the sort commands, with the database's own SortState
+// (database.order.sort): the list order is sorted over its range behind a progress
+// window (message 76) with restore-on-failure; on success it goes back into the
+// list, the positions are rebuilt and the order is stored when auto-save is on. A
+// failed sort is never stored. Returns SortRecordList's result (-1 also when the
+// progress window cannot be opened; options.progress is not used).
+int RunInteractiveSort(WindowHandle owner, DatabaseState& database, RecordBuffer& scratch, SortKeyTable& table,
+                       const SortOptions& options);
+
+// Orders array[first .. last] (16-bit record numbers) ascending: the record-number
+// order of a partial file.
+void SortRecordNumbers(uint16_t* array, int first, int last);
+
+}  // namespace qib
