@@ -50,9 +50,10 @@ std::string MakeTempDir() {
 }
 
 // Writes a new database of kRecords records at folder/name.qib.
-bool WriteDatabase(const std::string& folder, const std::string& name) {
+bool WriteDatabase(const std::string& folder, const std::string& name, bool withIndex = true) {
   DatabaseState state;
   CreateDatabaseOptions options;
+  if (!withIndex) options.indexFlags = 0;
   if (CreateDatabase(nullptr, state, FromUtf8(folder + "/" + name + ".qib"), options) != 1) return false;
   RecordBuffer& b = state.buffers->scratch;
   for (int i = 1; i <= kRecords; ++i) {
@@ -82,12 +83,13 @@ struct Cleanup {
   }
 };
 
+// range(0): 1 with the key index (author, keyword and duplicate-check keys), 0 without.
 void BM_WriteRecordsWithIndex(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     std::string folder = MakeTempDir();
     st.ResumeTiming();
-    bool ok = WriteDatabase(folder, "Write");
+    bool ok = WriteDatabase(folder, "Write", st.range(0) != 0);
     st.PauseTiming();
     if (!ok) st.SkipWithError("write failed");
     std::error_code ec;
@@ -96,7 +98,7 @@ void BM_WriteRecordsWithIndex(benchmark::State& st) {
   }
   st.SetItemsProcessed(st.iterations() * kRecords);
 }
-BENCHMARK(BM_WriteRecordsWithIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteRecordsWithIndex)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenDatabase(benchmark::State& st) {
   std::u16string path = FromUtf8(PreparedFolder() + "/Bench.qib");

@@ -130,7 +130,9 @@ int GetFileStatus(std::u16string& path, int mode, int64_t& file_size) {
   if (path.empty()) return kFileStatusUnusable;
   if (mode == kFileStatusExact && HasWildCard(path)) return kFileStatusUnusable;
   std::vector<DirectoryEntry> found;
-  if (MatchingEntries(path, found) != kFileOk || found.empty()) return kFileStatusMissing;
+  int r = MatchingEntries(path, found);
+  if (r == kFilePathTooLong) return kFileStatusUnusable;  // no file can have that name
+  if (r != kFileOk || found.empty()) return kFileStatusMissing;
   const DirectoryEntry& e = found.front();
   if (e.info.hidden || IsSystemEntry(e)) return kFileStatusUnusable;
   file_size = e.info.is_directory ? 0 : e.info.size;

@@ -22,7 +22,7 @@ constexpr int kDriveRoom = 3;       // a drive with its colon and terminator (ne
 constexpr int kPathPartRoom = 256;  // folder, name or extension with its terminator
 
 // GetFileStatus results, in the order they are tested.
-constexpr int kFileStatusUnusable = -1;  // empty path, wild card in mode 0, hidden or system entry
+constexpr int kFileStatusUnusable = -1;  // empty or too long path, wild card in mode 0, hidden or system entry
 constexpr int kFileStatusMissing = 0;    // nothing matches
 constexpr int kFileStatusFile = 1;       // a writable file
 constexpr int kFileStatusReadOnly = 2;   // a file that may not be written

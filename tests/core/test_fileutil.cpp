@@ -114,6 +114,7 @@ TEST_F(FileStatusTest, Table) {
       {"pipe", 0, kFileStatusUnusable, 0},
       {"dangling", 0, kFileStatusMissing, 0},
       {"folder/", 0, kFileStatusMissing, 0},
+      {std::string(260, 'L'), 0, kFileStatusUnusable, 0},
   };
   for (const auto& c : cases) {
     std::u16string path = dir.Path(c.name);
