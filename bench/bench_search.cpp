@@ -1,9 +1,9 @@
 // A three-term search expression over 30,000 records read through the record store.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <algorithm>
+#include <string>
 
-#include "platform/scripted_hooks.h"
 #include "retrieval/search.h"
 #include "tests/retrieval/fixture_db.h"
 
@@ -12,15 +12,9 @@ namespace {
 
 constexpr int kRecords = 30000;
 
-fixture::Database& Database() {
-  static ScriptedMessageBox boxes;
-  static fixture::Database db(fixture::GenerateRecords(kRecords, 7));
-  return db;
-}
-
 void BM_ThreeTermSearch(benchmark::State& state) {
-  fixture::Database& db = Database();
-  if (!db.ok()) {
+  fixture::Database* db = fixture::KeptGeneratedDatabase(kRecords, 7);
+  if (db == nullptr) {
     state.SkipWithError("fixture database not created");
     return;
   }
@@ -29,7 +23,7 @@ void BM_ThreeTermSearch(benchmark::State& state) {
   std::copy(text.begin(), text.end(), request.text);
   int hits = 0;
   for (auto _ : state) {
-    hits = RunExpressionSearch(nullptr, db.state(), db.buffer(), request, SearchFieldChoice{}, nullptr);
+    hits = RunExpressionSearch(nullptr, db->state(), db->buffer(), request, SearchFieldChoice{}, nullptr);
     benchmark::DoNotOptimize(hits);
   }
   state.counters["hits"] = hits;

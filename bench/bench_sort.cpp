@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "platform/scripted_hooks.h"
 #include "retrieval/sort.h"
 #include "tests/retrieval/fixture_db.h"
 
@@ -13,15 +12,9 @@ namespace {
 
 constexpr int kRecords = 30000;
 
-fixture::Database& Database() {
-  static ScriptedMessageBox boxes;
-  static fixture::Database db(fixture::GenerateRecords(kRecords, 11));
-  return db;
-}
-
 void BM_ThreeKeySort(benchmark::State& state) {
-  fixture::Database& db = Database();
-  if (!db.ok()) {
+  fixture::Database* db = fixture::KeptGeneratedDatabase(kRecords, 11);
+  if (db == nullptr) {
     state.SkipWithError("fixture database not created");
     return;
   }
@@ -30,12 +23,11 @@ void BM_ThreeKeySort(benchmark::State& state) {
   sort.keyRows[0] = 6;
   sort.keyRows[1] = 1;
   sort.keyRows[2] = 4;
-  sort.first = 1;
-  sort.last = kRecords;
   std::vector<int32_t> ids(kRecords + 1);
   for (auto _ : state) {
     for (int i = 0; i <= kRecords; ++i) ids[i] = i;
-    const int result = SortRecordList(nullptr, db.state(), db.buffer(), ids, sort, table, {});
+    const int result =
+        SortRecordList(nullptr, db->state(), db->buffer(), ids, SortRange(1, kRecords), sort, table, {});
     if (result != 0) state.SkipWithError("sort failed");
     benchmark::DoNotOptimize(ids.data());
   }

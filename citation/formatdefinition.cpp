@@ -94,13 +94,21 @@ bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-int16_t NumberValue(std::u16string_view value) {
+// The digits of a value, saturated at `most`; "on" is 1, anything else 0.
+long DigitsValue(std::u16string_view value, long most) {
   if (!value.empty() && IsDigit(value[0])) {
     long n = 0;
-    for (std::size_t i = 0; i < value.size() && IsDigit(value[i]); ++i) n = std::min(n * 10 + (value[i] - u'0'), 32767L);
-    return static_cast<int16_t>(n);
+    for (std::size_t i = 0; i < value.size() && IsDigit(value[i]); ++i) n = std::min(n * 10 + (value[i] - u'0'), most);
+    return n;
   }
   return EqualsNoCase(value, u"on") ? 1 : 0;
+}
+
+int16_t NumberValue(std::u16string_view value) { return static_cast<int16_t>(DigitsValue(value, 32767L)); }
+
+// A 16-bit bit set (ToUpper, ExceptionItem), written unsigned: bit 15 reads back.
+int16_t BitsValue(std::u16string_view value) {
+  return static_cast<int16_t>(static_cast<uint16_t>(DigitsValue(value, 65535L)));
 }
 
 // A text value: one pair of surrounding double quotes (written around values
@@ -194,12 +202,12 @@ void ApplyPartKey(CitationFormat& f, OutputFormat& p, bool list, Key key, int in
     case kKeyStartPageOnly: SetBit(p.PageFlags, kStartPageOnly, n != 0); break;
     case kKeyReformPage: SetBit(p.PageFlags, kReformPage, n != 0 && !(p.PageFlags & kStartPageOnly)); break;
     case kKeyPunctuation: p.Punctuation = n; break;
-    case kKeyToUpper: p.ToUpper = n; break;
+    case kKeyToUpper: p.ToUpper = BitsValue(value); break;
     case kKeyCommand:
       SetSlotText(p.Command, list ? TemplateValue(TextValue(value)) : std::u16string(TextValue(value)));
       break;
     case kKeyDupRecordTemplate: SetSlotText(f.DupRecordTemplate, TextValue(value)); break;
-    case kKeyExceptionItem: p.ExceptionItem[index] = n; break;
+    case kKeyExceptionItem: p.ExceptionItem[index] = BitsValue(value); break;
     case kKeyExceptionCommand: SetSlotText(p.ExceptionCommand[index], TemplateValue(TextValue(value))); break;
     case kKeyEtal: SetSlotText(p.Etal, TextValue(value)); break;
     case kKeyJetal: SetSlotText(p.Jetal, TextValue(value)); break;
@@ -332,6 +340,25 @@ void WriteAuthorKeys(Writer& w, const OutputFormat& p) {
   w.OnOff(u"AuthorNameInitial", f & kAuthorNameInitial);
 }
 
+// The keys that open a part, in the writer's order: Numbering, NumberType,
+// StartNumber, then CiteType and CiteOption ([Text]) or CharPerLine and HeadSpace
+// ([List]), AuthorNumber, LeadingAuthor and the author keys.
+void WritePartHead(Writer& w, const OutputFormat& p, bool list) {
+  w.Number(u"Numbering", p.Numbering);
+  w.Number(u"NumberType", p.NumberType);
+  w.Number(u"StartNumber", p.StartNumber);
+  if (list) {
+    w.Number(u"CharPerLine", p.CharPerLine);
+    w.Number(u"HeadSpace", p.HeadSpace);
+  } else {
+    w.Number(u"CiteType", p.CiteType);
+    w.Number(u"CiteOption", p.CiteOption);
+  }
+  w.Number(u"AuthorNumber", p.AuthorNumber);
+  w.Number(u"LeadingAuthor", p.LeadingAuthor);
+  WriteAuthorKeys(w, p);
+}
+
 void WriteTexts(Writer& w, const OutputFormat& p) {
   w.Text(u"Etal", SlotText(p.Etal));
   w.Text(u"Jetal", SlotText(p.Jetal));
@@ -413,14 +440,7 @@ std::string WriteFormatDefinitionText(const CitationFormat& f) {
 
   const OutputFormat& t = f.Text;
   w.Header(u"[Text]");
-  w.Number(u"Numbering", t.Numbering);
-  w.Number(u"NumberType", t.NumberType);
-  w.Number(u"StartNumber", t.StartNumber);
-  w.Number(u"CiteType", t.CiteType);
-  w.Number(u"CiteOption", t.CiteOption);
-  w.Number(u"AuthorNumber", t.AuthorNumber);
-  w.Number(u"LeadingAuthor", t.LeadingAuthor);
-  WriteAuthorKeys(w, t);
+  WritePartHead(w, t, false);
   w.Number(u"Punctuation", t.Punctuation);
   w.Text(u"Command", SlotText(t.Command));
   w.Text(u"DupRecordTemplate", SlotText(f.DupRecordTemplate));
@@ -428,14 +448,7 @@ std::string WriteFormatDefinitionText(const CitationFormat& f) {
 
   const OutputFormat& l = f.List;
   w.Header(u"[List]");
-  w.Number(u"Numbering", l.Numbering);
-  w.Number(u"NumberType", l.NumberType);
-  w.Number(u"StartNumber", l.StartNumber);
-  w.Number(u"CharPerLine", l.CharPerLine);
-  w.Number(u"HeadSpace", l.HeadSpace);
-  w.Number(u"AuthorNumber", l.AuthorNumber);
-  w.Number(u"LeadingAuthor", l.LeadingAuthor);
-  WriteAuthorKeys(w, l);
+  WritePartHead(w, l, true);
   w.OnOff(u"StartPageOnly", l.PageFlags & kStartPageOnly);
   w.OnOff(u"ReformPage", l.PageFlags & kReformPage);
   w.Number(u"Punctuation", l.Punctuation);

@@ -2,6 +2,8 @@
 // list templates, and the hooks that let InitCitationFormat apply them.
 #include "citation/formatsettings.h"
 
+#include <algorithm>
+
 #include "core/settings.h"
 #include "core/settingsnames.h"
 #include "platform/collate.h"
@@ -60,6 +62,20 @@ void WriteNameTexts(ProfileWriter& w, std::u16string_view sec, const OutputForma
   w.Set(sec, kKeyJEtal, SlotText(part.Jetal));
   w.Set(sec, kKeySeparator, SlotText(part.Separator));
   w.Set(sec, kKeyJSeparator, SlotText(part.JSeparator));
+}
+
+// Moves a template to the front of a recent list (see PushRecentFormat).
+void PushRecentTemplate(std::u16string (&list)[kRecentFormats], std::u16string_view tmpl) {
+  std::u16string entry(tmpl.substr(0, std::min(tmpl.size(), kRecentFormatRoom - 1)));
+  int found = kRecentFormats - 1;  // with no equal entry the last one is dropped
+  for (int i = 0; i < kRecentFormats; ++i) {
+    if (CompareTextNoCase(list[i], entry) == 0) {
+      found = i;
+      break;
+    }
+  }
+  for (int i = found; i > 0; --i) list[i] = std::move(list[i - 1]);
+  list[0] = std::move(entry);
 }
 
 }  // namespace
@@ -131,8 +147,12 @@ int SaveCitationFormatSettings(std::u16string_view settingsFile, const FormatSta
   w.Set(kSecQibFormatText, kKeyDuplicatedRecord, SlotText(format.DupRecordTemplate));
   WriteNameTexts(w, kSecQibFormatText, text);
 
-  for (int i = 0; i < kRecentFormats; ++i)
-    w.Set(kSecQibFormatList, NumberedKey(kKeyFormatPrefix, i + 1), state.RecentFormatList[i]);
+  // The [List] Command has no key of its own: it comes back at start-up as
+  // Format1, so it goes to the front of the recent list before that is written.
+  std::u16string recent[kRecentFormats];
+  std::copy(std::begin(state.RecentFormatList), std::end(state.RecentFormatList), std::begin(recent));
+  if (!SlotText(format.List.Command).empty()) PushRecentTemplate(recent, SlotText(format.List.Command));
+  for (int i = 0; i < kRecentFormats; ++i) w.Set(kSecQibFormatList, NumberedKey(kKeyFormatPrefix, i + 1), recent[i]);
   w.SetInt(kSecQibFormatList, kKeyOutputDoubleByte, GetOutputDoubleByte(state));
 
   const OutputFormat& list = format.List;
@@ -151,18 +171,7 @@ std::u16string_view GetRecentFormat(const FormatState& state, int n) {
   return state.RecentFormatList[n];
 }
 
-void PushRecentFormat(FormatState& state, std::u16string_view tmpl) {
-  std::u16string entry(tmpl.substr(0, std::min(tmpl.size(), kRecentFormatRoom - 1)));
-  int found = kRecentFormats - 1;  // with no equal entry the last one is dropped
-  for (int i = 0; i < kRecentFormats; ++i) {
-    if (CompareTextNoCase(state.RecentFormatList[i], entry) == 0) {
-      found = i;
-      break;
-    }
-  }
-  for (int i = found; i > 0; --i) state.RecentFormatList[i] = std::move(state.RecentFormatList[i - 1]);
-  state.RecentFormatList[0] = std::move(entry);
-}
+void PushRecentFormat(FormatState& state, std::u16string_view tmpl) { PushRecentTemplate(state.RecentFormatList, tmpl); }
 
 void UseFormatSettingsFile(FormatState& state, std::u16string_view settingsFile) {
   std::u16string file(settingsFile);

@@ -25,7 +25,8 @@ int GetRecentFormats(std::u16string_view settingsFile, FormatState& state, Citat
 
 // Writes, in this order: Title; the sort keys and SortOption; SortSwitch;
 // GroupCitation and DuplicatedCitation; the QibFormatText keys; Format1..4 from
-// the state's recent list; OutputDoubleByte from the state; the [List] keys;
+// the state's recent list with the format's [List] Command pushed to the front
+// (when not empty), so the list template in use is the one read back at start-up; OutputDoubleByte from the state; the [List] keys;
 // ExceptionFormat k and ExceptionCommand k for k = 1..10; FilterDll; the four
 // et-al and separator texts.
 int SaveCitationFormatSettings(std::u16string_view settingsFile, const FormatState& state,

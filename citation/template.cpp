@@ -288,23 +288,29 @@ std::u16string_view CutFirstFieldPart(std::u16string_view text, std::u16string_v
   return text.substr(0, PartEndBefore(text, 0, hit.start));
 }
 
-std::u16string_view CutSecondFieldPart(std::u16string_view text, std::u16string_view marker) {
+namespace {
+
+// The text after the first occurrence of the marker, blanks skipped; false when
+// the marker does not occur.
+bool TextAfterMarker(std::u16string_view text, std::u16string_view marker, std::u16string_view& rest) {
   MarkerHit hit = FindSplitMarker(text, marker);
-  if (hit.start == std::u16string_view::npos) return {};
-  std::size_t from = SkipBlanks(text, hit.start + hit.length);
-  std::u16string_view rest = text.substr(from);
-  MarkerHit second = FindSplitMarker(rest, marker);
-  if (second.start == std::u16string_view::npos) return rest;
-  return rest.substr(0, PartEndBefore(rest, 0, second.start));
+  if (hit.start == std::u16string_view::npos) return false;
+  rest = text.substr(SkipBlanks(text, hit.start + hit.length));
+  return true;
+}
+
+}  // namespace
+
+std::u16string_view CutSecondFieldPart(std::u16string_view text, std::u16string_view marker) {
+  std::u16string_view rest;
+  if (!TextAfterMarker(text, marker, rest)) return {};
+  return CutFirstFieldPart(rest, marker);
 }
 
 std::u16string_view FindThirdFieldPart(std::u16string_view text, std::u16string_view marker) {
-  MarkerHit hit = FindSplitMarker(text, marker);
-  if (hit.start == std::u16string_view::npos) return {};
-  std::u16string_view rest = text.substr(hit.start + hit.length);
-  MarkerHit second = FindSplitMarker(rest, marker);
-  if (second.start == std::u16string_view::npos) return {};
-  return rest.substr(SkipBlanks(rest, second.start + second.length));
+  std::u16string_view second, third;
+  if (!TextAfterMarker(text, marker, second) || !TextAfterMarker(second, marker, third)) return {};
+  return third;
 }
 
 std::u16string_view CutFieldPart(std::u16string_view text, int part, std::u16string_view marker) {

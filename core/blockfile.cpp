@@ -55,6 +55,7 @@ int ReadAt(BlockFile& file, int64_t offset, void* data, size_t size) {
 
 int WriteAt(BlockFile& file, int64_t offset, const void* data, size_t size) {
   if (!file.handle.IsOpen()) return kStorageWriteError;
+  if (offset < kBlockHeaderSize) file.headerOnDiskKnown = false;
   int64_t put = file.handle.WriteAt(offset, data, size);
   return put == static_cast<int64_t>(size) ? 0 : kStorageWriteError;
 }
@@ -153,7 +154,7 @@ int SetBlockFilePath(BlockFile& file, std::u16string_view path) {
 }
 
 int OpenBlockFile(BlockFile& file, BlockFileHeader& header, int mode) {
-  file.handle.Close();
+  file.Close();
   if (file.path.empty() || file.path.size() > kMaxPathUnits) return kStorageFailed;
   int obtained = kBlockModeReadOnly;
   if (mode != kBlockModeReadOnly &&
@@ -174,6 +175,8 @@ int OpenBlockFile(BlockFile& file, BlockFileHeader& header, int mode) {
     return kStorageFailed;
   }
   header = read;
+  std::copy(std::begin(raw), std::end(raw), file.headerOnDisk.begin());
+  file.headerOnDiskKnown = true;
   return obtained;
 }
 
@@ -208,9 +211,15 @@ int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer) {
 }
 
 int WriteBlockFileHeader(BlockFile& file) {
-  uint8_t raw[kBlockHeaderSize];
-  PackBlockFileHeader(file.header, raw);
-  return WriteBlock(file, 0, raw);
+  std::array<uint8_t, kBlockHeaderSize> raw;
+  PackBlockFileHeader(file.header, raw.data());
+  if (file.headerOnDiskKnown && file.IsOpen() && raw == file.headerOnDisk) return 0;
+  int r = WriteBlock(file, 0, raw);
+  if (r == 0 && BlockLength(file, 0) == kBlockHeaderSize) {
+    file.headerOnDisk = raw;
+    file.headerOnDiskKnown = true;
+  }
+  return r;
 }
 
 int AllocateBlock(BlockFile& file, int reuse) {
@@ -339,7 +348,7 @@ int CreateBlockFile(BlockFile& file, std::span<const uint8_t> blockImage, int re
   BlockFileHeader h;
   UnpackBlockFileHeader(blockImage.data(), h);
   if (ValidateBlockFileHeader(h) != 0 || blockImage.size() < h.blockSize) return kStorageFailed;
-  file.handle.Close();
+  file.Close();
   if (file.path.empty() || file.path.size() > kMaxPathUnits) return kStorageFailed;
   FileInfo info;
   if (GetFileInfo(file.path, info) == kFileOk) {
@@ -363,6 +372,8 @@ int CreateBlockFile(BlockFile& file, std::span<const uint8_t> blockImage, int re
     return kStorageFailed;
   }
   file.header = h;
+  std::copy_n(blockImage.begin(), kBlockHeaderSize, file.headerOnDisk.begin());
+  file.headerOnDiskKnown = true;
   file.mode = kBlockModeReadWrite;
   return 0;
 }
@@ -375,7 +386,7 @@ int CreateBlockFile(BlockFile& file, int replace) {
 }
 
 int OpenOutputFile(BlockFile& file, int how) {
-  file.handle.Close();
+  file.Close();
   if (file.path.empty() || file.path.size() > kMaxPathUnits) return kStorageFailed;
   FileOpen open = how == kOutputCreate ? FileOpen::kCreateAlways : FileOpen::kReadWrite;
   if (how < kOutputCreate || how > kOutputAppend) return kStorageFailed;

@@ -20,6 +20,7 @@
 // Every operation takes the BlockFile first and returns 0 or a positive value on
 // success, or -4 (seek), -5 (read), -6 (write), -1 (other failure).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -92,9 +93,17 @@ struct BlockFile {
   int64_t fileSize = 0;           // filled by GetFileStatus when a caller asks for it
   std::u16string path;            // at most 259 units
   BlockFileHeader header;         // the in-memory header copy
+  // The 156 bytes block 0 is known to hold through this handle (read at open,
+  // or last written by WriteBlockFileHeader), so that writing an unchanged header
+  // again costs no system call. Forgotten at every other write that reaches block 0.
+  std::array<uint8_t, kBlockHeaderSize> headerOnDisk{};
+  bool headerOnDiskKnown = false;
 
   bool IsOpen() const { return handle.IsOpen(); }
-  void Close() { handle.Close(); }
+  void Close() {
+    handle.Close();
+    headerOnDiskKnown = false;
+  }
 };
 
 // Sets the path; -1 (path left unchanged) when it is longer than 259 units.
@@ -119,7 +128,8 @@ int CheckBlockFileHeader(const BlockFile& file, int oldVersionTest, int expected
 // bytes). The buffer must hold the length; a smaller one gives -1. 0, -4, -5, -6.
 int ReadBlock(BlockFile& file, int n, std::span<uint8_t> buffer);
 int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer);
-// Writes the header copy into block 0.
+// Writes the header copy into block 0 (no write when block 0 is known to hold
+// exactly those bytes already).
 int WriteBlockFileHeader(BlockFile& file);
 
 // Takes a block: with reuse and a non-empty free list the head (its link word

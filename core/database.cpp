@@ -10,6 +10,7 @@
 #include <new>
 
 #include "core/fileutil.h"
+#include "core/messageids.h"
 #include "core/messages.h"
 #include "core/partialfile.h"
 #include "core/storedorder.h"
@@ -236,7 +237,7 @@ int OpenDatabaseFiles(WindowHandle owner, DatabaseState& state, int mode) {
   {
     File probe;
     if (probe.Open(db.main.path, FileOpen::kRead) != kFileOk) {
-      ShowMessage(owner, dbmsg::kOpenFailed, kMsgKindOk, 0);
+      ShowMessage(owner, kMsgCannotOpenDatabase, kMsgKindOk, 0);
       return kOpenMainFailed;
     }
     std::array<uint8_t, kBlockHeaderSize> bytes{};
@@ -244,19 +245,19 @@ int OpenDatabaseFiles(WindowHandle owner, DatabaseState& state, int mode) {
     BlockFileHeader raw;
     UnpackBlockFileHeader(bytes.data(), raw);
     if (got < kBlockHeaderSize || std::u16string_view(raw.signature) != kBlockFileSignature) {
-      ShowMessage(owner, dbmsg::kNotDatabase, kMsgKindOk, 0);
+      ShowMessage(owner, kMsgNotQibDatabase, kMsgKindOk, 0);
       return kOpenBadHeader;
     }
   }
   int obtained = OpenBlockFile(db.main, mode == kBlockModeReadOnly ? kBlockModeReadOnly : 0);
   if (obtained < 0) {
-    ShowMessage(owner, dbmsg::kNotDatabase, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgNotQibDatabase, kMsgKindOk, 0);
     return kOpenBadHeader;
   }
   int check = CheckBlockFileHeader(db.main, 1, 0);
   if (check != 0 || ValidateBlockFileKind(db.main.header, BlockFileKind::kMain) < 0) {
     db.main.Close();
-    ShowMessage(owner, check == 1 ? dbmsg::kTooOld : dbmsg::kNotDatabase, kMsgKindOk, 0);
+    ShowMessage(owner, check == 1 ? kMsgDatabaseTooOld : kMsgNotQibDatabase, kMsgKindOk, 0);
     return kOpenBadHeader;
   }
   db.overflow.header.blockSize = static_cast<uint16_t>(db.main.header.blockSize / 2);
@@ -266,7 +267,7 @@ int OpenDatabaseFiles(WindowHandle owner, DatabaseState& state, int mode) {
       ValidateBlockFileKind(db.overflow.header, BlockFileKind::kOverflow, db.main.header.blockSize) < 0) {
     db.overflow.Close();
     db.main.Close();
-    ShowMessage(owner, dbmsg::kOpenFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgCannotOpenDatabase, kMsgKindOk, 0);
     return kOpenOverflowFailed;
   }
   db.stateFlags |= kDbFilesOpen;
@@ -287,7 +288,7 @@ void ListWholeDatabase(WindowHandle owner, DatabaseState& state) {
   if (CheckDeletedChain(owner, state) < 0) RepairDeletedChain(owner, state);
   RebuildListPositions(state.list);
   if (LoadStoredSortOrder(state, 1) < 0) {
-    ShowMessage(owner, dbmsg::kSortOrderBroken, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgSortInformationDamaged, kMsgKindOk, 0);
     if (CheckDeletedChain(owner, state) < 0) RepairDeletedChain(owner, state);
     RebuildListPositions(state.list);
   }
@@ -301,7 +302,7 @@ int OpenDatabase(WindowHandle owner, DatabaseState& state, int mode) {
   if (partial) db.stateFlags |= kDbPartialMode;
   state.list.selectionCount = std::clamp(state.selectionRecordsSetting, 1, kMaxSelectionRecords);
   if (AllocateRecordList(state.list, db.main.header.blocksInUse, db.main.header.maxBlocks) == 0) {
-    ShowMessage(owner, dbmsg::kOutOfMemory, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgOutOfMemory, kMsgKindOk, 0);
     state.openState = kOpenDatabase;
     db.stateFlags &= ~kDbPartialMode;
     CloseDatabase(owner, state, kCloseNoQuestions);
@@ -344,10 +345,10 @@ void CloseDatabaseFiles(DatabaseState& state) {
 int CloseDatabase(WindowHandle owner, DatabaseState& state, int how) {
   DatabaseFile& db = state.file;
   if (db.stateFlags & kDbPartialMode) {
-    if (how == kCloseAskFirst && ShowMessage(owner, dbmsg::kClosePartial, kMsgKindOkCancel, 0) != kIdOk) return -1;
+    if (how == kCloseAskFirst && ShowMessage(owner, kMsgClosePartialFile, kMsgKindOkCancel, 0) != kIdOk) return -1;
     if (db.changeFlags & kDbPartialChanged) {
       db.changeFlags &= ~kDbPartialChanged;
-      if (how >= kCloseAskPartial && ShowMessage(owner, dbmsg::kUpdatePartial, kMsgKindYesNo, 0) == kIdYes)
+      if (how >= kCloseAskPartial && ShowMessage(owner, kMsgUpdatePartialFile, kMsgKindYesNo, 0) == kIdYes)
         WritePartialFile(owner, state, db.partial, 1, false);
     }
     db.stateFlags &= ~kDbPartialMode;
@@ -357,7 +358,7 @@ int CloseDatabase(WindowHandle owner, DatabaseState& state, int how) {
     return 1;
   }
   if (state.openState < kOpenDatabase) return -1;
-  if (how == kCloseAskFirst && ShowMessage(owner, dbmsg::kCloseDatabase, kMsgKindOkCancel, 0) != kIdOk) return -1;
+  if (how == kCloseAskFirst && ShowMessage(owner, kMsgCloseDatabase, kMsgKindOkCancel, 0) != kIdOk) return -1;
   if ((db.stateFlags & kDbFilesOpen) && !state.list.order.empty()) SaveSelectionOnClose(owner, state);
   if (state.hooks.beforeClose) state.hooks.beforeClose();
   CloseDatabaseFiles(state);
@@ -392,11 +393,16 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
     RemoveCreatedFile(db.main, madeMain);
     db.stateFlags = 0;
   };
+  auto fail = [&](int message, int code) {
+    undo();
+    ShowMessage(owner, message, kMsgKindOk, 0);
+    return code;
+  };
   const int bs = options.blockSize;
   const int keyLength = options.keyLength;
   if ((bs != kMainBlockSizeSmall && bs != kMainBlockSizeLarge) ||
       (keyLength != kKeyLengthShort && keyLength != kKeyLengthLong)) {
-    ShowMessage(owner, dbmsg::kCreateFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgCreateFailed, kMsgKindOk, 0);
     return -2;
   }
   // 1. The index record, named after the database.
@@ -416,9 +422,7 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
   std::copy(comment.begin(), comment.end(), mainHeader.comment);
   db.main.header = mainHeader;
   if (CreateBlockFile(db.main, 0) < 0) {
-    undo();
-    ShowMessage(owner, dbmsg::kCreateFailed, kMsgKindOk, 0);
-    return -2;
+    return fail(kMsgCreateFailed, -2);
   }
   madeMain = true;
   db.main.mode = kBlockModeReadWrite;
@@ -427,9 +431,7 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
   db.overflow.header = NewBlockFileHeader(static_cast<uint16_t>(bs / 2), kOverflowMaxBlocks);
   SetMaxOverflowBlocks(state);
   if (CreateBlockFile(db.overflow, 1) < 0) {
-    undo();
-    ShowMessage(owner, dbmsg::kCreateFailed, kMsgKindOk, 0);
-    return -2;
+    return fail(kMsgCreateFailed, -2);
   }
   madeOverflow = true;
   db.overflow.mode = kBlockModeReadWrite;
@@ -438,9 +440,7 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
   if (indexFlags & (kIndexAuthors | kIndexKeywords | kIndexVerify)) {
     if (CreateIndexFile(db.index, indexFlags, keyLength, 1) < 0) {
       madeIndex = PathExists(db.index.file.path);
-      undo();
-      ShowMessage(owner, dbmsg::kNoIndex, kMsgKindOk, 0);
-      return kCreateIndexFailed;
+      return fail(kMsgIndexUnavailable, kCreateIndexFailed);
     }
     madeIndex = true;
   } else {
@@ -455,9 +455,7 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
   // 6. An empty list.
   state.list.selectionCount = std::clamp(state.selectionRecordsSetting, 1, kMaxSelectionRecords);
   if (AllocateRecordList(state.list, 0, kMainMaxBlocks) == 0) {
-    undo();
-    ShowMessage(owner, dbmsg::kOutOfMemory, kMsgKindOk, 0);
-    return -1;
+    return fail(kMsgOutOfMemory, -1);
   }
   InitRecordListCounts(state);
   ResetListOrder(state.list);
@@ -478,12 +476,13 @@ int CreateDatabase(WindowHandle owner, DatabaseState& state, std::u16string_view
   state.created = false;
   db.chosenPath = std::u16string(path);
   if (path.empty() || MakeDatabaseFileNames(db) < 0) {
-    ShowMessage(owner, dbmsg::kBadFileName, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgBadDatabaseName, kMsgKindOk, 0);
     return 0;
   }
-  int64_t freeKb = GetFreeDiskSpaceKb(db.folder.empty() ? std::u16string_view(u".") : std::u16string_view(db.folder));
+  std::u16string_view folder = db.folder.empty() ? std::u16string_view(u".") : std::u16string_view(db.folder);
+  int64_t freeKb = state.hooks.freeDiskSpaceKb ? state.hooks.freeDiskSpaceKb(folder) : GetFreeDiskSpaceKb(folder);
   if (freeKb < kCreateMinFreeKb) {
-    ShowMessage(owner, dbmsg::kDiskFull, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgDiskFull, kMsgKindOk, 0);
     return kCreateDiskFull;
   }
   CreateDatabaseOptions chosen = options;

@@ -68,6 +68,7 @@ struct StorageHooks {
   std::function<void()> openDictionary;                    // open the journal-name dictionary if closed
   std::function<void()> closeDictionary;                   // close the journal-name dictionary
   std::function<void(bool on)> waitCursor;                 // show or hide the wait cursor
+  std::function<int64_t(std::u16string_view folder)> freeDiskSpaceKb;  // free KB of a folder; the file system's when unset
 };
 
 // Everything one open database needs.

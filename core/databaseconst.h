@@ -1,7 +1,6 @@
 // Constants of the database layer above the block files: result codes of the
-// record store, open states, file extensions, partial-file layout sizes and the
-// message numbers that database, partial-file, delete/restore and stored-order code
-// show (kept in their own namespace so they never clash with other areas' names).
+// record store, open states, file extensions and partial-file layout sizes. The
+// messages this layer shows are numbered in core/messageids.h.
 #pragma once
 #include <cstdint>
 
@@ -92,44 +91,5 @@ constexpr int kSortLinkLoad = 0;         // QibSortLink: load the stored order
 constexpr int kSortLinkSave = 1;         // save the list order
 constexpr int kSortLinkSaveAuto = 2;     // save and set auto-load
 constexpr int kSortLinkClear = 3;        // clear the stored order
-
-// ---- Messages ----
-namespace dbmsg {
-constexpr int kOutOfMemory = 0;           // メモリーのセットアップができません
-constexpr int kDiskFull = 1;              // ディスクが一杯です
-constexpr int kNoNewRecords = 2;          // 新規レコードは受け付けられません
-constexpr int kWriteFailed = 4;           // データの書き込みに失敗しました
-constexpr int kReadOnlyFile = 5;          // %s は読み取り専用ファイルです
-constexpr int kCreateFailed = 7;          // ファイルの新規作成に失敗しました
-constexpr int kCloseDatabase = 11;        // この文献ファイルを終了しますか?
-constexpr int kClosePartial = 12;         // この部分ファイルを終了しますか?
-constexpr int kSaveNewRecord = 14;        // 新規レコードを記録しますか?
-constexpr int kSaveChangedRecord = 15;    // 修正したレコードを記録しますか?
-constexpr int kOpenFailed = 23;           // 文献ファイルをオープンできません
-constexpr int kNoIndex = 55;              // インデックスファイルは使用できません
-constexpr int kPartialReadFailed = 59;    // 部分ファイルの読み込みに失敗しました
-constexpr int kOverflowWriteFailed = 60;  // オーバーフローファイルの書き込みに失敗しました
-constexpr int kPartialForeign = 63;       // 部分ファイルが文献ファイルに所属していません
-constexpr int kOtherFolder = 64;          // 書き込もうとしているディレクトリ %s … このまま書き込みをおこないますか?
-constexpr int kUpdatePartial = 65;        // 部分ファイルを更新しますか?
-constexpr int kCannotOverwritePartial = 66;  // 存在する部分ファイルに上書きはできません
-constexpr int kOverwritePartial = 67;     // 存在する部分ファイルに上書きします …
-constexpr int kBadRecordNumbers = 71;     // ファイルに不適切なレコード番号が存在します
-constexpr int kNoPartialFiles = 75;       // 文献ファイルに所属する部分ファイルはありません
-constexpr int kNothingSelected = 85;      // 選択されたレコードがありません
-constexpr int kBadFileName = 118;         // 文献ファイルのファイル名が適切でないか …
-constexpr int kConfirmCreate = 119;       // 文献ファイルを新規に作成します
-constexpr int kIndexTrouble = 132;        // インデックスファイルに問題があります …
-constexpr int kNotDatabase = 143;         // Qib の文献ファイルではありません
-constexpr int kBadNumber = 169;           // 番号の指定が適切でありません
-constexpr int kTooOld = 173;              // 文献ファイルのバージョンが古く、使えません
-constexpr int kMakeBackup = 174;          // バックアップファイル %s を作成します
-constexpr int kDeletedChainBroken = 197;  // 文献ファイルの削除リンクに問題があります
-constexpr int kAlreadyInPartial = 200;    // そのレコードは現在の部分ファイルに含まれています
-constexpr int kDeletedInPartial = 205;    // 削除レコードが部分ファイルに含まれています
-constexpr int kSortOrderBroken = 239;     // 整列情報が破壊されています
-constexpr int kNoSortOrder = 240;         // 整列情報は記録されていません
-constexpr int kReservedPartialName = 289; // 部分ファイル名 %s は予約されています …
-}  // namespace dbmsg
 
 }  // namespace qib

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/messageids.h"
 #include "core/messages.h"
 #include "core/partialfile.h"
 #include "core/recordstore.h"
@@ -101,7 +102,7 @@ int DeleteRecord(WindowHandle owner, DatabaseState& state, int position) {
     if (ReadRecord(state, scratch, record) == 0) {
       if (RelinkStoredSortOrder(state, position, 0) < 0) return -1;
       if (FreeBlock(state.file.main, record) == 0) {
-        if (RemoveRecordIndexes(state, scratch, record) < 0) ShowMessage(owner, dbmsg::kIndexTrouble, kMsgKindOk, 0);
+        if (RemoveRecordIndexes(state, scratch, record) < 0) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
         RemoveListEntry(list, position);
       }
     }
@@ -143,7 +144,7 @@ int DeleteSelectedRecords(WindowHandle owner, DatabaseState& state) {
     ++state.recentlyDeleted;
     if (RemoveRecordIndexes(state, scratch, record) < 0) indexTrouble = true;
   }
-  if (indexTrouble) ShowMessage(owner, dbmsg::kIndexTrouble, kMsgKindOk, 0);
+  if (indexTrouble) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
   int length = 0;
   for (uint16_t record : copy)
     if (!removed[record]) list.order[++length] = record;
@@ -163,11 +164,11 @@ int InsertRecordIntoList(WindowHandle owner, DatabaseState& state, int position,
   RecordList& list = state.list;
   if (!PartialMode(state)) return -1;
   if (recordNumber < 1 || recordNumber > list.recordTotal || recordNumber > list.capacity) {
-    ShowMessage(owner, dbmsg::kBadNumber, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgBadNumber, kMsgKindOk, 0);
     return -1;
   }
   if (list.positions[recordNumber] != 0) {
-    ShowMessage(owner, dbmsg::kAlreadyInPartial, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgRecordInPartialFile, kMsgKindOk, 0);
     return -1;
   }
   for (int i = 0; i < list.removedDepth; ++i) {
@@ -226,7 +227,7 @@ int RestoreDeletedRecord(WindowHandle owner, DatabaseState& state, int position,
     int record = ReclaimRecord(state);
     if (record <= 0) return -1;
     if (InsertListEntry(list, position, record) < 0) return -1;
-    if (!AddKeysOfRestored(state, record)) ShowMessage(owner, dbmsg::kIndexTrouble, kMsgKindOk, 0);
+    if (!AddKeysOfRestored(state, record)) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
   }
   state.recentlyDeleted = 0;
   return 0;
@@ -255,7 +256,7 @@ int RestoreRecentRecords(WindowHandle owner, DatabaseState& state, const Restore
       if (!AddKeysOfRestored(state, record)) indexTrouble = true;
     }
     RebuildListPositions(list);
-    if (indexTrouble) ShowMessage(owner, dbmsg::kIndexTrouble, kMsgKindOk, 0);
+    if (indexTrouble) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
   }
   state.recentlyDeleted = 0;
   return 0;

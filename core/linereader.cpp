@@ -318,7 +318,7 @@ int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required,
     return kEncodingOk;
   }
   if (unicode_required) {
-    ShowMessage(owner, kMsgNotUnicodeTextFile, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgNotUnicodeText, kMsgKindOk, 0);
     return kEncodingNotUnicode;
   }
   if (mark[0] == 0xEF && mark[1] == 0xBB) {

@@ -40,8 +40,6 @@ constexpr int kEncodingUnreadable = -1;   // fewer than 2 bytes, or a broken UTF
 constexpr int kEncodingNotUnicode = -3;   // Unicode was required and the file has no FF FE mark
 constexpr int kEncodingRewindFailed = -4; // no mark, and the file could not be rewound
 
-constexpr int kMsgNotUnicodeTextFile = 193;  // ユニコードテキストファイルではありません
-
 // Bytes (byte reader) or UTF-16 units (UTF-16 reader) in one chunk of the file.
 constexpr int kLineChunkUnits = 256;
 
@@ -78,7 +76,7 @@ void ResetLineReader(LineReaderState& state);
 
 // Tests the byte-order mark at the start of an open file:
 // FF FE -> encoding UTF-16, reading goes on after the mark;
-// no FF FE while Unicode is required -> message 193 and kEncodingNotUnicode;
+// no FF FE while Unicode is required -> message 193 (kMsgNotUnicodeText of core/messageids.h) and kEncodingNotUnicode;
 // EF BB BF -> encoding UTF-8, reading goes on after the mark; EF BB and anything
 // else -> kEncodingUnreadable; no mark -> a UTF-16 choice falls back to ANSI, the
 // file is rewound (kEncodingRewindFailed when that fails). Fewer than 2 bytes ->

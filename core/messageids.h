@@ -87,6 +87,7 @@ constexpr int kMsgSelectAllRecords = 87;  // 全レコードを選択します�
 constexpr int kMsgSelectNumbersTitle = 88;  // 選択するレコードの番号を入力
 constexpr int kMsgRangeNumbersPrompt = 89;  // レコードの範囲を番号で入力
 constexpr int kMsgDeselectNumbersTitle = 90;  // 選択解除レコード番号を入力
+constexpr int kMsgDeselectNumbersPrompt = 91;  // 選択を解除するレコードの番号
 constexpr int kMsgRemoveFromSelection = 92;  // 選択レコードから除去しますか？
 constexpr int kMsgInvertSelection = 94;  // 選択記録 %s の選択情報を反転させますか?
 constexpr int kMsgNoIndexKeyword = 95;  // インデックスに該当するキイワードがありません

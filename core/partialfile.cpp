@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/fileutil.h"
+#include "core/messageids.h"
 #include "core/messages.h"
 #include "platform/collate.h"
 
@@ -130,25 +131,25 @@ int OpenPartialFile(WindowHandle owner, DatabaseState& state, BlockFile& file, P
   int status = GetFileStatus(path, kFileStatusExact, size);
   file.fileSize = size;
   if (status != kFileStatusFile && status != kFileStatusReadOnly) {
-    ShowMessage(owner, dbmsg::kPartialReadFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgPartialReadFailed, kMsgKindOk, 0);
     return -1;
   }
   file.Close();
   if (file.handle.Open(file.path, FileOpen::kRead) != kFileOk) {
-    ShowMessage(owner, dbmsg::kPartialReadFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgPartialReadFailed, kMsgKindOk, 0);
     return -1;
   }
   std::array<uint8_t, kPartialHeaderBytes> bytes{};
   int64_t got = file.handle.ReadAt(0, bytes.data(), bytes.size());
   if (got < 0) {
     file.Close();
-    ShowMessage(owner, dbmsg::kPartialReadFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgPartialReadFailed, kMsgKindOk, 0);
     return -1;
   }
   UnpackPartialFileHeader(bytes.data(), header);
   if (got < kPartialHeaderBytes || !HasPartialSignature(header)) {
     file.Close();
-    ShowMessage(owner, dbmsg::kNoPartialFiles, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgNoPartialFiles, kMsgKindOk, 0);
     return -1;
   }
   CopyInto(file.header.comment, kHdrCommentUnits, TextOf(header.comment, kPartialCommentUnits));
@@ -157,7 +158,7 @@ int OpenPartialFile(WindowHandle owner, DatabaseState& state, BlockFile& file, P
   int64_t count = (size - kPartialHeaderBytes) / 2;
   if (count > state.list.recordTotal) {
     file.Close();
-    ShowMessage(owner, dbmsg::kBadRecordNumbers, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgBadRecordNumberInFile, kMsgKindOk, 0);
     return -1;
   }
   return static_cast<int>(count);
@@ -178,7 +179,7 @@ int LoadPartialRecords(WindowHandle owner, DatabaseState& state, BlockFile& file
   int read = ReadNumbers(file.handle, held, numbers);
   file.Close();
   if (read < 0) {
-    ShowMessage(owner, dbmsg::kPartialReadFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgPartialReadFailed, kMsgKindOk, 0);
     return -1;
   }
   RecordList& list = state.list;
@@ -197,7 +198,7 @@ int LoadPartialRecords(WindowHandle owner, DatabaseState& state, BlockFile& file
     }
     if (mode == kPartialLoadList) {
       if (!IsLiveRecord(state, number)) {
-        if (!deletedShown) ShowMessage(owner, dbmsg::kDeletedInPartial, kMsgKindOk, 0);
+        if (!deletedShown) ShowMessage(owner, kMsgDeletedRecordInPartial, kMsgKindOk, 0);
         deletedShown = true;
         continue;
       }
@@ -224,14 +225,14 @@ int LoadPartialRecords(WindowHandle owner, DatabaseState& state, BlockFile& file
   if (usable < held && (bad > 0 || usable == 0)) {
     if (mode == kPartialLoadList) {
       if (WalkDeletedChain(state) < 0) {
-        ShowMessage(owner, dbmsg::kDeletedChainBroken, kMsgKindOk, 0);
+        ShowMessage(owner, kMsgDeletedChainDamaged, kMsgKindOk, 0);
         // The repair relists the whole database; the partial list is put back after it.
         std::vector<uint16_t> taken(list.order.begin() + 1, list.order.begin() + 1 + placed);
         RepairDeletedChain(owner, state);
         std::copy(taken.begin(), taken.end(), list.order.begin() + 1);
       }
     }
-    ShowMessage(owner, dbmsg::kBadRecordNumbers, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgBadRecordNumberInFile, kMsgKindOk, 0);
     result = 0;
   } else {
     result = mode == kPartialLoadList ? placed : usable;
@@ -306,7 +307,7 @@ int WritePartialFile(WindowHandle owner, DatabaseState& state, BlockFile& file, 
     std::u16string probe = file.path;
     GetFileStatus(probe, kFileStatusExact, size);
     if (ReadPartialFileHeader(state.file, folder, name + ext, size, nullptr, nullptr, 1) < 0) {
-      ShowMessage(owner, dbmsg::kPartialForeign, kMsgKindOk, 0);
+      ShowMessage(owner, kMsgPartialNotOfDatabase, kMsgKindOk, 0);
       return -3;
     }
     File out;
@@ -354,7 +355,7 @@ int SaveAsPartialFile(WindowHandle owner, DatabaseState& state, const PartialSav
   const bool partialMode = (db.stateFlags & kDbPartialMode) != 0;
   const char16_t letter = list.selections[list.currentSelection].letter[0];
   if (db.main.mode == kBlockModeReadOnly && !partialMode) {
-    ShowFormattedMessage(owner, dbmsg::kReadOnlyFile, db.partial.path.c_str(), -1, nullptr, kMsgKindOk);
+    ShowFormattedMessage(owner, kMsgReadOnlyFile, db.partial.path.c_str(), -1, nullptr, kMsgKindOk);
     return -1;
   }
   if (partialMode) {
@@ -367,7 +368,7 @@ int SaveAsPartialFile(WindowHandle owner, DatabaseState& state, const PartialSav
     }
   }
   if (list.selectedCount <= 0) {
-    ShowMessage(owner, dbmsg::kNothingSelected, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgNoSelectedRecords, kMsgKindOk, 0);
     return -1;
   }
   const std::u16string reserved = JoinPath(db.folder, db.title) + u"." + kExtPartial;
@@ -379,42 +380,42 @@ int SaveAsPartialFile(WindowHandle owner, DatabaseState& state, const PartialSav
     SplitPath(path, nullptr, nullptr, &name, &ext);
     if (ext.empty()) path += std::u16string(u".") + kExtPartial;
     if (!EqualNoCase(path, reserved)) break;
-    ShowFormattedMessage(owner, dbmsg::kReservedPartialName, db.title.c_str(), -1, nullptr, kMsgKindOk);
+    ShowFormattedMessage(owner, kMsgReservedPartialName, db.title.c_str(), -1, nullptr, kMsgKindOk);
   }
   std::u16string folder, name, ext;
   SplitPath(path, nullptr, &folder, &name, &ext);
   StripTrailingBackslash(folder);
   if (!EqualNoCase(folder, db.folder) && !EqualNoCase(folder, JoinPath(db.folder, db.title))) {
-    if (ShowFormattedMessage(owner, dbmsg::kOtherFolder, folder.c_str(), -1, nullptr, kMsgKindYesNo) != kIdYes)
+    if (ShowFormattedMessage(owner, kMsgOtherFolderWrite, folder.c_str(), -1, nullptr, kMsgKindYesNo) != kIdYes)
       return -1;
   }
   BlockFile writer;
   if (SetBlockFilePath(writer, path) < 0) {
-    ShowMessage(owner, dbmsg::kCreateFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgCreateFailed, kMsgKindOk, 0);
     return -1;
   }
   std::u16string probe = path;
   int64_t size = 0;
   int status = GetFileStatus(probe, kFileStatusExact, size);
   if (status == kFileStatusReadOnly) {
-    ShowFormattedMessage(owner, dbmsg::kReadOnlyFile, (name + ext).c_str(), -1, nullptr, kMsgKindOk);
+    ShowFormattedMessage(owner, kMsgReadOnlyFile, (name + ext).c_str(), -1, nullptr, kMsgKindOk);
     return -1;
   }
   if (status != kFileStatusMissing && status != kFileStatusFile) {
-    ShowMessage(owner, dbmsg::kCreateFailed, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgCreateFailed, kMsgKindOk, 0);
     return -1;
   }
   if (status == kFileStatusFile) {
     if (partialMode) {
-      ShowMessage(owner, dbmsg::kCannotOverwritePartial, kMsgKindOk, 0);
+      ShowMessage(owner, kMsgCannotOverwritePartial, kMsgKindOk, 0);
       return -1;
     }
     int put = dialogs.askPutMode ? dialogs.askPutMode(letter) : 0;
     if (put == 0) return -1;
     if (put == 2) return WritePartialFile(owner, state, writer, 0, true) == 0 ? 0 : -1;
-    if (ShowMessage(owner, dbmsg::kOverwritePartial, kMsgKindOkCancel, 0) != kIdOk) return -1;
+    if (ShowMessage(owner, kMsgOverwritePartial, kMsgKindOkCancel, 0) != kIdOk) return -1;
     std::u16string backup = JoinPath(folder, name) + u"." + kExtBackup;
-    int answer = ShowFormattedMessage(owner, dbmsg::kMakeBackup, backup.c_str(), -1, nullptr, kMsgKindYesNoCancel);
+    int answer = ShowFormattedMessage(owner, kMsgCreateBackupFile, backup.c_str(), -1, nullptr, kMsgKindYesNoCancel);
     if (answer == kIdCancel) return -1;
     if (answer == kIdYes) {
       RemoveFile(backup);
@@ -463,7 +464,7 @@ int ChoosePartialFile(WindowHandle owner, DatabaseState& state, bool withSelectO
                       const PartialFileChooser& chooser) {
   std::vector<PartialFileEntry> rows;
   if (CollectPartialFiles(state, rows) == 0) {
-    ShowMessage(owner, dbmsg::kNoPartialFiles, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgNoPartialFiles, kMsgKindOk, 0);
     return kPartialChooseNone;
   }
   bool select = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/dupkey.h"
+#include "core/messageids.h"
 #include "core/messages.h"
 #include "core/partialfile.h"
 #include "core/textutil.h"
@@ -193,13 +194,13 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
     ShowMessage(owner, message, kMsgKindOk, 0);
     return code;
   };
-  if (!main.IsOpen() || bs <= 0 || bs > kMainBlockSizeMax) return fail(dbmsg::kWriteFailed, kWriteBadLength);
+  if (!main.IsOpen() || bs <= 0 || bs > kMainBlockSizeMax) return fail(kMsgWriteFailed, kWriteBadLength);
 
   // 1. The start table into words 7..14, Memo and Note kept after List.
   for (int f = 0; f < kFieldCount; ++f) {
     if (f == kFieldDate || f == kFieldGroup || f == kFieldRemark || f == kFieldUid) continue;
     if (buffer.start[f] < kWordPacked || buffer.start[f] >= kImageWords)
-      return fail(dbmsg::kWriteFailed, kWriteBadLength);
+      return fail(kMsgWriteFailed, kWriteBadLength);
   }
   buffer.image[kImageWords - 1] = 0;
   if (buffer.start[kFieldMemo] <= buffer.start[kFieldList])
@@ -222,7 +223,7 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
   }
   // 3. The length test.
   const int end = buffer.end;
-  if (end < 0 || end > kImageWords) return fail(dbmsg::kWriteFailed, kWriteBadLength);
+  if (end < 0 || end > kImageWords) return fail(kMsgWriteFailed, kWriteBadLength);
   std::fill(buffer.image.begin() + end, buffer.image.end(), char16_t{0});
   if (end > mainWords) flags |= kOverflowTextBeyond;
   buffer.image[kWordOverflowFlags] = flags;
@@ -243,17 +244,17 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
   int reused = 0;
   if (flags != 0) {
     int r = WriteOverflowChain(state, buffer, mainWords, chain, reused);
-    if (r < 0) return fail(dbmsg::kOverflowWriteFailed, r);
+    if (r < 0) return fail(kMsgOverflowWriteFailed, r);
   }
   // 5. Old blocks the new chain did not take, in old-list order.
   int leftover = buffer.overflowCount - reused;
   for (int i = 0; i < leftover; ++i) {
     if (FreeBlock(state.file.overflow, buffer.overflowBlocks[i]) < 0)
-      return fail(dbmsg::kWriteFailed, kWriteFreeFailed);
+      return fail(kMsgWriteFailed, kWriteFreeFailed);
   }
   buffer.overflowCount = static_cast<int>(chain.size());
   std::copy(chain.begin(), chain.end(), buffer.overflowBlocks.begin());
-  if (flush && FlushBlockFile(state.file.overflow) < 0) return fail(dbmsg::kWriteFailed, kWriteOverflowFlush);
+  if (flush && FlushBlockFile(state.file.overflow) < 0) return fail(kMsgWriteFailed, kWriteOverflowFlush);
 
   // 6. The main block.
   std::array<uint8_t, kMainBlockSizeMax> bytes{};
@@ -264,10 +265,10 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
     buffer.image[kWordPrevious] = 0;
     buffer.image[kWordNext] = 0;
     if (list.recordTotal >= list.capacity && GrowRecordList(list, main.header.maxBlocks) < 0)
-      return fail(dbmsg::kNoNewRecords, kWriteListFull);
+      return fail(kMsgNoNewRecords, kWriteListFull);
     ImageToBytes(buffer, 0, mainWords, bytes.data());
     int block = WriteNewBlock(main, std::span<const uint8_t>(bytes.data(), bs), 0);
-    if (block <= 0) return fail(dbmsg::kWriteFailed, kWriteAppendFailed);
+    if (block <= 0) return fail(kMsgWriteFailed, kWriteAppendFailed);
     if (block == list.recordTotal + 1 && block <= list.capacity) {
       list.recordTotal = block;
       if (list.listLength < list.capacity) {
@@ -290,12 +291,12 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
     }
     ImageToBytes(buffer, 0, mainWords, bytes.data());
     if (WriteBlock(main, recordNumber, std::span<const uint8_t>(bytes.data(), bs)) < 0)
-      return fail(dbmsg::kWriteFailed, kWriteMainFailed);
+      return fail(kMsgWriteFailed, kWriteMainFailed);
     buffer.recordNumber = recordNumber;
     result = buffer.overflowCount;
   }
   // 7. Flush.
-  if (flush && FlushBlockFile(main) < 0) return fail(dbmsg::kWriteFailed, kWriteMainFlush);
+  if (flush && FlushBlockFile(main) < 0) return fail(kMsgWriteFailed, kWriteMainFlush);
   return result;
 }
 
@@ -312,7 +313,7 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
     return 0;
   }
   if (messageKind != 0) {
-    int answer = ShowMessage(owner, newRecord ? dbmsg::kSaveNewRecord : dbmsg::kSaveChangedRecord, messageKind, 0);
+    int answer = ShowMessage(owner, newRecord ? kMsgSaveNewRecord : kMsgSaveChangedRecord, messageKind, 0);
     if (answer == kIdCancel) return 0;
     if (answer == kIdNo) {
       buffer.recordNumber = 0;
@@ -322,7 +323,7 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
     }
   }
   if (state.file.main.mode == kBlockModeReadOnly) {
-    ShowFormattedMessage(owner, dbmsg::kReadOnlyFile, state.file.main.path.c_str(), -1, nullptr, kMsgKindOk);
+    ShowFormattedMessage(owner, kMsgReadOnlyFile, state.file.main.path.c_str(), -1, nullptr, kMsgKindOk);
     buffer.recordNumber = 0;
     buffer.changed = 0;
     return -1;
@@ -334,7 +335,7 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
     return -1;
   }
   if (UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord) < 0)
-    ShowMessage(owner, dbmsg::kIndexTrouble, kMsgKindOk, 0);
+    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
   if (state.file.stateFlags & kDbPartialMode) {
     state.file.changeFlags &= ~kDbPartialChanged;
     WritePartialFile(owner, state, state.file.partial, 1, false);

@@ -27,7 +27,9 @@ constexpr size_t kDoubleByteFontRoom = 80;  // DoubleByteFont
 constexpr size_t kListItemRoom = 256;       // ListItem1..5
 constexpr size_t kListLayoutNameRoom = 40;  // a list layout's name (39 characters)
 constexpr size_t kRemarkRoom = 13;          // Remark1..8
-constexpr size_t kMarkerRoom = 15;          // the four split markers as read
+// The four split markers as read: room 16, so a marker of the full 15 characters
+// that the marker dialog stores survives a restart.
+constexpr size_t kMarkerRoom = 16;
 constexpr size_t kTextTagRoom = 64;         // TextTagString texts
 constexpr size_t kRichTextFontRoom = 256;   // RichTextFonts entries (units read; bytes handed over)
 constexpr size_t kPrinterTitleRoom = 80;    // PrinterSetup/Title
@@ -63,6 +65,18 @@ constexpr int kKeyCodeTab = 9;      // Tab
 
 // "Name" followed by the decimal number n ("Remark" 3 -> "Remark3").
 std::u16string NumberedKey(std::u16string_view prefix, int n);
+// The texts of the keys prefix1..prefix<count> of a section (room each, default
+// empty). Returns how many are non-empty.
+int GetNumberedTexts(std::u16string_view settingsFile, std::u16string_view section, std::u16string_view prefix,
+                     size_t room, std::u16string* texts, int count);
+// Writes texts[i] to prefix<i+1>, for i < count.
+int SaveNumberedTexts(std::u16string_view settingsFile, std::u16string_view section, std::u16string_view prefix,
+                      const std::u16string* texts, int count);
+// Writes the non-empty texts among the first `count` in order from prefix1 on,
+// then empties the keys after the last one written up to prefix<keyCount>, so a
+// removed entry does not come back.
+int SaveCompactedTexts(std::u16string_view settingsFile, std::u16string_view section, std::u16string_view prefix,
+                       const std::u16string* texts, int count, int keyCount);
 
 // ==== display and record-window settings ========================================
 

@@ -69,6 +69,34 @@ std::u16string NumberedKey(std::u16string_view prefix, int n) {
   return key;
 }
 
+int GetNumberedTexts(std::u16string_view settingsFile, std::u16string_view section, std::u16string_view prefix,
+                     size_t room, std::u16string* texts, int count) {
+  ProfileReader r(settingsFile);
+  int filled = 0;
+  for (int i = 0; i < count; ++i) {
+    if (r.GetString(section, NumberedKey(prefix, i + 1), u"", room, texts[i]) > 0) ++filled;
+  }
+  return filled;
+}
+
+int SaveNumberedTexts(std::u16string_view settingsFile, std::u16string_view section, std::u16string_view prefix,
+                      const std::u16string* texts, int count) {
+  ProfileWriter w(settingsFile);
+  for (int i = 0; i < count; ++i) w.Set(section, NumberedKey(prefix, i + 1), texts[i]);
+  return w.Commit();
+}
+
+int SaveCompactedTexts(std::u16string_view settingsFile, std::u16string_view section, std::u16string_view prefix,
+                       const std::u16string* texts, int count, int keyCount) {
+  ProfileWriter w(settingsFile);
+  int n = 0;
+  for (int i = 0; i < count && texts != nullptr && n < keyCount; ++i) {
+    if (!texts[i].empty()) w.Set(section, NumberedKey(prefix, ++n), texts[i]);
+  }
+  while (n < keyCount) w.Set(section, NumberedKey(prefix, ++n), u"");
+  return w.Commit();
+}
+
 // ---- SelectOption, CharacterSet, SoftKeyDefinition ----------------------------------
 
 int GetSelectBufferNumber(std::u16string_view settingsFile) {
@@ -268,13 +296,8 @@ int GetRemarkStrings(std::u16string_view settingsFile, RemarkStrings& remarks, c
 }
 
 int SaveRemarkStrings(std::u16string_view settingsFile, const RemarkStrings& texts) {
-  ProfileWriter w(settingsFile);
-  int n = 0;
-  for (const auto& t : texts) {
-    if (!t.empty()) w.Set(kSecRemarkString, NumberedKey(kKeyRemarkPrefix, ++n), t);
-  }
-  while (n < kRemarkCount) w.Set(kSecRemarkString, NumberedKey(kKeyRemarkPrefix, ++n), u"");
-  return w.Commit();
+  return SaveCompactedTexts(settingsFile, kSecRemarkString, kKeyRemarkPrefix, texts.data(), kRemarkCount,
+                            kRemarkCount);
 }
 
 int GetShowMemo(std::u16string_view settingsFile) {
@@ -312,16 +335,12 @@ int IsRichEditControlEnabled(std::u16string_view settingsFile) {
 // ---- ExtraGroup ----------------------------------------------------------------------------
 
 int GetExtraGroups(std::u16string_view settingsFile, ExtraGroups& groups, size_t room) {
-  ProfileReader r(settingsFile);
-  for (int i = 0; i < kExtraGroupCount; ++i)
-    r.GetString(kSecExtraGroup, NumberedKey(kKeyExtraGroupPrefix, i + 1), u"", room, groups[i]);
+  GetNumberedTexts(settingsFile, kSecExtraGroup, kKeyExtraGroupPrefix, room, groups.data(), kExtraGroupCount);
   return 0;
 }
 
 int SaveExtraGroups(std::u16string_view settingsFile, const ExtraGroups& groups) {
-  ProfileWriter w(settingsFile);
-  for (int i = 0; i < kExtraGroupCount; ++i) w.Set(kSecExtraGroup, NumberedKey(kKeyExtraGroupPrefix, i + 1), groups[i]);
-  return w.Commit();
+  return SaveNumberedTexts(settingsFile, kSecExtraGroup, kKeyExtraGroupPrefix, groups.data(), kExtraGroupCount);
 }
 
 }  // namespace qib

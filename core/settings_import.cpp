@@ -1,6 +1,8 @@
 // Import, search, sort, numbering and dictionary settings: the current import
 // method and untagged layout, the source-template tool, the find dialogs' target
 // and histories, the sort keys, the typed-number mode and the dictionary options.
+#include <algorithm>
+
 #include "core/settings.h"
 #include "core/settingsnames.h"
 #include "platform/profile.h"
@@ -24,27 +26,16 @@ void ReadPair(const ProfileReader& r, std::u16string_view authorKey, std::u16str
 }
 
 int ReadHistory(std::u16string_view settingsFile, std::u16string_view prefix, CommandHistory& history) {
-  ProfileReader r(settingsFile);
-  int count = 0;
-  for (int i = 0; i < kCommandHistoryCount; ++i) {
-    r.GetString(kSecSearchOption, NumberedKey(prefix, i + 1), u"", kCommandHistoryRoom, history[i]);
-    if (!history[i].empty()) ++count;
-  }
-  return count;
+  return GetNumberedTexts(settingsFile, kSecSearchOption, prefix, kCommandHistoryRoom, history.data(),
+                          kCommandHistoryCount);
 }
 
 // Writes the non-empty texts from key 1 on, then empties the keys after the last
 // one written so that a removed entry does not come back.
 int WriteHistory(std::u16string_view settingsFile, std::u16string_view prefix, int count,
                  const std::u16string* texts) {
-  ProfileWriter w(settingsFile);
-  int n = 0;
-  int take = count < kCommandHistoryCount ? count : kCommandHistoryCount;
-  for (int i = 0; i < take && texts != nullptr; ++i) {
-    if (!texts[i].empty()) w.Set(kSecSearchOption, NumberedKey(prefix, ++n), texts[i]);
-  }
-  while (n < kCommandHistoryCount) w.Set(kSecSearchOption, NumberedKey(prefix, ++n), u"");
-  return w.Commit();
+  return SaveCompactedTexts(settingsFile, kSecSearchOption, prefix, texts, std::min(count, kCommandHistoryCount),
+                            kCommandHistoryCount);
 }
 
 std::u16string_view SortSection(int formatFlag) { return formatFlag == 1 ? kSecQibFormatSort : kSecSortMethod; }

@@ -17,20 +17,6 @@ void ReadMarker(const ProfileReader& r, std::u16string_view key, std::u16string_
   out = v.size() < 2 ? std::u16string(def) : std::move(v);
 }
 
-// The ANSI bytes of a text, cut at a whole character to at most `limit` bytes.
-std::string AnsiBounded(std::u16string_view text, size_t limit) {
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t n = (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-    std::string piece = EncodeAnsi(text.substr(i, n));
-    if (out.size() + piece.size() > limit) break;
-    out += piece;
-    i += n;
-  }
-  return out;
-}
-
 int ClampMargin(int v) { return (v < 0 || v > 100) ? 25 : v; }
 
 constexpr std::u16string_view kDefaultRichTextCharacter = u"{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}";
@@ -93,7 +79,7 @@ int GetCitationMarker(std::u16string_view settingsFile, std::u16string& marker) 
 int GetRichTextFonts(std::u16string_view settingsFile, RichTextFonts& fonts) {
   ProfileReader r(settingsFile);
   auto entry = [&](std::u16string_view key, std::u16string_view def) {
-    return AnsiBounded(r.GetString(kSecRichTextFonts, key, def, kRichTextFontRoom), kRichTextFontBytes);
+    return EncodeAnsiBounded(r.GetString(kSecRichTextFonts, key, def, kRichTextFontRoom), kRichTextFontBytes);
   };
   fonts.character = entry(kKeyRichTextCharacter, kDefaultRichTextCharacter);
   fonts.greekCharacter = entry(kKeyRichTextGreekCharacter, kDefaultRichTextGreek);

@@ -26,6 +26,17 @@ void WriteRect(ProfileWriter& w, std::u16string_view sec, const WindowRect& rect
 
 int OnlyOne(int v) { return v == 1 ? 1 : 0; }
 
+// RecordSize/SaveRecordScreen and SetRecordBelow: 1 only when stored as 1.
+void ReadRecordOptions(const ProfileReader& r, int& saveFlag, int& belowFlag) {
+  saveFlag = OnlyOne(r.GetInt(kSecRecordSize, kKeySaveRecordScreen, 0));
+  belowFlag = OnlyOne(r.GetInt(kSecRecordSize, kKeySetRecordBelow, 0));
+}
+
+void WriteRecordOptions(ProfileWriter& w, int saveFlag, int belowFlag) {
+  w.SetInt(kSecRecordSize, kKeySaveRecordScreen, saveFlag);
+  w.SetInt(kSecRecordSize, kKeySetRecordBelow, belowFlag);
+}
+
 // The folder that holds `path` (no final '/', but a lone "/" stays).
 std::u16string_view ParentFolder(std::u16string_view path) {
   size_t slash = path.find_last_of(u'/');
@@ -123,8 +134,7 @@ int SaveCharTablePosition(std::u16string_view settingsFile, int left, int top) {
 int GetRecordWindowPlacement(std::u16string_view settingsFile, WindowRect& rect, int& saveFlag, int& belowFlag) {
   ProfileReader r(settingsFile);
   ReadRect(r, kSecRecordSize, WindowRect{}, rect);
-  saveFlag = OnlyOne(r.GetInt(kSecRecordSize, kKeySaveRecordScreen, 0));
-  belowFlag = OnlyOne(r.GetInt(kSecRecordSize, kKeySetRecordBelow, 0));
+  ReadRecordOptions(r, saveFlag, belowFlag);
   return 0;
 }
 
@@ -133,22 +143,18 @@ int SaveRecordWindowPlacement(std::u16string_view settingsFile, const WindowPlac
   if (window == nullptr) return 0;
   ProfileWriter w(settingsFile);
   WriteRect(w, kSecRecordSize, window->rect);
-  w.SetInt(kSecRecordSize, kKeySaveRecordScreen, saveFlag);
-  w.SetInt(kSecRecordSize, kKeySetRecordBelow, belowFlag);
+  WriteRecordOptions(w, saveFlag, belowFlag);
   return w.Commit();
 }
 
 int GetRecordWindowOptions(std::u16string_view settingsFile, int& saveFlag, int& belowFlag) {
-  ProfileReader r(settingsFile);
-  saveFlag = OnlyOne(r.GetInt(kSecRecordSize, kKeySaveRecordScreen, 0));
-  belowFlag = OnlyOne(r.GetInt(kSecRecordSize, kKeySetRecordBelow, 0));
+  ReadRecordOptions(ProfileReader(settingsFile), saveFlag, belowFlag);
   return 0;
 }
 
 int SaveRecordWindowOptions(std::u16string_view settingsFile, int saveFlag, int belowFlag) {
   ProfileWriter w(settingsFile);
-  w.SetInt(kSecRecordSize, kKeySaveRecordScreen, saveFlag);
-  w.SetInt(kSecRecordSize, kKeySetRecordBelow, belowFlag);
+  WriteRecordOptions(w, saveFlag, belowFlag);
   return w.Commit();
 }
 
@@ -226,16 +232,12 @@ int GetDdeTimeOut(std::u16string_view settingsFile) {
 // ---- QibMRUFiles ---------------------------------------------------------------------------------
 
 int GetRecentFiles(std::u16string_view settingsFile, RecentFiles& files) {
-  ProfileReader r(settingsFile);
-  for (int i = 0; i < kRecentFileCount; ++i)
-    r.GetString(kSecQibMRUFiles, NumberedKey(kKeyFilePrefix, i + 1), u"", kSettingsPathRoom, files[i]);
+  GetNumberedTexts(settingsFile, kSecQibMRUFiles, kKeyFilePrefix, kSettingsPathRoom, files.data(), kRecentFileCount);
   return 0;
 }
 
 int SaveRecentFiles(std::u16string_view settingsFile, const RecentFiles& files) {
-  ProfileWriter w(settingsFile);
-  for (int i = 0; i < kRecentFileCount; ++i) w.Set(kSecQibMRUFiles, NumberedKey(kKeyFilePrefix, i + 1), files[i]);
-  return w.Commit();
+  return SaveNumberedTexts(settingsFile, kSecQibMRUFiles, kKeyFilePrefix, files.data(), kRecentFileCount);
 }
 
 int GetStartupFile(std::u16string_view settingsFile, std::u16string& path) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/messageids.h"
 #include "core/messages.h"
 
 namespace qib {
@@ -192,14 +193,14 @@ int RunSortLinkChoice(WindowHandle owner, DatabaseState& state, int choice) {
     case kSortLinkLoad: {
       int r = LoadStoredSortOrder(state, 0);
       if (r < 0) {
-        ShowMessage(owner, dbmsg::kSortOrderBroken, kMsgKindOk, 0);
+        ShowMessage(owner, kMsgSortInformationDamaged, kMsgKindOk, 0);
         if (CheckDeletedChain(owner, state) < 0) RepairDeletedChain(owner, state);
         RebuildListPositions(state.list);
         if (state.hooks.repaintList) state.hooks.repaintList();
         return 1;
       }
       if (r == 0) {
-        ShowMessage(owner, dbmsg::kNoSortOrder, kMsgKindOk, 0);
+        ShowMessage(owner, kMsgNoSortInformation, kMsgKindOk, 0);
         return 0;
       }
       if (state.hooks.repaintList) state.hooks.repaintList();

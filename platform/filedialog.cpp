@@ -4,35 +4,14 @@
 
 #include <utility>
 
+#include "platform/file.h"
+
 namespace qib {
 namespace {
 
 FileDialogHook& Installed() {
   static FileDialogHook hook;
   return hook;
-}
-
-char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-// Iterative wildcard match with one back-tracking point per '*'.
-bool Wildcard(std::u16string_view p, std::u16string_view s) {
-  size_t pi = 0, si = 0, star = std::u16string_view::npos, mark = 0;
-  while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == u'?' || (p[pi] != u'*' && Fold(p[pi]) == Fold(s[si])))) {
-      ++pi;
-      ++si;
-    } else if (pi < p.size() && p[pi] == u'*') {
-      star = pi++;
-      mark = si;
-    } else if (star != std::u16string_view::npos) {
-      pi = star + 1;
-      si = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == u'*') ++pi;
-  return pi == p.size();
 }
 
 }  // namespace
@@ -67,10 +46,7 @@ int ScriptedFileDialog::Show(const FileDialogRequest& request, FileDialogResult&
   return 1;
 }
 
-bool MatchFilePattern(std::u16string_view pattern, std::u16string_view name) {
-  if (pattern == u"*.*" || pattern == u"*") return true;
-  return Wildcard(pattern, name);
-}
+bool MatchFilePattern(std::u16string_view pattern, std::u16string_view name) { return MatchFileName(pattern, name); }
 
 bool MatchFileFilter(std::u16string_view patterns, std::u16string_view name) {
   size_t start = 0;

@@ -4,6 +4,8 @@
 #include "retrieval/sort.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -452,14 +454,17 @@ void QuickSortKeysNoCase(const char16_t** keys, int low, int high, int slot1Size
 }
 
 int SortRecordList(WindowHandle owner, DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids,
-                   SortState& state, SortKeyTable& table, const SortOptions& options) {
+                   SortRange range, SortState& state, SortKeyTable& table, const SortOptions& options) {
   state.started = 1;
-  const int first = state.first;
-  const int last = state.last;
-  if (first >= last || first < 0 || last >= static_cast<int>(ids.size())) {
+  const int first = range.first;
+  const int last = range.last;
+  // The state keeps the range as 16-bit list positions.
+  if (first >= last || first < 0 || last >= static_cast<int>(ids.size()) || last > INT16_MAX) {
     ShowMessage(owner, kMsgNotSortable, kMsgKindOk, 0);
     return kSortErrRefused;
   }
+  state.first = static_cast<int16_t>(first);
+  state.last = static_cast<int16_t>(last);
   SortKeyLayout layout;
   const int units = PrepareSortKeys(state, table, layout);
   if (units < 0) {
@@ -523,7 +528,8 @@ int RunInteractiveSort(WindowHandle owner, DatabaseState& database, RecordBuffer
   SortOptions sortOptions = options;
   sortOptions.progress = progress.get();
   sortOptions.restoreOnFailure = true;
-  const int result = SortRecordList(owner, database, scratch, ids, state, table, sortOptions);
+  const int result =
+      SortRecordList(owner, database, scratch, ids, SortRange(state.first, state.last), state, table, sortOptions);
   progress.reset();
   if (result < 0) return result;
 

@@ -96,21 +96,32 @@ void QuickSortKeysCase(const char16_t** keys, int low, int high, int slot1Size, 
 void QuickSortKeysNoCase(const char16_t** keys, int low, int high, int slot1Size, int slot2Size,
                          int reverseBits);
 
-// Sorts ids[state.first .. state.last] in place by the state's keys, case flag
-// and reverse bits. Ids below 65536 are records of `database`, read into
-// `scratch`; others go through options.readForeign. Returns 0; -1 refused (a range
-// that is not first < last inside the array: message 79; a key row outside the
-// table: message 13; more than 256 chunks or no memory: message 0); -2 a record
-// read failed (message 3); -3 the merge failed. A failure shows message 82, with
+// The stretch of an id array a sort orders, first .. last inclusive. It has no
+// default: every caller names the range it sorts, so a sort never runs on a range
+// left over from another list.
+struct SortRange {
+  SortRange(int firstPosition, int lastPosition) : first(firstPosition), last(lastPosition) {}
+  int first;
+  int last;
+};
+
+// Sorts ids[range.first .. range.last] in place by the state's keys, case flag and
+// reverse bits; the range is recorded in the state's first and last positions. Ids
+// below 65536 are records of `database`, read into `scratch`; others go through
+// options.readForeign. Returns 0; -1 refused (a range that is not first < last
+// inside the array and within 16 bits: message 79; a key row outside the table:
+// message 13; more than 256 chunks or no memory: message 0); -2 a record read
+// failed (message 3); -3 the merge failed. A failure shows message 82, with
 // restoreOnFailure lists the live records in record order (outside partial-file
 // mode) and shows message 78; the ids stay as they were and the sorted flag is
 // cleared. A success sets the sorted flag and, in partial-file mode, marks the
 // partial list changed.
 int SortRecordList(WindowHandle owner, DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids,
-                   SortState& state, SortKeyTable& table, const SortOptions& options);
+                   SortRange range, SortState& state, SortKeyTable& table, const SortOptions& options);
 
 // The list sort of the sort commands, with the database's own SortState
-// (database.order.sort): the list order is sorted over its range behind a progress
+// (database.order.sort): the list order is sorted over the range the sort dialog
+// put into that state (its first and last positions) behind a progress
 // window (message 76) with restore-on-failure; on success it goes back into the
 // list, the positions are rebuilt and the order is stored when auto-save is on. A
 // failed sort is never stored. Returns SortRecordList's result (-1 also when the

@@ -238,6 +238,16 @@ TEST_F(FormatLibraryTest, DefinitionRoundTrip) {
   f.CitationMethod = kMethodDuplicated;
   ReadFormatDefinitionText(state_, WriteFormatDefinitionText(f), read);
   EXPECT_EQ(read.CitationMethod, kMethodDuplicated);
+
+  // Bit sets written unsigned come back whole, bit 15 included.
+  f.List.ToUpper = static_cast<int16_t>(0x8006);
+  f.List.ExceptionItem[10] = static_cast<int16_t>(0x9002);
+  SetSlotText(f.List.ExceptionCommand[10], u"T");
+  text = WriteFormatDefinitionText(f);
+  EXPECT_NE(text.find("ToUpper=32774\r\n"), std::string::npos);
+  EXPECT_NE(text.find("ExceptionItem10=36866\r\nExceptionCommand10=T\r\n"), std::string::npos);
+  ReadFormatDefinitionText(state_, text, read);
+  EXPECT_EQ(read, f);
 }
 
 TEST_F(FormatLibraryTest, DefinitionReaderCases) {

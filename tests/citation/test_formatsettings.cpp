@@ -199,6 +199,36 @@ TEST_F(FormatSettings, GetSaveGetRoundTrip) {
   EXPECT_EQ(Bytes(), first);
 }
 
+// The [List] Command in use has no key of its own: saving puts it at the front
+// of the recent list, so the next start-up reads it back as the list template.
+TEST_F(FormatSettings, ListCommandSurvivesARestart) {
+  FormatState state;
+  state.RecentFormatList[0] = u"a";
+  state.RecentFormatList[1] = u"b";
+  state.RecentFormatList[2] = u"c";
+  state.RecentFormatList[3] = u"d";
+  CitationFormat f;
+  InitCitationFormat(state, &f, 0);
+  SetSlotText(f.List.Command, u"C");
+  ASSERT_EQ(SaveCitationFormatSettings(ini_, state, f), 0);
+  FormatState next;
+  CitationFormat back;
+  GetRecentFormats(ini_, next, back);
+  EXPECT_EQ(SlotText(back.List.Command), u"C");
+  EXPECT_EQ(next.RecentFormatList[1], u"a");
+  EXPECT_EQ(next.RecentFormatList[2], u"b");
+  EXPECT_EQ(next.RecentFormatList[3], u"d");
+
+  // Through the hooks of InitCitationFormat, as at start-up.
+  SetSlotText(f.List.Command, u"A (Y) T\\n");
+  ASSERT_EQ(SaveCitationFormatSettings(ini_, next, f), 0);
+  FormatState restarted;
+  UseFormatSettingsFile(restarted, ini_);
+  InitCitationFormat(restarted, nullptr, 1);
+  EXPECT_EQ(SlotText(restarted.CurrentFormat.List.Command), u"A (Y) T\\n");
+  EXPECT_EQ(restarted.RecentFormatList[1], u"C");
+}
+
 TEST_F(FormatSettings, WriteOrderOnEmptyFile) {
   PutBytes("");
   FormatState state;
@@ -263,6 +293,17 @@ TEST_F(FormatSettings, OutputWritersAndReaders) {
   EXPECT_EQ(setup.left, 10);
 }
 
+TEST_F(FormatSettings, FullLengthMarkerSurvivesARestart) {
+  // The marker dialog stores up to 15 characters; reading must give all 15 back.
+  PutBytes("");
+  const std::u16string fifteen = u"<<editors-of>>!";
+  ASSERT_EQ(fifteen.size(), 15u);
+  SaveFormatSeparators(ini_, FieldSplitMarkers{fifteen, u"(In)", u"(pp)", u"||"});
+  FieldSplitMarkers markers;
+  GetFormatSeparators(ini_, markers);
+  EXPECT_EQ(markers.author, fifteen);
+}
+
 TEST_F(FormatSettings, RichTextFontsInAnsiCutAtWholeCharacters) {
   RichTextFonts fonts;
   fonts.character = "{\\f0 Times;}";
@@ -302,6 +343,30 @@ TEST_F(FormatSettings, HooksApplyTheSettingsToTheCurrentFormat) {
   EXPECT_EQ(SlotText(state.CurrentFormat.TitleOfList), u"Refs");
   EXPECT_EQ(SlotText(state.CurrentFormat.List.Command), u"A T");
   EXPECT_EQ(state.SplitMarkers.general, u"##");
+}
+
+// The sort keys: the record's own defaults are 0, 4, 1 (a format made without
+// the settings), while a missing QibFormatSort key reads as the settings default
+// 0, 6, 1, so the current format at start-up has 0, 6, 1.
+TEST_F(FormatSettings, SortKeyDefaultsOfTheRecordAndOfTheSettings) {
+  PutBytes("");
+  FormatState state;
+  UseFormatSettingsFile(state, ini_);
+  InitCitationFormat(state, nullptr, 1);
+  const CitationFormat& current = state.CurrentFormat;
+  EXPECT_EQ(SlotText(current.FormatName), u"標準");
+  EXPECT_EQ(current.SortState[kSortWordTarget1], 0);
+  EXPECT_EQ(current.SortState[kSortWordTarget2], 6);
+  EXPECT_EQ(current.SortState[kSortWordTarget3], 1);
+  EXPECT_EQ(current.Text.NumberType, 2);  // the settings default replaces the record's 1
+  EXPECT_EQ(SlotText(current.Text.Command), u"");
+  EXPECT_EQ(SlotText(current.List.Command), u"A: T. S,Y\\n");
+  EXPECT_TRUE(state.EditedFormat == current);
+  EXPECT_EQ(Bytes(), "");  // reading created nothing
+
+  InitCitationFormat(state, nullptr, 0);  // EditedFormat, without the settings
+  EXPECT_EQ(SlotText(state.EditedFormat.FormatName), u"＜未定＞");
+  EXPECT_EQ(state.EditedFormat.SortState[kSortWordTarget2], 4);
 }
 
 }  // namespace

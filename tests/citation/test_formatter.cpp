@@ -60,6 +60,62 @@ TEST(Formatter, DefaultListEntry) {
             u"Smith JD, Brown FHC: Cell growth. J Biol Chem 12(3): 45-67,1999\r\n");
 }
 
+// Whole entries: English and Japanese records under several formats, each with
+// its exact text.
+TEST(Formatter, WholeEntries) {
+  const Fields r6 = {{kFieldAuthors, u"Smith JD, Brown FHC, Lee K"}, {kFieldTitle, u"Cell growth"},
+                     {kFieldSource, u"J Biol Chem 12:1234-1256"}, {kFieldYear, u"1999"}};
+  const Fields rj = {{kFieldAuthors, u"山田太郎、鈴木花子、佐藤一郎"}, {kFieldTitle, u"細胞の成長"},
+                     {kFieldSource, u"日本医事新報 12(3): 45-67"}, {kFieldYear, u"2001"},
+                     {kFieldComment, u"行1\r\n行2"}};
+  TextTagTable italic;
+  italic.Set(kTagItalicStart, u"<i>");
+  italic.Set(kTagItalicEnd, u"</i>");
+  struct Case {
+    const char* name;
+    Fields record;
+    int number, leading, authorFlags, punctuation, pageFlags, toUpper, outputFlags;
+    std::u16string templ;
+    bool listMode;
+    const TextTagTable* tags;
+    std::u16string expected;
+  };
+  const std::vector<Case> cases = {
+      {"default list, English", kR1, 0, 0, 0, 0, 0, 0, 0, u"A: T. S,Y\\n", true, nullptr,
+       u"Smith JD, Brown FHC: Cell growth. J Biol Chem 12(3): 45-67,1999\r\n"},
+      {"default list, Japanese", rj, 0, 0, 0, 0, 0, 0, 0, u"A: T. S,Y\\n", true, nullptr,
+       u"山田太郎、鈴木花子、佐藤一郎: 細胞の成長. 日本医事新報 12(3): 45-67,2001\r\n"},
+      {"et al, comma form, source periods, reformed pages", r6, 2, 1, 0, kPunctCommaPeriod | kPunctAddSourcePeriod,
+       kReformPage, 0, 0, u"A. T. Y; S\\n", true, nullptr,
+       u"Smith, J.D. et al. Cell growth. 1999; J. Biol. Chem. 12:1234-56.\r\n"},
+      {"reversed, ampersand, start page, title in capitals", kR1, 0, 0, kAuthorReverse | kAuthorWithAmp, 0,
+       kStartPageOnly, 1 << kFieldTitle, 0, u"A (Y) T S\\n", true, nullptr,
+       u"JD Smith & FHC Brown (1999) CELL GROWTH. J Biol Chem 12(3): 45\r\n"},
+      {"family names only with and", r6, 0, 0, kAuthorFamilyOnly | kAuthorWithAnd, 0, 0, 0, 0, u"A, Y. T\\n", true,
+       nullptr, u"Smith, Brown and Lee, 1999. Cell growth\r\n"},
+      {"Japanese et al in italics", rj, 2, 1, 0, 0, 0, 0, 0, u"A: <I>T</I>. S,Y\\n", true, &italic,
+       u"山田太郎その他: <i>細胞の成長</i>. 日本医事新報 12(3): 45-67,2001\r\n"},
+      // Whole fields: the authors as stored, while the Source still has its blanks
+      // collapsed and its page flags applied.
+      {"untagged, English", kR1, 2, 1, kAuthorReverse, kPunctCommaPeriod, kStartPageOnly, 0,
+       kOutputUntagged | kOutputWholeFields, u"A\\tS\\tY\\n", false, nullptr,
+       u"Smith JD, Brown FHC\tJ Biol Chem 12(3): 45\t1999\r\n"},
+      {"untagged, Japanese comment", rj, 0, 0, 0, 0, 0, 0, kOutputUntagged | kOutputWholeFields, u"A\\tC\\n", false,
+       nullptr, u"山田太郎、鈴木花子、佐藤一郎\t行1\\n行2\r\n"},
+  };
+  for (const Case& c : cases) {
+    OutputFormat f = ListPart();
+    f.AuthorNumber = static_cast<int16_t>(c.number);
+    f.LeadingAuthor = static_cast<int16_t>(c.leading);
+    f.AuthorFlags = static_cast<int16_t>(c.authorFlags);
+    f.Punctuation = static_cast<int16_t>(c.punctuation);
+    f.PageFlags = static_cast<int16_t>(c.pageFlags);
+    f.ToUpper = static_cast<int16_t>(c.toUpper);
+    f.OutputFlags = static_cast<int16_t>(c.outputFlags);
+    EXPECT_EQ(Format(c.record, f, c.templ, c.listMode, c.tags), c.expected) << c.name;
+  }
+}
+
 struct AuthorCase {
   const char* name;
   Fields record;

@@ -15,6 +15,7 @@
 #include "core/database.h"
 #include "core/keyindex.h"
 #include "core/messages.h"
+#include "core/recordlist.h"
 #include "core/recordstore.h"
 #include "platform/clock.h"
 #include "platform/scripted_hooks.h"
@@ -180,6 +181,16 @@ inline std::vector<int> ListOrder(const DatabaseState& state) {
   std::vector<int> order;
   for (int p = 1; p <= state.list.listLength; ++p) order.push_back(state.list.order[p]);
   return order;
+}
+
+// Appends records to the current selection chain, in this order of selecting.
+inline void SelectRecords(DatabaseState& state, std::initializer_list<int> records) {
+  std::vector<int16_t>& chain = state.list.CurrentChain();
+  int tail = FindChainTail(chain);
+  for (int r : records) {
+    tail = AppendToChain(chain, tail, r);
+    ++state.list.selectedCount;
+  }
 }
 
 }  // namespace qib::testing

@@ -343,5 +343,32 @@ TEST_F(BlockFileTest, OutputFileModes) {
   EXPECT_TRUE(ReadBytes(Native("out.prt")).empty());
 }
 
+// An unchanged header is not written again, but any other write into block 0
+// (a link word, the order links) makes the next header write reach the disk.
+TEST_F(BlockFileTest, HeaderWritesFollowEveryChangeOfBlockZero) {
+  BlockFile f;
+  MakeFile(f, "Head.ovf", 1024, kOverflowMaxBlocks, 3);
+  ASSERT_EQ(WriteBlockFileHeader(f), 0);
+  std::vector<uint8_t> good = ReadBytes(Native("Head.ovf"));
+  // Damage block 0 behind the copy's back through the link-word writer.
+  ASSERT_EQ(WriteBlockLink(f, 0, 2), 0);
+  ASSERT_EQ(Word(ReadBytes(Native("Head.ovf")), 0), 2);
+  ASSERT_EQ(WriteBlockFileHeader(f), 0);
+  EXPECT_EQ(ReadBytes(Native("Head.ovf")), good);
+  // The same through the order-link writer, which keeps the copy in step.
+  ASSERT_EQ(WriteOrderLinks(f, 0, 0x0401, 3), 0);
+  ASSERT_EQ(WriteBlockFileHeader(f), 0);
+  std::vector<uint8_t> b = ReadBytes(Native("Head.ovf"));
+  EXPECT_EQ(b[2], 0x01);
+  EXPECT_EQ(b[3], 0x04);
+  EXPECT_EQ(Word(b, 4), 3);
+  // After a reopen the header read from disk is the known one; a change is written.
+  f.Close();
+  ASSERT_EQ(OpenExisting(f, "Head.ovf", kBlockModeReadWrite), kBlockModeReadWrite);
+  ++f.header.freeCount;
+  ASSERT_EQ(WriteBlockFileHeader(f), 0);
+  EXPECT_EQ(Word(ReadBytes(Native("Head.ovf")), 6), 1);
+}
+
 }  // namespace
 }  // namespace qib

@@ -7,6 +7,7 @@
 
 #include "core/deleterestore.h"
 #include "core/partialfile.h"
+#include "core/messageids.h"
 #include "database_fixture.h"
 
 namespace qib {
@@ -81,7 +82,7 @@ TEST_F(DatabaseTest, FailedCreationRemovesItsFiles) {
   {
     ScriptedMessageBox box;
     EXPECT_EQ(0, CreateDatabase(nullptr, db, dir.File("Test.qib"), Options()));
-    ExpectMessages(box, {dbmsg::kCreateFailed});
+    ExpectMessages(box, {kMsgCreateFailed});
   }
   EXPECT_FALSE(fs::exists(dir.Native("Test.qib")));
   fs::remove(dir.Native("Test.ovf"));
@@ -91,7 +92,7 @@ TEST_F(DatabaseTest, FailedCreationRemovesItsFiles) {
     ScriptedMessageBox box;
     DatabaseState again;
     EXPECT_EQ(0, CreateDatabase(nullptr, again, dir.File("Test.qib"), Options()));
-    ExpectMessages(box, {dbmsg::kNoIndex});
+    ExpectMessages(box, {kMsgIndexUnavailable});
   }
   EXPECT_FALSE(fs::exists(dir.Native("Test.qib")));
   EXPECT_FALSE(fs::exists(dir.Native("Test.ovf")));
@@ -103,14 +104,30 @@ TEST_F(DatabaseTest, FailedCreationRemovesItsFiles) {
   ScriptedMessageBox box;
   EXPECT_EQ(0, CreateDatabase(nullptr, fourth, dir.File("Test.qib"), Options()));
   EXPECT_TRUE(fs::exists(dir.Native("Test.qib")));
-  ExpectMessages(box, {dbmsg::kCreateFailed});
+  ExpectMessages(box, {kMsgCreateFailed});
+}
+
+// Below 50 KB free (or an unreadable amount) the creation stops with message 1
+// and -20 before anything is written; 50 KB is enough.
+TEST_F(DatabaseTest, CreateNeedsFiftyKilobytesFree) {
+  for (int64_t freeKb : {int64_t{49}, int64_t{-1}}) {
+    ScriptedMessageBox box;
+    DatabaseState state;
+    state.hooks.freeDiskSpaceKb = [freeKb](std::u16string_view) { return freeKb; };
+    EXPECT_EQ(kCreateDiskFull, CreateDatabase(nullptr, state, dir.File("Test.qib"), Options()));
+    ExpectMessages(box, {kMsgDiskFull});
+    EXPECT_FALSE(fs::exists(dir.Native("Test.qib")));
+  }
+  DatabaseState state;
+  state.hooks.freeDiskSpaceKb = [](std::u16string_view) { return int64_t{50}; };
+  EXPECT_EQ(1, CreateDatabase(nullptr, state, dir.File("Test.qib"), Options()));
 }
 
 TEST_F(DatabaseTest, CreateRefusesBadNamesAndDialogCancel) {
   ScriptedMessageBox box;
   EXPECT_EQ(0, CreateDatabase(nullptr, db, u"", Options()));
   EXPECT_EQ(0, CreateDatabase(nullptr, db, dir.File("My Refs.qib"), Options()));
-  ExpectMessages(box, {dbmsg::kBadFileName, dbmsg::kBadFileName});
+  ExpectMessages(box, {kMsgBadDatabaseName, kMsgBadDatabaseName});
   auto cancel = [](const DatabaseFile&, CreateDatabaseOptions&) { return false; };
   EXPECT_EQ(0, CreateDatabase(nullptr, db, dir.File("Test.qib"), Options(), cancel));
   EXPECT_FALSE(fs::exists(dir.Native("Test.qib")));
@@ -186,13 +203,22 @@ TEST_F(DatabaseTest, DamagedHeadersGiveTheirMessages) {
     int message;
   };
   const Case cases[] = {
-      {"signature", [](std::string& q, std::string&) { q[132] = 'q'; }, dbmsg::kNotDatabase},
-      {"block size 512", [](std::string& q, std::string&) { PutWord(q, 12, 512); }, dbmsg::kTooOld},
-      {"block size 65535", [](std::string& q, std::string&) { PutWord(q, 12, 0xFFFF); }, dbmsg::kNotDatabase},
-      {"100-byte file", [](std::string& q, std::string&) { q.resize(100); }, dbmsg::kNotDatabase},
-      {"blocks in use over maximum", [](std::string& q, std::string&) { PutWord(q, 8, 31000); }, dbmsg::kNotDatabase},
-      {"overflow block size 0", [](std::string&, std::string& o) { PutWord(o, 12, 0); }, dbmsg::kOpenFailed},
-      {"overflow block size wrong", [](std::string&, std::string& o) { PutWord(o, 12, 4096); }, dbmsg::kOpenFailed},
+      {"signature", [](std::string& q, std::string&) { q[132] = 'q'; }, kMsgNotQibDatabase},
+      {"block size 512", [](std::string& q, std::string&) { PutWord(q, 12, 512); }, kMsgDatabaseTooOld},
+      {"block size 65535", [](std::string& q, std::string&) { PutWord(q, 12, 0xFFFF); }, kMsgNotQibDatabase},
+      {"100-byte file", [](std::string& q, std::string&) { q.resize(100); }, kMsgNotQibDatabase},
+      {"blocks in use over maximum", [](std::string& q, std::string&) { PutWord(q, 8, 31000); }, kMsgNotQibDatabase},
+      // Sizes a block file may have but a main file may not (the kind check after the header check).
+      {"odd main block size", [](std::string& q, std::string&) { PutWord(q, 12, 2049); }, kMsgNotQibDatabase},
+      {"main block size 8192", [](std::string& q, std::string&) { PutWord(q, 12, 8192); }, kMsgNotQibDatabase},
+      {"main maximum 32000", [](std::string& q, std::string&) { PutWord(q, 10, 32000); }, kMsgNotQibDatabase},
+      {"header size 200", [](std::string& q, std::string&) { PutWord(q, 14, 200); }, kMsgNotQibDatabase},
+      {"block size 512, old and small", [](std::string& q, std::string&) {
+         PutWord(q, 12, 512);
+         q.resize(1024);
+       }, kMsgDatabaseTooOld},
+      {"overflow block size 0", [](std::string&, std::string& o) { PutWord(o, 12, 0); }, kMsgCannotOpenDatabase},
+      {"overflow block size wrong", [](std::string&, std::string& o) { PutWord(o, 12, 4096); }, kMsgCannotOpenDatabase},
   };
   for (const Case& c : cases) {
     std::string qib = good, ovf = goodOvf;
@@ -209,7 +235,7 @@ TEST_F(DatabaseTest, DamagedHeadersGiveTheirMessages) {
   ScriptedMessageBox box;
   DatabaseState state;
   EXPECT_EQ(-1, Open(state, path));
-  ExpectMessages(box, {dbmsg::kOpenFailed});
+  ExpectMessages(box, {kMsgCannotOpenDatabase});
 }
 
 TEST_F(DatabaseTest, MissingIndexAndSecondWriter) {

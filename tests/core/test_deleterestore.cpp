@@ -4,6 +4,7 @@
 
 #include "core/deleterestore.h"
 #include "core/partialfile.h"
+#include "core/messageids.h"
 #include "database_fixture.h"
 
 namespace qib {
@@ -19,14 +20,7 @@ class DeleteRestoreTest : public ::testing::Test {
       Add(db, {{kFieldAuthors, u"Author" + std::u16string(1, char16_t(u'A' + i))}});
   }
   void DeleteRecordNumber(int r) { ASSERT_EQ(0, DeleteRecord(nullptr, db, db.list.positions[r])); }
-  void Select(std::initializer_list<int> records) {
-    std::vector<int16_t>& chain = db.list.CurrentChain();
-    int tail = FindChainTail(chain);
-    for (int r : records) {
-      tail = AppendToChain(chain, tail, r);
-      ++db.list.selectedCount;
-    }
-  }
+  void Select(std::initializer_list<int> records) { SelectRecords(db, records); }
   bool HasKeyFor(int r) {
     for (auto& k : IndexKeys(db))
       if (k.second == r) return true;
@@ -174,7 +168,7 @@ TEST_F(DeleteRestoreTest, PartialModeUsesTheStack) {
   ScriptedMessageBox box;
   EXPECT_EQ(-1, InsertRecordIntoList(nullptr, db, 1, 0, 1));
   EXPECT_EQ(-1, InsertRecordIntoList(nullptr, db, 1, 50, 1));
-  ExpectMessages(box, {dbmsg::kBadNumber, dbmsg::kAlreadyInPartial});
+  ExpectMessages(box, {kMsgBadNumber, kMsgRecordInPartialFile});
   ASSERT_EQ(0, RestoreRecentRecords(nullptr, db, [](int deleted, int) {
               EXPECT_EQ(98, deleted);
               return 2;

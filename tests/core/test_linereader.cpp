@@ -279,7 +279,7 @@ TEST_P(ByteOrderMark, PicksTheReader) {
   EXPECT_EQ(enc.code, c.code_after);
   ASSERT_EQ(static_cast<int>(boxes.calls().size()), c.messages);
   if (c.messages) {
-    EXPECT_EQ(boxes.calls()[0].text, LoadMessageText(kMsgNotUnicodeTextFile));
+    EXPECT_EQ(boxes.calls()[0].text, LoadMessageText(kMsgNotUnicodeText));
     EXPECT_EQ(boxes.calls()[0].text, u"ユニコードテキストファイルではありません");
     EXPECT_EQ(boxes.calls()[0].buttons, MessageButtons::kOk);
   }

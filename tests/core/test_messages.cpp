@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/scripted_hooks.h"
+#include "platform/text.h"
 #include "resources/strings.h"
 
 namespace qib {
@@ -288,6 +291,54 @@ TEST(StringTable, EveryTextFitsTheRoomOfALoadedMessage) {
     EXPECT_LE(LoadStringText(number).size(), 127u) << number;
     EXPECT_EQ(LoadMessageText(number), LoadStringText(number)) << number;
   }
+}
+
+// The source of the string table, read independently of the generator: every
+// entry must come out of LoadStringText exactly, escapes turned into their units.
+std::map<int, std::u16string> ReadStringSource() {
+  std::map<int, std::u16string> table;
+  std::ifstream in(QIB_TEST_DATA "/../../resources/strings.txt", std::ios::binary);
+  EXPECT_TRUE(in.good()) << "resources/strings.txt not found";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos) {
+      ADD_FAILURE() << "no tab: " << line;
+      continue;
+    }
+    int number = std::stoi(line.substr(0, tab));
+    std::string text = line.substr(tab + 1);
+    if (size_t own = text.find('\t'); own != std::string::npos) {
+      EXPECT_EQ(text.substr(own), "\town") << number;
+      text.resize(own);
+    }
+    std::string unescaped;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\\' && i + 1 < text.size()) {
+        char e = text[++i];
+        unescaped += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+      } else {
+        unescaped += text[i];
+      }
+    }
+    EXPECT_TRUE(table.emplace(number, FromUtf8(unescaped)).second) << "repeated " << number;
+  }
+  return table;
+}
+
+TEST(StringTable, GeneratedTableMatchesItsSource) {
+  const std::map<int, std::u16string> source = ReadStringSource();
+  EXPECT_GT(source.size(), 250u);
+  for (const auto& [number, text] : source) EXPECT_EQ(LoadStringText(number), text) << number;
+  for (int number = -1; number < 2000; ++number) {
+    if (!source.count(number)) {
+      EXPECT_TRUE(LoadStringText(number).empty()) << number;
+    }
+  }
+  // Texts whose characters the generator has to shield from CMake and C++.
+  EXPECT_EQ(source.at(kMsgUnbalancedBrackets), u"小括弧 [ ] が釣り合っていません");
+  EXPECT_EQ(source.at(kMsgDeselectNumbersPrompt), u"選択を解除するレコードの番号");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/partialfile.h"
+#include "core/messageids.h"
 #include "database_fixture.h"
 
 namespace qib {
@@ -16,14 +17,7 @@ class PartialFileTest : public ::testing::Test {
     path = Create(db, dir, "Test");
     for (int i = 1; i <= 10; ++i) Add(db, {{kFieldTitle, u"T"}});
   }
-  void Select(std::initializer_list<int> records) {
-    std::vector<int16_t>& chain = db.list.CurrentChain();
-    int tail = FindChainTail(chain);
-    for (int r : records) {
-      tail = AppendToChain(chain, tail, r);
-      ++db.list.selectedCount;
-    }
-  }
+  void Select(std::initializer_list<int> records) { SelectRecords(db, records); }
   // A partial-file image for a title and numbers.
   static std::string Image(const std::u16string& title, std::initializer_list<int> numbers,
                            const std::u16string& comment = u"") {
@@ -104,10 +98,10 @@ TEST_F(PartialFileTest, BadNumbersAndCounts) {
   std::string longFile = Image(u"Test", {});
   for (int i = 0; i < 11; ++i) longFile += std::string("\x01\x00", 2);
   const Case cases[] = {
-      {"one number above the total", Image(u"Test", {3, 99, 4}), kPartialLoadSelect, 0, {dbmsg::kBadRecordNumbers}},
-      {"count above the total", longFile, kPartialLoadSelect, -1, {dbmsg::kBadRecordNumbers}},
-      {"short header", Image(u"Test", {}).substr(0, 300), kPartialLoadSelect, -1, {dbmsg::kNoPartialFiles}},
-      {"not a partial file", std::string(700, 'x'), kPartialLoadSelect, -1, {dbmsg::kNoPartialFiles}},
+      {"one number above the total", Image(u"Test", {3, 99, 4}), kPartialLoadSelect, 0, {kMsgBadRecordNumberInFile}},
+      {"count above the total", longFile, kPartialLoadSelect, -1, {kMsgBadRecordNumberInFile}},
+      {"short header", Image(u"Test", {}).substr(0, 300), kPartialLoadSelect, -1, {kMsgNoPartialFiles}},
+      {"not a partial file", std::string(700, 'x'), kPartialLoadSelect, -1, {kMsgNoPartialFiles}},
       {"good", Image(u"Test", {3, 4}), kPartialLoadSelect, 2, {}},
       {"empty", Image(u"Test", {}), kPartialLoadSelect, 0, {}},
   };
@@ -132,7 +126,7 @@ TEST_F(PartialFileTest, BadNumbersAndCounts) {
   BlockFile missing = FileAt("none.prt");
   ScriptedMessageBox box2;
   EXPECT_EQ(-1, LoadPartialRecords(nullptr, db, missing, kPartialLoadList));
-  ExpectMessages(box2, {dbmsg::kPartialReadFailed});
+  ExpectMessages(box2, {kMsgPartialReadFailed});
 }
 
 TEST_F(PartialFileTest, DeletedRecordsShowOneMessageAndDuplicatesSelectOnce) {
@@ -148,7 +142,7 @@ TEST_F(PartialFileTest, DeletedRecordsShowOneMessageAndDuplicatesSelectOnce) {
   {
     ScriptedMessageBox box;
     EXPECT_EQ(2, LoadPartialRecords(nullptr, db, f, kPartialLoadList));
-    ExpectMessages(box, {dbmsg::kDeletedInPartial});
+    ExpectMessages(box, {kMsgDeletedRecordInPartial});
     EXPECT_EQ((std::vector<int>{5, 8}), ListOrder(db));
   }
   db.file.stateFlags &= ~kDbPartialMode;
@@ -175,7 +169,7 @@ TEST_F(PartialFileTest, AppendSkipsPresentNumbersAndRefusesForeignFiles) {
   BlockFile other = FileAt("Other.prt");
   ScriptedMessageBox box;
   EXPECT_EQ(-3, WritePartialFile(nullptr, db, other, 0, true));
-  ExpectMessages(box, {dbmsg::kPartialForeign});
+  ExpectMessages(box, {kMsgPartialNotOfDatabase});
   EXPECT_EQ(Image(u"Other", {2, 3}), ReadBytes(dir.Native("Other.prt")));
 }
 
@@ -222,14 +216,14 @@ TEST_F(PartialFileTest, SaveAsCommand) {
   {
     ScriptedMessageBox box;
     EXPECT_EQ(-1, SaveAsPartialFile(nullptr, db, dialogs));  // nothing selected
-    ExpectMessages(box, {dbmsg::kNothingSelected});
+    ExpectMessages(box, {kMsgNoSelectedRecords});
   }
   Select({4, 1});
   {
     ScriptedMessageBox box;
     EXPECT_EQ(0, SaveAsPartialFile(nullptr, db, dialogs));
     ASSERT_EQ(1u, box.calls().size());
-    EXPECT_EQ(Formatted(dbmsg::kReservedPartialName, u"Test"), box.calls()[0].text);
+    EXPECT_EQ(Formatted(kMsgReservedPartialName, u"Test"), box.calls()[0].text);
   }
   EXPECT_EQ(Image(u"Test", {4, 1}, u"my comment"), ReadBytes(dir.Native("Mine.prt")));
 
@@ -273,7 +267,7 @@ TEST_F(PartialFileTest, SaveAsCommand) {
     box.Answer(kIdNo);
     EXPECT_EQ(-1, SaveAsPartialFile(nullptr, db, dialogs));
     ASSERT_EQ(1u, box.calls().size());
-    EXPECT_EQ(Formatted(dbmsg::kOtherFolder, dir.File("elsewhere")), box.calls()[0].text);
+    EXPECT_EQ(Formatted(kMsgOtherFolderWrite, dir.File("elsewhere")), box.calls()[0].text);
   }
   EXPECT_FALSE(fs::exists(dir.Native("elsewhere/New.prt")));
 }
@@ -305,7 +299,7 @@ TEST_F(PartialFileTest, ChooserOffersOnlyThisDatabasesFilesWithRecords) {
   for (const char* name : {"b.prt", "A.PRT", "Test/c.prt"}) fs::remove(dir.Native(name));
   ScriptedMessageBox box;
   EXPECT_EQ(kPartialChooseNone, ChoosePartialFile(nullptr, db, true, pickC));
-  ExpectMessages(box, {dbmsg::kNoPartialFiles});
+  ExpectMessages(box, {kMsgNoPartialFiles});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/recordstore.h"
+#include "core/messageids.h"
 #include "database_fixture.h"
 
 namespace qib {
@@ -162,7 +163,7 @@ TEST_F(RecordStoreTest, ReadOnlyDatabaseRefusesTheSave) {
   SetRecordField(b, u"New", kFieldTitle);
   EXPECT_EQ(-1, SaveRecordIfChanged(nullptr, ro, b, old, 1, false, 0));
   ASSERT_EQ(1u, box.calls().size());
-  EXPECT_EQ(FormatMessageText(MessageText(dbmsg::kReadOnlyFile), {ro.file.main.path}), box.calls()[0].text);
+  EXPECT_EQ(FormatMessageText(MessageText(kMsgReadOnlyFile), {ro.file.main.path}), box.calls()[0].text);
   EXPECT_EQ(0, b.recordNumber);
 }
 
@@ -176,7 +177,7 @@ TEST_F(RecordStoreTest, FailedMainWriteShowsMessage4) {
   ASSERT_EQ(kFileOk, db.file.main.handle.Open(db.file.main.path, FileOpen::kRead));
   ScriptedMessageBox box;
   EXPECT_EQ(kWriteMainFailed, WriteRecord(nullptr, db, b, n, 1));
-  ExpectMessages(box, {dbmsg::kWriteFailed});
+  ExpectMessages(box, {kMsgWriteFailed});
 }
 
 TEST_F(RecordStoreTest, NewRecordGrowsTheListAndListFullGivesMessage2) {
@@ -193,7 +194,7 @@ TEST_F(RecordStoreTest, NewRecordGrowsTheListAndListFullGivesMessage2) {
   ScriptedMessageBox box;
   Fill(b, {{kFieldTitle, u"U"}});
   EXPECT_EQ(kWriteListFull, WriteRecord(nullptr, db, b, db.list.capacity + 1, 1));
-  ExpectMessages(box, {dbmsg::kNoNewRecords});
+  ExpectMessages(box, {kMsgNoNewRecords});
 }
 
 TEST_F(RecordStoreTest, DateStampOnRewriteFollowsHeaderFlag) {

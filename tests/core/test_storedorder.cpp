@@ -5,6 +5,7 @@
 
 #include "core/deleterestore.h"
 #include "core/storedorder.h"
+#include "core/messageids.h"
 #include "database_fixture.h"
 
 namespace qib {
@@ -170,7 +171,7 @@ TEST_F(StoredOrderTest, BrokenOrdersAreClearedWithMessage239) {
     ScriptedMessageBox box;
     DatabaseState state;
     ASSERT_EQ(kOpenDatabase, Open(state, path)) << c.name;
-    ExpectMessages(box, {dbmsg::kSortOrderBroken});
+    ExpectMessages(box, {kMsgSortInformationDamaged});
     std::string after = Qib();
     EXPECT_EQ(0, Word(after, 4)) << c.name;
     EXPECT_EQ(0, after[2] & 0x01) << c.name;
@@ -225,7 +226,7 @@ TEST_F(StoredOrderTest, SortLinkDialogChoices) {
   EXPECT_EQ(kSortLinkSave, preset);  // clear is not offered without a head
   EXPECT_TRUE(box.calls().empty());
   EXPECT_EQ(0, RunSortLinkChoice(nullptr, db, kSortLinkLoad));
-  ExpectMessages(box, {dbmsg::kNoSortOrder});
+  ExpectMessages(box, {kMsgNoSortInformation});
   // Not offered in partial-file mode.
   db.file.stateFlags |= kDbPartialMode;
   EXPECT_EQ(0, ShowSortLinkDialog(nullptr, db, dialog(kSortLinkSave)));

@@ -14,36 +14,20 @@
 
 #include "platform/codepage.h"
 #include "platform/text.h"
+#include "tests/core/settings_test_util.h"
 
 namespace qib {
 namespace {
 
-class ProfileTest : public ::testing::Test {
+// The settings-file fixture, with the file under the name these tests use.
+class ProfileTest : public testing::SettingsFileTest {
  protected:
   void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "qib_profile_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    path_ = FromUtf8(dir_ + "/Qib.ini");
+    testing::SettingsFileTest::SetUp();
+    path_ = ini_;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void Put(const std::string& bytes) const { PutBytes(bytes); }
 
-  std::string Native() const { return ToUtf8(path_); }
-  void Put(const std::string& bytes) const {
-    std::ofstream(Native(), std::ios::binary) << bytes;
-  }
-  std::string Bytes() const {
-    std::ifstream in(Native(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  bool Exists() const {
-    struct stat st{};
-    return ::stat(Native().c_str(), &st) == 0;
-  }
-
-  std::string dir_;
   std::u16string path_;
 };
 

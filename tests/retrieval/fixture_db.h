@@ -14,14 +14,23 @@
 #include "core/fields.h"
 #include "core/recordbuffer.h"
 #include "core/recordstore.h"
+#include "platform/clock.h"
+#include "platform/scripted_hooks.h"
 #include "platform/text.h"
 
 namespace qib::fixture {
 
+// The day the fixture databases take as today: "20/02/29".
+constexpr int kFixtureYear = 2020;
+constexpr int kFixtureMonth = 2;
+constexpr int kFixtureDay = 29;
+
 // One record's fields; empty fields stay empty. `group` is a two-letter code
-// (e.g. "EB"); `date` replaces the date the record would get.
+// (e.g. "EB"); `date` replaces the date the record would get. Every member has a
+// default, so a record can be written with designated initializers.
 struct Record {
-  std::u16string authors, title, source, year, keywords, comment, list, remark, memo, note, uid, date, group;
+  std::u16string authors{}, title{}, source{}, year{}, keywords{}, comment{}, list{}, remark{}, memo{}, note{},
+      uid{}, date{}, group{};
 };
 
 class Database {
@@ -36,9 +45,13 @@ class Database {
     ok_ = CreateDatabase(nullptr, state_, path, options) == 1;
     if (!ok_) return;
     state_.list.stampNewRecords = 0;  // keep the fixture's dates
+    // A record without a date gets "today": a fixed day, so searches and sorts on
+    // the Date do not depend on when the tests run.
+    SetClockHook([] { return LocalTime{kFixtureYear, kFixtureMonth, kFixtureDay}; });
     for (const Record& record : records) {
       if (Add(record) <= 0) ok_ = false;
     }
+    SetClockHook({});
   }
   ~Database() {
     CloseDatabase(nullptr, state_, kCloseNoQuestions);
@@ -102,6 +115,15 @@ inline std::vector<Record> GenerateRecords(int count, unsigned seed) {
                     FromUtf8(std::to_string(1 + random() % 999));
   }
   return records;
+}
+
+// The database of a benchmark program: `count` generated records, made on first
+// use (message boxes answered by script) and kept until the program ends; null
+// when it could not be made. Every call of one program passes the same values.
+inline Database* KeptGeneratedDatabase(int count, unsigned seed) {
+  static ScriptedMessageBox boxes;
+  static Database db(GenerateRecords(count, seed));
+  return db.ok() ? &db : nullptr;
 }
 
 }  // namespace qib::fixture

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/messages.h"
 #include "core/recordlist.h"
 #include "platform/progress.h"
 #include "platform/scripted_hooks.h"
@@ -207,25 +208,16 @@ TEST(SearchParse, AllFieldsExpansion) {
 
 // Fixture S: English records 1, 2, 3, 5 and the Japanese record 4.
 std::vector<fixture::Record> FixtureS() {
-  std::vector<fixture::Record> records(5);
-  records[0].authors = u"Lee, J.";
-  records[0].year = u"1999";
-  records[0].title = u"Cells in culture";
-  records[1].authors = u"Fleet, K.";
-  records[1].year = u"2005";
-  records[1].title = u"More cells";
-  records[2].authors = u"Smith J, Doe K";
-  records[2].year = u"1995";
-  records[2].title = u"On a+b and more";
-  records[2].comment = u"Notes on war and peace";
-  records[3].authors = u"山田太郎, 鈴木花子";
-  records[3].list = u"Yamada T, Suzuki H";
-  records[3].year = u"1980";
-  records[3].title = u"細胞の研究";
-  records[4].authors = u"SMITH, A.";
-  records[4].title = u"Peaceful cells";
-  records[4].group = u"EB";
-  return records;
+  return {
+      {.authors = u"Lee, J.", .title = u"Cells in culture", .source = u"J Cell Biol 12: 1-9", .year = u"1999",
+       .keywords = u"culture, mitosis", .uid = u"100", .date = u"24/05/01"},
+      {.authors = u"Fleet, K.", .title = u"More cells", .source = u"Nature 5: 10-20", .year = u"2005",
+       .remark = u"check", .memo = u"LINK:http://x", .note = u"note on peace", .uid = u"9"},
+      {.authors = u"Smith J, Doe K", .title = u"On a+b and more", .year = u"1995", .keywords = u"algebra",
+       .comment = u"Notes on war and peace", .date = u"23/12/31"},
+      {.authors = u"山田太郎, 鈴木花子", .title = u"細胞の研究", .year = u"1980", .list = u"Yamada T, Suzuki H"},
+      {.authors = u"SMITH, A.", .title = u"Peaceful cells", .group = u"EB"},
+  };
 }
 
 class SearchDb : public ::testing::Test {
@@ -296,12 +288,44 @@ TEST_F(SearchDb, HitsPerOperatorAndField) {
       {u"C:war and", 0, 0, {3}},
       {u"C:\"war    and\"", 0, 0, {3}},
       {u"C:peace and war", 0, 0, {}},
+      {u"T^cell", 0, 0, {1, 2, 5}},
+      {u"S:nature", 0, 0, {2}},
+      {u"S=j cell", 0, 0, {1}},
+      {u"K:mitosis", 0, 0, {1}},
+      {u"K:'algebra'", 0, 0, {3}},
+      {u"D==24/05/01", 0, 0, {1}},
+      {u"D:/12/", 0, 0, {3}},
+      {u"D==20/02/29", 0, 0, {2, 4, 5}},  // the fixture's "today"
+      {u"R:check", 0, 0, {2}},
+      {u"M:link", 0, 0, {2}},
+      {u"N:peace", 0, 0, {2}},
+      {u"U==9", 0, 0, {2}},
+      {u"U<50", 0, 0, {1, 3, 4, 5}},  // string order: "100" before "50", the empty UIDs too
   };
   for (const Case& c : cases) {
     const int hits = Run(c.text, 0, 0, c.caseSensitive, c.wholeWord);
     EXPECT_EQ(hits, static_cast<int>(c.hits.size())) << ToUtf8(c.text);
     EXPECT_EQ(Hits(1), c.hits) << ToUtf8(c.text);
   }
+  EXPECT_TRUE(boxes_.calls().empty());
+}
+
+TEST_F(SearchDb, AllFieldsSearch) {
+  const auto run = [&](const char16_t* text, int wholeWord) {
+    SearchRequest request;
+    CopyText(request.text, text, kSearchTextCapacity);
+    ExpandAllFieldsQuery(request.text);
+    request.wholeWord = wholeWord;
+    return RunExpressionSearch(nullptr, db_.state(), db_.buffer(), request, SearchFieldChoice{}, nullptr);
+  };
+  EXPECT_EQ(run(u"peace", 0), 3);
+  EXPECT_EQ(Hits(1), (std::vector<int>{2, 3, 5}));
+  // Whole words only: "Peaceful" no longer counts.
+  EXPECT_EQ(run(u"peace", 1), 2);
+  EXPECT_EQ(Hits(1), (std::vector<int>{2, 3}));
+  // Date and Group are never searched.
+  EXPECT_EQ(run(u"24/05", 0), 0);
+  EXPECT_EQ(run(u"KJ", 0), 0);
   EXPECT_TRUE(boxes_.calls().empty());
 }
 
@@ -318,14 +342,24 @@ TEST_F(SearchDb, ParserErrorsLeaveTheMarksAlone) {
   RecordList& list = db_.state().list;
   for (int n = 1; n <= list.recordTotal; ++n) list.marks[n] = static_cast<uint16_t>(0x8003 | (n << 4));
   const std::vector<uint16_t> before = list.marks;
-  for (const char16_t* text : {u"T:\"x", u"(A:x", u"", u"Q:x", u"A!x"}) {
+  struct Case {
+    std::u16string text;
+    int code;
+    int message;  // the message ShowSearchSyntaxError shows
+  };
+  const Case cases[] = {
+      {u"T:\"x", kSearchErrQuotes, 116},    {u"(A:x", kSearchErrParentheses, 117},
+      {u"", kSearchErrEmptyValue, 13},        {Terms(13, u"+"), kSearchErrNodeOverflow, 109},
+      {u"Q:x", kSearchErrFieldName, 111},     {u"A!x", kSearchErrOperator, 112},
+  };
+  for (const Case& c : cases) {
     boxes_.ClearCalls();
-    EXPECT_LT(Run(text, 2), -20) << ToUtf8(text);
-    EXPECT_EQ(list.marks, before) << ToUtf8(text);
-    EXPECT_EQ(boxes_.calls().size(), 1u) << ToUtf8(text);
+    EXPECT_EQ(Run(c.text, 2), c.code) << ToUtf8(c.text);
+    EXPECT_EQ(list.marks, before) << ToUtf8(c.text);
+    ASSERT_EQ(boxes_.calls().size(), 1u) << ToUtf8(c.text);
+    EXPECT_EQ(boxes_.calls()[0].text, LoadMessageText(c.message)) << ToUtf8(c.text);
   }
-  EXPECT_EQ(Run(Terms(13, u"+"), 2), kSearchErrNodeOverflow);
-  EXPECT_EQ(list.marks, before);
+  EXPECT_EQ(SearchSyntaxErrorMessage(kSearchErrTermOverflow), 110);
 }
 
 TEST_F(SearchDb, NewBitStartsClearAndOtherBitsStay) {

@@ -38,10 +38,8 @@ std::vector<int> SortAll(fixture::Database& db, SortState state, int* result = n
   const int length = db.state().list.listLength;
   std::vector<int32_t> ids(length + 1, 0);
   for (int i = 1; i <= length; ++i) ids[i] = db.state().list.order[i];
-  state.first = 1;
-  state.last = static_cast<int16_t>(length);
   SortKeyTable table;
-  const int r = SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, options);
+  const int r = SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(1, length), state, table, options);
   if (result != nullptr) *result = r;
   return std::vector<int>(ids.begin() + 1, ids.end());
 }
@@ -104,19 +102,12 @@ TEST(SortCompare, BlankFirstKeysSortLastInBothDirections) {
 // ---- Fixture T: the orders of the acceptance list ----
 
 std::vector<fixture::Record> FixtureT() {
-  std::vector<fixture::Record> records(4);
-  records[0].authors = u"Jones D, Young F";
-  records[0].year = u"1990";
-  records[0].uid = u"10";
-  records[1].authors = u"Baker C, Ward E";
-  records[1].uid = u"9";
-  records[2].authors = u"Smith J, Doe K";
-  records[2].year = u"1985";
-  records[2].uid = u"100";
-  records[3].authors = u"Adams B";
-  records[3].year = u"2001";
-  records[3].uid = u"2000";
-  return records;
+  return {
+      {.authors = u"Jones D, Young F", .year = u"1990", .uid = u"10"},
+      {.authors = u"Baker C, Ward E", .uid = u"9"},
+      {.authors = u"Smith J, Doe K", .year = u"1985", .uid = u"100"},
+      {.authors = u"Adams B", .year = u"2001", .uid = u"2000"},
+  };
 }
 
 TEST(SortFixtureT, Orders) {
@@ -217,26 +208,43 @@ TEST(SortRange, SubRangeOnlyAndRefusals) {
   SortKeyTable table;
   std::vector<int32_t> ids = {0, 1, 2, 3, 4};
   SortState state = Keys(kSortKeyUid, kSortKeyNothing, kSortKeyNothing, kSortReverseKey1);
-  state.first = 2;
-  state.last = 4;
-  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, {}), 0);
+  // A range left in the state by an earlier sort of a longer list does not count:
+  // the sort takes the range it is given and records it.
+  state.first = 1;
+  state.last = 3000;
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(2, 4), state, table, {}), 0);
   EXPECT_EQ(ids, (std::vector<int32_t>{0, 1, 4, 3, 2}));
+  EXPECT_EQ(state.first, 2);
+  EXPECT_EQ(state.last, 4);
   EXPECT_EQ(state.listSorted, 1);
   EXPECT_EQ(state.started, 1);
 
-  // A range of one record, or one beyond the array, is refused with message 79.
-  for (auto [first, last] : {std::pair{3, 3}, std::pair{4, 2}, std::pair{1, 5}}) {
+  // A range of one record, one the wrong way round, or one beyond the array is
+  // refused with message 79, and the ids stay.
+  for (auto [first, last] : {std::pair{3, 3}, std::pair{4, 2}, std::pair{1, 5}, std::pair{-1, 2}}) {
     boxes.ClearCalls();
-    state.first = static_cast<int16_t>(first);
-    state.last = static_cast<int16_t>(last);
-    EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, {}), kSortErrRefused);
+    EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(first, last), state, table, {}),
+              kSortErrRefused);
     EXPECT_EQ(MessageNumbers(boxes), std::vector<int>{kMsgNotSortable});
   }
   EXPECT_EQ(ids, (std::vector<int32_t>{0, 1, 4, 3, 2}));
+  boxes.ClearCalls();
   state = Keys(40);
-  state.first = 1;
-  state.last = 4;
-  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, {}), kSortErrRefused);
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(1, 4), state, table, {}),
+            kSortErrRefused);
+  EXPECT_EQ(MessageNumbers(boxes), std::vector<int>{13});
+
+  // With n = 138 a chunk holds 118 records: 256 chunks take 30,208 records, one more
+  // needs a 257th chunk and is refused with message 0 before anything is read.
+  boxes.ClearCalls();
+  state = Keys(6, 1, 4);
+  std::vector<int32_t> many(30210, 1);
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), many, SortRange(1, 30209), state, table, {}),
+            kSortErrRefused);
+  EXPECT_EQ(MessageNumbers(boxes), std::vector<int>{0});
+  boxes.ClearCalls();
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), many, SortRange(1, 30208), state, table, {}), 0);
+  EXPECT_TRUE(boxes.calls().empty());
 }
 
 TEST(SortFailure, ReadFailureRestoresRecordOrderAndStaysUnsorted) {
@@ -249,13 +257,12 @@ TEST(SortFailure, ReadFailureRestoresRecordOrderAndStaysUnsorted) {
   RebuildListPositions(list);
   std::vector<int32_t> ids = {0, 4, 3, 2, 9};
   SortState state = Keys(6);
-  state.first = 1;
-  state.last = 4;
   state.listSorted = 1;
   SortKeyTable table;
   SortOptions options;
   options.restoreOnFailure = true;
-  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, options), kSortErrRead);
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(1, 4), state, table, options),
+            kSortErrRead);
   EXPECT_EQ(state.listSorted, 0);
   EXPECT_EQ(ids, (std::vector<int32_t>{0, 4, 3, 2, 9}));
   EXPECT_EQ(std::vector<int>(list.order.begin() + 1, list.order.begin() + 5), (std::vector<int>{1, 2, 3, 4}));
@@ -265,7 +272,7 @@ TEST(SortFailure, ReadFailureRestoresRecordOrderAndStaysUnsorted) {
   boxes.ClearCalls();
   list.order[1] = 4, list.order[4] = 1;
   RebuildListPositions(list);
-  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, {}), kSortErrRead);
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(1, 4), state, table, {}), kSortErrRead);
   EXPECT_EQ(list.order[1], 4);
   EXPECT_EQ(MessageNumbers(boxes), (std::vector<int>{3, kMsgSortAbandoned}));
 }
@@ -276,18 +283,16 @@ TEST(SortForeign, OtherDatabasesThroughTheReader) {
   ASSERT_TRUE(db.ok());
   SortKeyTable table;
   SortState state = Keys(6);
-  state.first = 0;
-  state.last = 3;
   // Records of "another database" are records of this one under ids slot x 65536 + n.
   std::vector<int32_t> ids = {65536 * 2 + 1, 2, 65536 * 2 + 3, 4};
   SortOptions options;
   options.readForeign = [&](int32_t id, RecordBuffer& buffer) {
     return id / 65536 == 2 ? ReadRecord(db.state(), buffer, id % 65536) : -1;
   };
-  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, options), 0);
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(0, 3), state, table, options), 0);
   EXPECT_EQ(ids, (std::vector<int32_t>{65536 * 2 + 3, 65536 * 2 + 1, 4, 2}));
   // Without a reader such ids cannot be read.
-  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, state, table, {}), kSortErrRead);
+  EXPECT_EQ(SortRecordList(nullptr, db.state(), db.buffer(), ids, SortRange(0, 3), state, table, {}), kSortErrRead);
 }
 
 TEST(SortInteractive, ListSortedBehindItsProgressWindowAndStored) {
@@ -353,35 +358,32 @@ TEST(SortRecordNumbersTest, Ascending) {
 
 class SortLarge : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { db_ = new fixture::Database(fixture::GenerateRecords(kRecords, 20240501)); }
-  static void TearDownTestSuite() {
-    delete db_;
-    db_ = nullptr;
+  static void SetUpTestSuite() {
+    db_ = std::make_unique<fixture::Database>(fixture::GenerateRecords(kRecords, 20240501));
   }
+  static void TearDownTestSuite() { db_.reset(); }
 
-  // Sorts every record with the state's keys and checks the order against
-  // std::sort of the same key records with the same comparison.
-  void CheckAgainstReference(SortState state) {
+  // Sorts every record with the state's keys in `chunks` chunks and checks the
+  // order against std::sort of the same key records with the same comparison.
+  void CheckAgainstReference(SortState state, size_t chunks) {
     ASSERT_TRUE(db_->ok());
     DatabaseState& database = db_->state();
     ASSERT_EQ(database.list.listLength, kRecords);
     std::vector<int32_t> ids(kRecords + 1, 0);
     for (int i = 1; i <= kRecords; ++i) ids[i] = database.list.order[i];
-    state.first = 1;
-    state.last = kRecords;
     SortKeyTable table;
     ScriptedProgress progress;
     std::unique_ptr<ProgressWindow> window = OpenProgressWindow(nullptr, u"sorting");
     SortOptions options;
     options.progress = window.get();
-    ASSERT_EQ(SortRecordList(nullptr, database, db_->buffer(), ids, state, table, options), 0);
+    ASSERT_EQ(SortRecordList(nullptr, database, db_->buffer(), ids, SortRange(1, kRecords), state, table, options),
+              0);
     window.reset();
+    // One step per chunk, then "100%".
+    EXPECT_EQ(progress.Positions().size(), chunks + 1);
 
     SortKeyLayout layout;
     const int units = PrepareSortKeys(state, table, layout);
-    const int perChunk = std::min(16384 / units, 999);
-    const size_t chunks = (kRecords + perChunk - 1) / perChunk;
-    EXPECT_EQ(progress.Positions().size(), chunks + 1);
 
     std::vector<char16_t> keys(static_cast<size_t>(kRecords + 1) * units);
     std::vector<const char16_t*> reference;
@@ -412,21 +414,19 @@ class SortLarge : public ::testing::Test {
   }
 
   static constexpr int kRecords = 30000;
-  static fixture::Database* db_;
+  static std::unique_ptr<fixture::Database> db_;
 };
 
-fixture::Database* SortLarge::db_ = nullptr;
+std::unique_ptr<fixture::Database> SortLarge::db_;
 
 TEST_F(SortLarge, YearAllAuthorsAuthorsIn255Chunks) {
-  SortKeyTable table;
-  SortKeyLayout layout;
-  ASSERT_EQ(PrepareSortKeys(Keys(6, 1, 4), table, layout), 138);
-  EXPECT_EQ((kRecords + 117) / 118, 255);
-  CheckAgainstReference(Keys(6, 1, 4));
+  // n = 138 makes chunks of 118 records: 255 of them for 30,000 records.
+  CheckAgainstReference(Keys(6, 1, 4), 255);
 }
 
 TEST_F(SortLarge, ReversedAndCaseSensitive) {
-  CheckAgainstReference(Keys(3, 7, 6, kSortReverseKey1 | kSortReverseKey3, 1));
+  // First Author, Title, Year: n = 16 + 32 + 16 + 6 = 70, chunks of 234 records.
+  CheckAgainstReference(Keys(3, 7, 6, kSortReverseKey1 | kSortReverseKey3, 1), 129);
 }
 
 }  // namespace
