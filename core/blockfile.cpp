@@ -47,17 +47,68 @@ bool IsValidLink(const BlockFile& file, int link) {
   return link == kBlockLinkEnd || (link >= 1 && link <= file.header.blocksInUse);
 }
 
-int ReadAt(BlockFile& file, int64_t offset, void* data, size_t size) {
-  if (!file.handle.IsOpen()) return kStorageReadError;
-  int64_t got = file.handle.ReadAt(offset, data, size);
-  return got == static_cast<int64_t>(size) ? 0 : kStorageReadError;
+// Block copies are kept only while the switch is on and the file is open for
+// writing: the writer lock then keeps every other writer out.
+bool CopiesActive(const BlockFile& file) {
+  return file.cacheBlocks && file.handle.IsOpen() && file.handle.Writable() && file.header.blockSize > 0;
 }
 
-int WriteAt(BlockFile& file, int64_t offset, const void* data, size_t size) {
+// The held copy of block n, or nullptr.
+uint8_t* BlockCopy(BlockFile& file, int n) {
+  if (!CopiesActive(file) || n < 1 || static_cast<size_t>(n) >= file.blockCopies.size()) return nullptr;
+  std::vector<uint8_t>& copy = file.blockCopies[static_cast<size_t>(n)];
+  return copy.size() == file.header.blockSize ? copy.data() : nullptr;
+}
+
+// Keeps the whole block n as it now stands on disk.
+void KeepBlockCopy(BlockFile& file, int n, const uint8_t* block) {
+  if (!CopiesActive(file) || n < 1 || n > kMaxBlockNumber + 1) return;
+  if (file.blockCopies.size() <= static_cast<size_t>(n)) file.blockCopies.resize(static_cast<size_t>(n) + 1);
+  file.blockCopies[static_cast<size_t>(n)].assign(block, block + file.header.blockSize);
+}
+
+void ForgetBlockCopy(BlockFile& file, int n) {
+  if (n >= 1 && static_cast<size_t>(n) < file.blockCopies.size())
+    std::vector<uint8_t>().swap(file.blockCopies[static_cast<size_t>(n)]);
+}
+
+// Reads `size` bytes from byte `at` of block n: from the held copy when there is
+// one, else from disk, keeping the block when the read was a whole block.
+int ReadInBlock(BlockFile& file, int n, size_t at, void* data, size_t size) {
+  int64_t offset = BlockOffset(file, n);
+  if (offset < 0) return kStorageSeekError;
+  if (const uint8_t* copy = BlockCopy(file, n); copy != nullptr && at + size <= file.header.blockSize) {
+    std::memcpy(data, copy + at, size);
+    return 0;
+  }
+  if (!file.handle.IsOpen()) return kStorageReadError;
+  int64_t got = file.handle.ReadAt(offset + static_cast<int64_t>(at), data, size);
+  if (got != static_cast<int64_t>(size)) return kStorageReadError;
+  if (at == 0 && size == file.header.blockSize) KeepBlockCopy(file, n, static_cast<const uint8_t*>(data));
+  return 0;
+}
+
+// Writes `size` bytes at byte `at` of block n straight to disk, and brings the
+// held copy in step: a whole block is kept, a part patches the copy, a failed or
+// short write forgets every block it reached.
+int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t size) {
+  int64_t offset = BlockOffset(file, n);
+  if (offset < 0) return kStorageSeekError;
   if (!file.handle.IsOpen()) return kStorageWriteError;
-  if (offset < kBlockHeaderSize) file.headerOnDiskKnown = false;
-  int64_t put = file.handle.WriteAt(offset, data, size);
-  return put == static_cast<int64_t>(size) ? 0 : kStorageWriteError;
+  const int64_t position = offset + static_cast<int64_t>(at);
+  if (position < kBlockHeaderSize) file.headerOnDiskKnown = false;
+  int64_t put = file.handle.WriteAt(position, data, size);
+  const bool ok = put == static_cast<int64_t>(size);
+  const size_t blockSize = file.header.blockSize;
+  if (!ok || blockSize == 0 || at + size > blockSize) {
+    int last = blockSize == 0 ? n : n + static_cast<int>((at + std::max<size_t>(size, 1) - 1) / blockSize);
+    for (int b = n; b <= last; ++b) ForgetBlockCopy(file, b);
+  } else if (at == 0 && size == blockSize) {
+    KeepBlockCopy(file, n, static_cast<const uint8_t*>(data));
+  } else if (uint8_t* copy = BlockCopy(file, n)) {
+    std::memcpy(copy + at, data, size);
+  }
+  return ok ? 0 : kStorageWriteError;
 }
 
 }  // namespace
@@ -199,7 +250,7 @@ int ReadBlock(BlockFile& file, int n, std::span<uint8_t> buffer) {
   if (offset < 0) return kStorageSeekError;
   int length = BlockLength(file, n);
   if (length <= 0 || buffer.size() < static_cast<size_t>(length)) return kStorageFailed;
-  return ReadAt(file, offset, buffer.data(), static_cast<size_t>(length));
+  return ReadInBlock(file, n, 0, buffer.data(), static_cast<size_t>(length));
 }
 
 int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer) {
@@ -207,7 +258,7 @@ int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer) {
   if (offset < 0) return kStorageSeekError;
   int length = BlockLength(file, n);
   if (length <= 0 || buffer.size() < static_cast<size_t>(length)) return kStorageFailed;
-  return WriteAt(file, offset, buffer.data(), static_cast<size_t>(length));
+  return WriteInBlock(file, n, 0, buffer.data(), static_cast<size_t>(length));
 }
 
 int WriteBlockFileHeader(BlockFile& file) {
@@ -299,26 +350,20 @@ int RotateFreeList(BlockFile& file) {
 }
 
 int ReadBlockLink(BlockFile& file, int n) {
-  int64_t offset = BlockOffset(file, n);
-  if (offset < 0) return kStorageSeekError;
   uint8_t raw[2];
-  int r = ReadAt(file, offset, raw, sizeof raw);
+  int r = ReadInBlock(file, n, 0, raw, sizeof raw);
   return r < 0 ? r : LoadInt16(raw);
 }
 
 int WriteBlockLink(BlockFile& file, int n, int16_t value) {
-  int64_t offset = BlockOffset(file, n);
-  if (offset < 0) return kStorageSeekError;
   uint8_t raw[2];
   StoreInt16(raw, value);
-  return WriteAt(file, offset, raw, sizeof raw);
+  return WriteInBlock(file, n, 0, raw, sizeof raw);
 }
 
 int ReadBlockHead(BlockFile& file, int n, BlockHead& out) {
-  int64_t offset = BlockOffset(file, n);
-  if (offset < 0) return kStorageSeekError;
   uint8_t raw[6];
-  int r = ReadAt(file, offset, raw, sizeof raw);
+  int r = ReadInBlock(file, n, 0, raw, sizeof raw);
   if (r < 0) return r;
   out.link = LoadInt16(raw);
   out.previous = LoadInt16(raw + 2);
@@ -327,12 +372,10 @@ int ReadBlockHead(BlockFile& file, int n, BlockHead& out) {
 }
 
 int WriteOrderLinks(BlockFile& file, int n, int16_t previous, int16_t next) {
-  int64_t offset = BlockOffset(file, n);
-  if (offset < 0) return kStorageSeekError;
   uint8_t raw[4];
   StoreInt16(raw, previous);
   StoreInt16(raw + 2, next);
-  int r = WriteAt(file, offset + 2, raw, sizeof raw);
+  int r = WriteInBlock(file, n, 2, raw, sizeof raw);
   if (r == 0 && n == 0) {
     // Words 1 and 2 of block 0 are the flags bytes and the stored-order head:
     // keep the copy in step so the next header write does not undo them.

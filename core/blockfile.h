@@ -19,12 +19,22 @@
 //
 // Every operation takes the BlockFile first and returns 0 or a positive value on
 // success, or -4 (seek), -5 (read), -6 (write), -1 (other failure).
+//
+// Block copies: a BlockFile whose `cacheBlocks` switch is on (the key index turns
+// it on for its files) keeps a copy of every whole block 1.. it reads or writes
+// while it is open for writing, and serves later reads of those blocks from
+// memory. Writes still go to disk at once; a successful write updates the copy,
+// a failed or short one forgets it. Block 0 is never copied. The copies are
+// dropped at every open, create and close. Only a writer keeps them: a writable
+// open holds the file's writer lock, so no other open can change the blocks
+// underneath, while a read-only open reads the disk every time.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/storageconst.h"
 #include "platform/file.h"
@@ -98,12 +108,20 @@ struct BlockFile {
   // again costs no system call. Forgotten at every other write that reaches block 0.
   std::array<uint8_t, kBlockHeaderSize> headerOnDisk{};
   bool headerOnDiskKnown = false;
+  // Keep copies of whole blocks while open for writing (see the top of this
+  // header). Every transfer of such a file must go through the functions below,
+  // never through `handle` directly.
+  bool cacheBlocks = false;
+  // The copies by block number; an empty entry is a block not held.
+  std::vector<std::vector<uint8_t>> blockCopies;
 
   bool IsOpen() const { return handle.IsOpen(); }
   void Close() {
     handle.Close();
     headerOnDiskKnown = false;
+    DropBlockCopies();
   }
+  void DropBlockCopies() { std::vector<std::vector<uint8_t>>().swap(blockCopies); }
 };
 
 // Sets the path; -1 (path left unchanged) when it is longer than 259 units.

@@ -83,6 +83,11 @@ constexpr int kIndexOpenFlag = 0x0001;  // bit of IndexFile::openFlag
 
 // An open index file.
 struct IndexFile {
+  // The file keeps copies of the blocks it reads and writes while open for
+  // writing, below the node cache, so that nodes the 32 slots let go are read
+  // again from memory (file.cacheBlocks may be turned off before opening).
+  IndexFile() { file.cacheBlocks = true; }
+
   BlockFile file;
   int32_t indexFlags = 0;      // kIndexAuthors, kIndexKeywords, kIndexVerify, kIndexUidFirst
   int32_t duplicates = 0;      // nonzero: one key may be stored for several records

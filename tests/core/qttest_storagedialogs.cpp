@@ -33,6 +33,7 @@
 #include "core/messages.h"
 #include "core/partialfile.h"
 #include "core/recordstore.h"
+#include "tests/core/storage_bytes.h"
 #include "core/storageconst.h"
 #include "core/storedorder.h"
 #include "core/ui/createdialog.h"
@@ -95,37 +96,11 @@ void Click(QWidget* dlg, int id) {
   if (button != nullptr) button->click();
 }
 
-std::string ReadBytes(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-int Word(const std::string& bytes, size_t offset) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | (static_cast<uint8_t>(bytes[offset + 1]) << 8));
-}
-std::u16string TextAt(const std::string& bytes, size_t offset, size_t units) {
-  std::u16string text;
-  for (size_t i = 0; i < units && offset + 2 * i + 1 < bytes.size(); ++i) {
-    auto c = static_cast<char16_t>(Word(bytes, offset + 2 * i) & 0xFFFF);
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return text;
-}
-
-std::vector<int> ListOrder(const DatabaseState& state) {
-  std::vector<int> order;
-  for (int p = 1; p <= state.list.listLength; ++p) order.push_back(state.list.order[p]);
-  return order;
-}
-
-void Select(DatabaseState& state, std::initializer_list<int> records) {
-  auto& chain = state.list.CurrentChain();
-  int tail = FindChainTail(chain);
-  for (int r : records) {
-    tail = AppendToChain(chain, tail, r);
-    ++state.list.selectedCount;
-  }
-}
+std::string ReadBytes(const QString& path) { return testing::ReadBytes(path.toStdString()); }
+using testing::ListOrder;
+using testing::TextAt;
+using testing::Word;
+void Select(DatabaseState& state, std::initializer_list<int> records) { testing::SelectRecords(state, records); }
 
 // What one radio button or check box of a dialog must show.
 struct ButtonExpect {

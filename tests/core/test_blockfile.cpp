@@ -1,9 +1,13 @@
 // Block files on disk: the exact bytes of a new header, the free list after frees
-// and a rotation, allocation limits, sharing, and damaged headers refused.
+// and a rotation, allocation limits, sharing, damaged headers refused, and block
+// copies that always agree with the disk.
 #include "core/blockfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "storage_test_util.h"
@@ -368,6 +372,150 @@ TEST_F(BlockFileTest, HeaderWritesFollowEveryChangeOfBlockZero) {
   ++f.header.freeCount;
   ASSERT_EQ(WriteBlockFileHeader(f), 0);
   EXPECT_EQ(Word(ReadBytes(Native("Head.ovf")), 6), 1);
+}
+
+// ---- Block copies ----
+
+class BlockCopyTest : public BlockFileTest {
+ protected:
+  static constexpr uint16_t kSize = 710;  // an index block of key length 20
+
+  // A block of recognisable bytes, link word 0.
+  static std::vector<uint8_t> Pattern(int seed) {
+    std::vector<uint8_t> b(kSize);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(seed * 31 + i * 7);
+    b[0] = b[1] = 0;
+    return b;
+  }
+  // Every block 1..in use, whole and in parts, reads as the disk holds it.
+  void ExpectBlocksMatchDisk(BlockFile& f, const char* name, const char* step) {
+    std::vector<uint8_t> disk = ReadBytes(Native(name));
+    std::vector<uint8_t> block(kSize);
+    for (int n = 1; n <= f.header.blocksInUse; ++n) {
+      size_t at = static_cast<size_t>(n) * kSize;
+      if (disk.size() < at + kSize) {
+        EXPECT_EQ(ReadBlock(f, n, block), -5) << step << " block " << n;
+        continue;
+      }
+      ASSERT_EQ(ReadBlock(f, n, block), 0) << step << " block " << n;
+      EXPECT_TRUE(std::equal(block.begin(), block.end(), disk.begin() + at)) << step << " block " << n;
+      EXPECT_EQ(ReadBlockLink(f, n), Word(disk, at)) << step << " block " << n;
+      BlockHead head;
+      ASSERT_EQ(ReadBlockHead(f, n, head), 0);
+      EXPECT_EQ(head.previous, Word(disk, at + 2)) << step << " block " << n;
+      EXPECT_EQ(head.next, Word(disk, at + 4)) << step << " block " << n;
+    }
+  }
+  // Writes, frees, reuse, rotation, reclaim, link and order-link writes, a block
+  // allocated but never written, and a reopen; after each step every read agrees
+  // with the disk. Returns the file's bytes at the end.
+  std::vector<uint8_t> RunScript(const char* name, bool copies) {
+    BlockFile f;
+    f.cacheBlocks = copies;
+    MakeFile(f, name, kSize, kIndexMaxBlocks, 0);
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ(WriteNewBlock(f, Pattern(i), 1), i);
+    ExpectBlocksMatchDisk(f, name, "written");
+    EXPECT_EQ(!f.blockCopies.empty(), copies);
+    EXPECT_EQ(FreeBlock(f, 5), 0);
+    EXPECT_EQ(FreeBlock(f, 9), 0);
+    EXPECT_EQ(FreeBlock(f, 7), 0);
+    ExpectBlocksMatchDisk(f, name, "freed");
+    EXPECT_EQ(RotateFreeList(f), 0);
+    ExpectBlocksMatchDisk(f, name, "rotated");
+    EXPECT_EQ(ReadBlockLink(f, 9), 5);
+    EXPECT_EQ(ReadBlockLink(f, 7), -1);
+    // Reuse hands out the head without writing it: it still holds its old link.
+    EXPECT_EQ(AllocateBlock(f, 1), 9);
+    EXPECT_EQ(ReadBlockLink(f, 9), 5);
+    ExpectBlocksMatchDisk(f, name, "reallocated");
+    EXPECT_EQ(WriteBlock(f, 9, Pattern(90)), 0);
+    ExpectBlocksMatchDisk(f, name, "rewritten");
+    EXPECT_EQ(ReclaimFreeListHead(f), 5);
+    EXPECT_EQ(ReadBlockLink(f, 5), 0);
+    ExpectBlocksMatchDisk(f, name, "reclaimed");
+    EXPECT_EQ(WriteOrderLinks(f, 3, 11, 12), 0);
+    EXPECT_EQ(WriteBlockLink(f, 2, 4), 0);
+    EXPECT_EQ(WriteBlockLink(f, 4, -1), 0);
+    ExpectBlocksMatchDisk(f, name, "links");
+    EXPECT_EQ(WriteNewBlock(f, Pattern(110), 1), 7);  // the last free block
+    EXPECT_EQ(AllocateBlock(f, 1), 11);               // past the end, not written
+    ExpectBlocksMatchDisk(f, name, "grown");
+    f.Close();
+    EXPECT_TRUE(f.blockCopies.empty());
+    EXPECT_EQ(OpenBlockFile(f, kBlockModeReadWrite), kBlockModeReadWrite);
+    ExpectBlocksMatchDisk(f, name, "reopened");
+    f.Close();
+    return ReadBytes(Native(name));
+  }
+};
+
+TEST_F(BlockCopyTest, CopiesAgreeWithTheDiskAndLeaveTheSameBytes) {
+  std::vector<uint8_t> with = RunScript("With.idx", true);
+  std::vector<uint8_t> without = RunScript("Without.idx", false);
+  EXPECT_EQ(with.size(), 11u * kSize);
+  EXPECT_EQ(with, without);
+}
+
+// A write that stops halfway leaves new bytes before the stop and old ones after
+// it; the held copy must not hide that.
+TEST_F(BlockCopyTest, AShortWriteForgetsTheCopy) {
+  BlockFile f;
+  f.cacheBlocks = true;
+  MakeFile(f, "Short.idx", kSize, kIndexMaxBlocks, 0);
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(WriteNewBlock(f, Pattern(i), 1), i);
+  std::vector<uint8_t> fresh(kSize, 0xAB);
+  fresh[0] = fresh[1] = 0;
+  // The file may not be written past byte 100 of block 3.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = 3 * kSize + 100;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  int written = WriteBlock(f, 3, fresh);
+  int linked = WriteBlockLink(f, 3, 1);  // within the limit: reaches the disk
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(written, -6);
+  EXPECT_EQ(linked, 0);
+  std::vector<uint8_t> block(kSize);
+  ASSERT_EQ(ReadBlock(f, 3, block), 0);
+  EXPECT_EQ(Word(block, 0), 1);
+  EXPECT_EQ(block[99], 0xAB);
+  EXPECT_EQ(block[100], Pattern(3)[100]);
+  ExpectBlocksMatchDisk(f, "Short.idx", "short write");
+}
+
+TEST_F(BlockCopyTest, ReadersCreateAndReopenSeeTheDisk) {
+  BlockFile f;
+  f.cacheBlocks = true;
+  MakeFile(f, "Seen.idx", kSize, kIndexMaxBlocks, 0);
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(WriteNewBlock(f, Pattern(i), 1), i);
+  // A second open gets read access only: it keeps no copies and sees every write.
+  BlockFile reader;
+  reader.cacheBlocks = true;
+  ASSERT_EQ(OpenExisting(reader, "Seen.idx", kBlockModeReadWrite), kBlockModeReadOnly);
+  std::vector<uint8_t> block(kSize);
+  ASSERT_EQ(ReadBlock(reader, 2, block), 0);
+  ASSERT_EQ(WriteBlockLink(f, 2, 3), 0);
+  EXPECT_EQ(ReadBlockLink(reader, 2), 3);
+  ASSERT_EQ(WriteOrderLinks(f, 2, 7, 8), 0);
+  ASSERT_EQ(ReadBlock(reader, 2, block), 0);
+  EXPECT_EQ(Word(block, 2), 7);
+  EXPECT_TRUE(reader.blockCopies.empty());
+  reader.Close();
+  // Changed from outside while closed: the reopened file reads the change.
+  f.Close();
+  Patch16(Native("Seen.idx"), 2 * kSize + 4, 0x1234);
+  ASSERT_EQ(OpenExisting(f, "Seen.idx", kBlockModeReadWrite), kBlockModeReadWrite);
+  ASSERT_EQ(ReadBlock(f, 2, block), 0);
+  EXPECT_EQ(Word(block, 4), 0x1234);
+  // A file created anew under the same name holds no blocks, whatever was held.
+  f.header = NewBlockFileHeader(kSize, kIndexMaxBlocks);
+  f.header.blocksInUse = 3;
+  ASSERT_EQ(CreateBlockFile(f, 1), 0);
+  EXPECT_EQ(ReadBlock(f, 2, block), -5);
+  EXPECT_EQ(ReadBlockLink(f, 2), -5);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The key index B-tree on disk: node bytes after inserts, borrow and merge on
-// delete, search and walk, the shared cache with two files, and damaged nodes.
+// delete, search and walk, the shared cache with two files, damaged nodes, and
+// the block copies below the node cache.
 #include "core/keyindex.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,14 @@ class KeyIndexTest : public StorageTest {
     size_t bs = kl * 32 + 70, base = n * bs;
     size_t from = base + 6 + Word(b, base + 2) * (4 + 2 * kl);
     return std::all_of(b.begin() + from, b.begin() + base + bs, [](uint8_t v) { return v == 0; });
+  }
+  // Fresh opens of A.idx and B.idx read the given entries from disk: nothing
+  // reached the wrong file.
+  void ExpectReopenedWalks(IndexFile& a, IndexFile& b, const Entries& ea, const Entries& eb) {
+    Reopen(a, "A.idx");
+    Reopen(b, "B.idx");
+    EXPECT_EQ(Walk(a), ea);
+    EXPECT_EQ(Walk(b), eb);
   }
   void InsertK(IndexFile& ix, int from, int to) {
     for (int i = from; i <= to; ++i) ASSERT_GE(InsertIndexKey(ix, K(i), i), 0) << i;
@@ -334,11 +343,7 @@ TEST_F(KeyIndexTest, TwoIndexesWithEqualFlagsShareTheCacheSafely) {
   ASSERT_EQ(wb.size(), 40u);
   EXPECT_EQ(wa.front().first, K(1));
   EXPECT_EQ(wb.front().first, K(51));
-  // Fresh opens read the same from disk: nothing reached the wrong file.
-  Reopen(a, "A.idx");
-  Reopen(b, "B.idx");
-  EXPECT_EQ(Walk(a), wa);
-  EXPECT_EQ(Walk(b), wb);
+  ExpectReopenedWalks(a, b, wa, wb);
 }
 
 TEST_F(KeyIndexTest, DamagedNodesGiveErrors) {
@@ -477,6 +482,128 @@ TEST_F(KeyIndexTest, MaxKeysAndDictionaryFiles) {
   EXPECT_EQ(GetDictionaryData(d), nullptr);
   EXPECT_EQ(GetDatabaseIndex(d.index), nullptr);
   EXPECT_EQ(PrepareDictionaryFiles(d, cache_, -1), nullptr);
+}
+
+// ---- Block copies below the node cache ----
+
+// A random run of inserts and deletes, many more nodes than the cache holds.
+void ChurnIndex(IndexFile& ix, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::pair<std::u16string, int>> live;
+  for (int i = 1; i <= 2500; ++i) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "Name%04u %c", static_cast<unsigned>(rng() % 900), 'A' + static_cast<int>(rng() % 26));
+    std::u16string key(buf, buf + std::strlen(buf));
+    if (InsertIndexKey(ix, key, i) >= 0) live.emplace_back(key, i);
+    if (i % 3 == 0 && !live.empty()) {
+      size_t at = rng() % live.size();
+      ASSERT_GE(DeleteIndexKey(ix, live[at].first, live[at].second), 0) << i;
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+}
+
+TEST_F(KeyIndexTest, BlockCopiesLeaveTheSameBytesAndAnswers) {
+  IndexFile with, without;
+  Create(with, "With.idx");
+  without.file.cacheBlocks = false;
+  Create(without, "Without.idx");
+  ChurnIndex(with, 11);
+  ChurnIndex(without, 11);
+  EXPECT_GT(with.file.blockCopies.size(), 100u);
+  EXPECT_TRUE(without.file.blockCopies.empty());
+  Entries w = Walk(with);
+  EXPECT_EQ(w, Walk(without));
+  EXPECT_EQ(WalkBack(with), w);
+  for (size_t i = 0; i < w.size(); i += 97) {
+    std::u16string a = w[i].first, b = w[i].first;
+    EXPECT_EQ(FindIndexKey(with, a), FindIndexKey(without, b));
+    EXPECT_EQ(a, b);
+  }
+  CloseIndexFile(with);
+  CloseIndexFile(without);
+  std::vector<uint8_t> bytes = ReadBytes(Native("With.idx"));
+  EXPECT_GT(bytes.size(), 100u * 710);
+  EXPECT_EQ(bytes, ReadBytes(Native("Without.idx")));
+}
+
+TEST_F(KeyIndexTest, TwoOpenIndexesNeverSeeEachOthersBlocks) {
+  IndexFile a, b;
+  Create(a, "A.idx");
+  Create(b, "B.idx");
+  Entries ea, eb;
+  for (int i = 1; i <= 1500; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "A%05d", (i * 7919) % 10007);
+    ASSERT_GE(InsertIndexKey(a, FromUtf8(buf), i), 0);
+    ea.emplace_back(FromUtf8(buf), i);
+    std::snprintf(buf, sizeof buf, "B%05d", (i * 104729) % 10007);
+    ASSERT_GE(InsertIndexKey(b, FromUtf8(buf), i), 0);
+    eb.emplace_back(FromUtf8(buf), i);
+  }
+  std::sort(ea.begin(), ea.end());
+  std::sort(eb.begin(), eb.end());
+  // Both files hold far more nodes than the node cache, under the same numbers.
+  EXPECT_GT(std::min(a.file.header.blocksInUse, b.file.header.blocksInUse), 3 * kNodeCacheSlots);
+  EXPECT_EQ(Walk(a), ea);
+  EXPECT_EQ(Walk(b), eb);
+  std::u16string key = u"B";
+  EXPECT_EQ(FindIndexKeyAtOrAfter(a, key), 0);
+  key = u"A";
+  EXPECT_EQ(FindIndexKeyAtOrAfter(b, key), eb.front().second);
+  ExpectReopenedWalks(a, b, ea, eb);
+}
+
+// A damaged node read through the copies gives the same errors, every time, as
+// one read from disk.
+TEST_F(KeyIndexTest, DamagedNodesGiveTheSameErrorsWithBlockCopies) {
+  IndexFile ix;
+  Create(ix, "Good.idx");
+  for (int i = 1; i <= 400; ++i) ASSERT_GE(InsertIndexKey(ix, K(i % 100) + FromUtf8(std::to_string(i)), i), 0);
+  int leaf = 1;  // the first node made stays a leaf
+  CloseIndexFile(ix);
+  std::vector<uint8_t> good = ReadBytes(Native("Good.idx"));
+  ASSERT_EQ(Word(good, 4 + static_cast<size_t>(leaf) * 710), 0);
+  struct Case {
+    const char* name;
+    size_t offset;
+    int value;
+    int expected;  // the error some operation must give
+  } cases[] = {
+      {"node on the free list", static_cast<size_t>(leaf) * 710, 5, kStorageFreeNode},
+      {"count 17", static_cast<size_t>(leaf) * 710 + 2, 17, kStorageFailed},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> results[2];
+    for (int copies = 0; copies < 2; ++copies) {
+      WriteBytes(Native("Bad.idx"), good);
+      Patch16(Native("Bad.idx"), c.offset, c.value);
+      IndexFile bad;
+      bad.file.cacheBlocks = copies != 0;
+      ASSERT_EQ(SetBlockFilePath(bad.file, Path("Bad.idx")), 0);
+      PrepareIndexFile(bad, cache_);
+      ASSERT_EQ(OpenIndexFile(bad), kBlockModeReadWrite) << c.name;
+      std::vector<int>& got = results[copies];
+      for (int round = 0; round < 2; ++round) {
+        std::u16string key;
+        ResetIndexWalk(bad);
+        int r;
+        for (int steps = 0; (r = NextIndexKey(bad, key)) > 0 && steps < 500; ++steps) {
+        }
+        got.push_back(r);
+        for (int i = 1; i <= 400; i += 37) {
+          key = K(i % 100) + FromUtf8(std::to_string(i));
+          got.push_back(FindIndexKey(bad, key));
+        }
+        got.push_back(InsertIndexKey(bad, u"K00x", 999));
+        got.push_back(DeleteIndexKey(bad, K(1) + u"1", 1));
+      }
+      EXPECT_EQ(!bad.file.blockCopies.empty(), copies != 0) << c.name;
+      CloseIndexFile(bad);
+    }
+    EXPECT_EQ(results[1], results[0]) << c.name;
+    EXPECT_NE(std::find(results[1].begin(), results[1].end(), c.expected), results[1].end()) << c.name;
+  }
 }
 
 }  // namespace
