@@ -297,7 +297,7 @@ TEST(StringTable, EveryTextFitsTheRoomOfALoadedMessage) {
 // entry must come out of LoadStringText exactly, escapes turned into their units.
 std::map<int, std::u16string> ReadStringSource() {
   std::map<int, std::u16string> table;
-  std::ifstream in(QIB_TEST_DATA "/../../resources/strings.txt", std::ios::binary);
+  std::ifstream in(QIB_SOURCE_DIR "/resources/strings.txt", std::ios::binary);
   EXPECT_TRUE(in.good()) << "resources/strings.txt not found";
   std::string line;
   while (std::getline(in, line)) {
