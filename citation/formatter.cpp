@@ -690,10 +690,7 @@ std::u16string_view PrepareNumberLabel(OutputState& output, const OutputFormat& 
                                        int openingFlag, int closingFlag, int rangeStartFlag) {
   std::u16string& p = output.NumberLabelPattern;
   p.clear();
-  if (format.NumberType < 0 || format.NumberType >= kNumberStyleRows) {
-    p = u"%d";
-    return p;
-  }
+  // A style outside 0-9 gives row 0's empty texts; the width still applies.
   const NumberStyleRow& style = GetNumberStyle(format.NumberType);
   const bool arranged = (format.CiteOption & kCiteArranged) != 0;
   if (!(arranged && !openingFlag)) p += style.Opening;
@@ -856,6 +853,22 @@ int FormatFieldNameHeader(const OutputState& output, std::u16string& out, int it
 
 namespace {
 
+// A link line of the Memo: it begins with "LINK:" in any case, or with the
+// lower-case web scheme "http://".
+bool IsMemoLinkLine(std::u16string_view line) {
+  static constexpr std::u16string_view kLinkPrefix = u"LINK:";
+  if (line.size() >= kLinkPrefix.size()) {
+    bool link = true;
+    for (std::size_t i = 0; i < kLinkPrefix.size() && link; ++i) {
+      char16_t c = line[i];
+      if (IsLowerAscii(c)) c = static_cast<char16_t>(c - 32);
+      link = c == kLinkPrefix[i];
+    }
+    if (link) return true;
+  }
+  return line.starts_with(u"http://");
+}
+
 template <std::size_t N>
 void Fill(char16_t (&slot)[N], std::u16string_view text) {
   SetSlotText(slot, text);
@@ -933,7 +946,7 @@ int BuildStructuredRecord(const FormatterContext& context, std::u16string_view d
     result = 1;
   }
 
-  // The Memo's link lines: "LINK:" or "http://" at a line start, at most 99.
+  // The Memo's link lines: "LINK:" (any case) or "http://" at a line start, at most 99.
   std::u16string_view memo = GetFieldText(buffer, kFieldMemo);
   std::u16string links;
   int linkCount = 0;
@@ -941,7 +954,7 @@ int BuildStructuredRecord(const FormatterContext& context, std::u16string_view d
   while (pos <= memo.size() && linkCount < 99) {
     std::size_t end = memo.find_first_of(u"\r\n", pos);
     std::u16string_view line = memo.substr(pos, end == std::u16string_view::npos ? memo.size() - pos : end - pos);
-    if (line.starts_with(u"LINK:") || line.starts_with(u"http://")) {
+    if (IsMemoLinkLine(line)) {
       if (!links.empty()) links += u"; ";
       links += line;
       ++linkCount;

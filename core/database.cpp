@@ -248,6 +248,12 @@ int OpenDatabaseFiles(WindowHandle owner, DatabaseState& state, int mode) {
       ShowMessage(owner, kMsgNotQibDatabase, kMsgKindOk, 0);
       return kOpenBadHeader;
     }
+    // Our signature with blocks below 1024 bytes is an old version, whatever else
+    // its header holds (even a block size too small to address blocks at all).
+    if (raw.blockSize < kMainBlockSizeMin) {
+      ShowMessage(owner, kMsgDatabaseTooOld, kMsgKindOk, 0);
+      return kOpenBadHeader;
+    }
   }
   int obtained = OpenBlockFile(db.main, mode == kBlockModeReadOnly ? kBlockModeReadOnly : 0);
   if (obtained < 0) {
@@ -436,8 +442,9 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
   madeOverflow = true;
   db.overflow.mode = kBlockModeReadWrite;
 
-  // 4. The index, when any key kind is kept.
-  if (indexFlags & (kIndexAuthors | kIndexKeywords | kIndexVerify)) {
+  // 4. The index, whenever the index flags are not 0 (the UID-first choice alone
+  // also makes one, as the creation dialog's flags ask).
+  if (indexFlags != 0) {
     if (CreateIndexFile(db.index, indexFlags, keyLength, 1) < 0) {
       madeIndex = PathExists(db.index.file.path);
       return fail(kMsgIndexUnavailable, kCreateIndexFailed);

@@ -339,7 +339,11 @@ int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std:
   FileDialogResult result;
   if (ShowFileDialog(req, result) != 1 || result.path.empty()) return 0;
   if (SetBlockFilePath(file, result.path) < 0) return 0;
-  if (req.encodingEnabled && result.encodingIndex >= 0) state.textEncoding = EncodingOfBoxEntry(result.encodingIndex);
+  // Only an entry the user picked changes the encoding: the box may show an
+  // encoding it cannot hold (UTF-8 or ASCII in the two-entry box) at its first
+  // entry, and accepting that untouched must not turn it into Shift-JIS.
+  if (req.encodingEnabled && result.encodingIndex >= 0 && result.encodingIndex != req.encodingIndex)
+    state.textEncoding = EncodingOfBoxEntry(result.encodingIndex);
   state.documentFolder = FolderOfPath(result.path);
   std::u16string ext = LowerAscii(ExtensionOf(result.path));
   if (ext == u"rtf") {

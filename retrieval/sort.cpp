@@ -375,12 +375,14 @@ int PrepareSortKeys(const SortState& state, SortKeyTable& table, SortKeyLayout& 
   int units = kSortKeyFixedUnits;
   for (int k = 0; k < 3; ++k) units += table.rows[layout.rows[k]].workingLength;
   // Shorten the longest keys, 2 units at a time, until a key record fits 138 units.
+  // A row chosen for two keys has one working length: shortening it shortens both
+  // slots, so n always stays the sum of the three working lengths + 6.
   for (int length = kSortLongestKey; units > kSortMaxKeyRecordUnits && length > 0; length -= 2) {
     for (int k = 0; k < 3 && units > kSortMaxKeyRecordUnits; ++k) {
       SortKeyRow& row = table.rows[layout.rows[k]];
       if (row.workingLength == length) {
         row.workingLength = static_cast<int16_t>(row.workingLength - 2);
-        units -= 2;
+        units -= 2 * static_cast<int>(std::count(layout.rows.begin(), layout.rows.end(), layout.rows[k]));
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "citation/citationformat.h"
 #include "citation/formatlibrary.h"
 #include "core/messages.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/scripted_hooks.h"
@@ -353,6 +354,60 @@ TEST_F(FormatLibraryTest, DefinitionDialogEngine) {
   EXPECT_EQ(RunFormatDefinition(nullptr, state_, 0, Path("a.def"), read), 1);
   EXPECT_TRUE(ShowedMessage(box, kMsgFormatReadFromText));
   EXPECT_EQ(SlotText(read.FormatName), u"Mine");
+}
+
+// The header words the creation writes besides those checked above: free count
+// 0, blocks-in-use 1 after the first format, and today's date at byte 32.
+TEST_F(FormatLibraryTest, CreationHeaderDateAndCounts) {
+  SetClockHook([] { return LocalTime{2024, 5, 6, 12, 0, 0}; });
+  FormatLibrary lib;
+  ASSERT_EQ(OpenFormatFile(nullptr, state_, lib, Path("Qib.fmt")), 1);
+  lib.file.Close();
+  SetClockHook({});
+  std::string b = Bytes("Qib.fmt");
+  ASSERT_EQ(b.size(), 2u * 5742u);
+  EXPECT_EQ(b.substr(6, 2), std::string("\0\0", 2));  // free count
+  EXPECT_EQ(b.substr(32, 18), std::string("2\0" "4\0/\0" "0\0" "5\0/\0" "0\0" "6\0\0\0", 18));
+  CitationFormat first;
+  DecodeCitationFormat(reinterpret_cast<const unsigned char*>(b.data() + 5742), 5742, first);
+  EXPECT_EQ(SlotText(first.FormatComment), u"");
+  EXPECT_EQ(SlotText(first.List.Command), u"A: T. S,Y\\n");
+}
+
+// The writer's exact text: section and key names, their order, on/off, the keys
+// written only on conditions, and CR LF lines.
+TEST_F(FormatLibraryTest, DefinitionWriterExactText) {
+  CitationFormat f;
+  InitCitationFormat(state_, &f, 0);
+  SetSlotText(f.FormatName, u"Mine");
+  f.SortRequired = 1;
+  f.SortState[kSortWordReverseBits] = 2;
+  f.List.AuthorFlags = kAuthorReverse | kAuthorReverseRest | kAuthorCutWithComma;  // comma without and/&
+  f.List.ExceptionItem[2] = 0x10;
+  SetSlotText(f.List.ExceptionCommand[2], u"T");
+  f.Text.NumberOrigin = 4;
+  const std::u16string expected =
+      u"[General]\r\nFormatName=Mine\r\nFormatComment=\r\nTitleOfList=REFERENCES\r\nGroupCitation=off\r\n"
+      u"DuplicatedCitation=off\r\n"
+      u"[Sort]\r\nSortRequired=on\r\nTarget1=0\r\nTarget2=4\r\nTarget3=1\r\nReversed1=off\r\nReversed2=on\r\n"
+      u"Reversed3=off\r\nCaseSensitive=off\r\n"
+      u"[Text]\r\nNumbering=0\r\nNumberType=1\r\nStartNumber=1\r\nCiteType=0\r\nCiteOption=2\r\nAuthorNumber=2\r\n"
+      u"LeadingAuthor=1\r\nAuthorAddSpace=off\r\nAuthorRemoveSpace=off\r\nAuthorFamilyOnly=off\r\n"
+      u"AuthorWithAnd=off\r\nAuthorWith&=off\r\nAuthorCutWithComma=off\r\nAuthorNameInitial=off\r\n"
+      u"Punctuation=0\r\nCommand=(A, Y)\r\nDupRecordTemplate=\r\nEtal=et al\r\nJetal=その他\r\nSeparator=,\r\n"
+      u"JSeparator=、\r\n"
+      u"[List]\r\nNumbering=1\r\nNumberType=2\r\nStartNumber=1\r\nCharPerLine=0\r\nHeadSpace=0\r\nAuthorNumber=0\r\n"
+      u"LeadingAuthor=0\r\nAuthorAddSpace=off\r\nAuthorRemoveSpace=off\r\nAuthorReverse=3\r\n"
+      u"AuthorFamilyOnly=off\r\nAuthorWithAnd=off\r\nAuthorWith&=off\r\nAuthorCutWithComma=off\r\n"
+      u"AuthorNameInitial=off\r\nStartPageOnly=off\r\nReformPage=off\r\nPunctuation=0\r\nToUpper=0\r\n"
+      u"Command=A: T. S,Y\\n\r\nExceptionItem2=16\r\nExceptionCommand2=T\r\nEtal=et al\r\nJetal=その他\r\n"
+      u"Separator=,\r\nJSeparator=、\r\n";
+  EXPECT_EQ(WriteFormatDefinitionText(f), EncodeAnsi(expected));
+
+  // Without SortRequired the sort keys are not written.
+  f.SortRequired = 0;
+  std::string text = WriteFormatDefinitionText(f);
+  EXPECT_NE(text.find("[Sort]\r\nSortRequired=off\r\n[Text]\r\n"), std::string::npos);
 }
 
 }  // namespace

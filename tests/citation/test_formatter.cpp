@@ -431,5 +431,48 @@ TEST(Formatter, StructuredRecord) {
   EXPECT_EQ(SlotText(s.Title).size(), 499u);
 }
 
+// Japanese names: the joiner is JSeparator, or "、" when it is empty, whatever the
+// Western joiner options; the separator between names is JSeparator as it is.
+TEST(Formatter, JapaneseJoinerAndSeparator) {
+  const Fields jp2 = {{kFieldAuthors, u"山田太郎、鈴木花子"}};
+  struct Case {
+    Fields record;
+    int flags;
+    std::u16string jseparator, expected;
+  };
+  const std::vector<Case> cases = {
+      {jp2, kAuthorWithAnd | kAuthorCutWithComma, u"・", u"山田太郎・鈴木花子"},
+      {jp2, kAuthorWithAmp, u"", u"山田太郎、鈴木花子"},
+      {kR3, kAuthorWithAnd, u"・", u"山田太郎・鈴木花子・佐藤一郎"},
+      {kR3, 0, u"", u"山田太郎鈴木花子、佐藤一郎"},
+  };
+  for (const Case& c : cases) {
+    OutputFormat f = ListPart();
+    f.AuthorFlags = static_cast<int16_t>(c.flags);
+    SetSlotText(f.JSeparator, c.jseparator);
+    EXPECT_EQ(Authors(c.record, f), c.expected);
+  }
+}
+
+TEST(Formatter, NumberLabelOfUnknownStyleKeepsWidth) {
+  OutputState state;
+  OutputFormat f = ListPart();
+  f.NumberType = 12;
+  EXPECT_EQ(PrepareNumberLabel(state, f, 3, 1, 1, 0), u"%3d");
+  EXPECT_EQ(PrepareNumberLabel(state, f, 0, 1, 0, 1), u"%d-");
+  std::u16string out;
+  FormatNumberLabel(state, f, out, 4);
+  EXPECT_EQ(out, u"4-");
+}
+
+TEST(Formatter, StructuredRecordLinkLines) {
+  // "LINK:" is recognised in any case; the web scheme only in lower case.
+  RecordBuffer r = MakeRecord({{kFieldMemo, u"link:/a.pdf\r\nHTTP://x.org\r\nLiNk:/b\r\nhttp://y.org\r\nLINK"}});
+  StructuredRecord s;
+  std::u16string source;
+  BuildStructuredRecord(FormatterContext{}, u"db", r, 1, s, source);
+  EXPECT_EQ(SlotText(s.Links), u"link:/a.pdf; LiNk:/b; http://y.org");
+}
+
 }  // namespace
 }  // namespace qib

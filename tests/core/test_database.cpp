@@ -217,6 +217,9 @@ TEST_F(DatabaseTest, DamagedHeadersGiveTheirMessages) {
          PutWord(q, 12, 512);
          q.resize(1024);
        }, kMsgDatabaseTooOld},
+      // Our signature with blocks too small to hold a header is still an old version.
+      {"block size 100", [](std::string& q, std::string&) { PutWord(q, 12, 100); }, kMsgDatabaseTooOld},
+      {"block size 0", [](std::string& q, std::string&) { PutWord(q, 12, 0); }, kMsgDatabaseTooOld},
       {"overflow block size 0", [](std::string&, std::string& o) { PutWord(o, 12, 0); }, kMsgCannotOpenDatabase},
       {"overflow block size wrong", [](std::string&, std::string& o) { PutWord(o, 12, 4096); }, kMsgCannotOpenDatabase},
   };

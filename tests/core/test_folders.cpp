@@ -58,7 +58,9 @@ TEST(FolderRule, Table) {
     EXPECT_EQ(ResolveProgramFolders(env, folders), c.result) << ToUtf8(c.program);
     EXPECT_EQ(folders.settingsFolder, c.settings) << ToUtf8(c.program);
     EXPECT_EQ(folders.dataFolder, c.data) << ToUtf8(c.program);
-    if (c.result == 0 && folders.installed) EXPECT_EQ(probed, c.settings);
+    if (c.result == 0 && folders.installed) {
+      EXPECT_EQ(probed, c.settings);
+    }
   }
 }
 
@@ -289,6 +291,32 @@ TEST_F(Dialogs, EncodingBox) {
   Text(0, 1);
   EXPECT_EQ(dialogs_.calls().back().encodingChoices.size(), 2u);
   EXPECT_EQ(state_.textEncoding.code, kTextEncodingUtf16);
+}
+
+// A box that cannot show the encoding in force starts at its first entry;
+// accepting it untouched keeps the encoding, picking an entry sets it.
+TEST_F(Dialogs, UntouchedEncodingBoxKeepsTheEncoding) {
+  struct Case {
+    TextEncoding held;
+    int mode;
+    int picked;  // -1: the box is left as it starts
+    TextEncoding expected;
+  };
+  const Case cases[] = {
+      {{kTextEncodingUtf8, false}, 1, -1, {kTextEncodingUtf8, false}},
+      {{kTextEncodingAnsi, true}, 1, -1, {kTextEncodingAnsi, true}},
+      {{kTextEncodingUtf8, false}, 1, 1, {kTextEncodingUtf16, false}},
+      {{kTextEncodingUtf16, false}, kEncodingBoxFour, -1, {kTextEncodingUtf16, false}},
+      {{kTextEncodingAnsi, true}, kEncodingBoxFour, 0, {kTextEncodingAnsi, false}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    state_.textEncoding = c.held;
+    dialogs_.Push({1, u"/d/a.txt", -1, c.picked});
+    ASSERT_EQ(Text(0, c.mode), 1) << i;
+    EXPECT_EQ(state_.textEncoding.code, c.expected.code) << i;
+    EXPECT_EQ(state_.textEncoding.ascii, c.expected.ascii) << i;
+  }
 }
 
 TEST_F(Dialogs, DatabaseOpenDialog) {

@@ -428,12 +428,29 @@ TEST(CharacterClasses, LineBreaks) {
   EXPECT_EQ(CanBreakLineBetween(u"字々"), 0);
   EXPECT_EQ(CanBreakLineBetween(u"（"), 0);
   EXPECT_EQ(CanBreakLineBetween(u""), 1);
+  // Every opening bracket holds on to what follows; every listed mark holds on to
+  // what precedes it; closing brackets and other marks are no part of either list.
+  for (char16_t open : std::u16string_view(u"（「『【｛＜［")) {
+    const char16_t text[] = {open, u'字', 0};
+    EXPECT_EQ(CanBreakLineBetween(text), 0) << int(open);
+  }
+  for (char16_t mark : std::u16string_view(u"。、，？！々．；：")) {
+    const char16_t text[] = {u'字', mark, 0};
+    EXPECT_EQ(CanBreakLineBetween(text), 0) << int(mark);
+  }
+  for (const char16_t* text : {u"字」", u"」字", u"字）", u"字・", u"字ー", u"字,", u"a.", u"字\u3000"}) {
+    EXPECT_EQ(CanBreakLineBetween(text), 1) << int(text[1]);
+  }
 }
 
 TEST(CharacterClasses, LetterPosition) {
   const std::pair<char16_t, int> cases[] = {
       {u'A', 1}, {u'a', 1}, {u'Z', 26}, {u'z', 26}, {u'あ', 25}, {u'一', 34}, {u'\u0001', 0}, {u'\uFFFF', 1},
       {u' ', 1}, {u'ア', 29}, {u'\uFFFE', 56},
+      // The edges of every band, and upper-casing beyond ASCII (é counts as É).
+      {u'\u001F', 0}, {u'@', 1}, {u'M', 13}, {u'[', 24}, {u'`', 24}, {u'{', 24}, {u'\u0080', 25}, {u'é', 26},
+      {u'\u3000', 100}, {u'\u3040', 100}, {u'\u3041', 25}, {u'ん', 29}, {u'\u30A0', 29}, {u'\u30A1', 29},
+      {u'ン', 33}, {u'\u4DFF', 100}, {u'\u9FA5', 44},
   };
   for (auto [unit, position] : cases) EXPECT_EQ(GetLetterPosition(unit), position) << int(unit);
 }

@@ -160,6 +160,16 @@ TEST(SearchParse, TermsAndValues) {
       {u"G:E1[deleted]", 0, 0, 8, kMatchContains, u"E1"},
       {u"smith", 0, 0, 1, kMatchContains, u"SMITH"},
       {u"L:山田", 0, 0, 7, kMatchContains, u"山田"},
+      // Blanks around the operator; the whole-word option beats a lone apostrophe.
+      {u"A : lee", 0, 0, 1, kMatchContains, u"LEE"},
+      {u"A:'lee", 0, 1, 1, kMatchWholeWord, u"LEE"},
+      {u"A='lee'", 0, 0, 1, kMatchBegins, u"LEE"},
+      // The operator is looked for only before the first quotation mark: this is a
+      // term without an operator, on the chosen field A.
+      {u"T\"x:y\"", 0, 0, 1, kMatchContains, u"T\"X:Y"},
+      // A group value ends at its first unit that is no letter and not 1, 2 or 3.
+      {u"G: kj x", 0, 0, 8, kMatchContains, u"KJ"},
+      {u"G==e3-", 0, 0, 8, kMatchEqual, u"E3"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = Parse(c.text, c.caseSensitive, c.wholeWord);

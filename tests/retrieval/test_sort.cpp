@@ -78,6 +78,33 @@ TEST(SortLayout, WorkingLengthsAndShortening) {
   EXPECT_EQ(PrepareSortKeys(Keys(-1), table, layout), -1);
 }
 
+// A row chosen for more than one key has one working length, so shortening it
+// shortens every slot it fills: n must still be the sum of the slots + 6, and the
+// shortening stops as soon as that sum fits.
+TEST(SortLayout, RepeatedRowsKeepTheRecordLengthExact) {
+  struct Case {
+    int k1, k2, k3;
+    int units;
+    std::array<int, 3> working;
+  };
+  const Case cases[] = {
+      {4, 4, 4, 138, {44, 44, 44}},
+      {1, 1, 4, 138, {44, 44, 44}},
+      {6, 4, 4, 138, {16, 58, 58}},
+      {15, 15, kSortKeyNothing, 126, {60, 60, 0}},
+      {7, 7, 7, 102, {32, 32, 32}},
+  };
+  for (const Case& c : cases) {
+    SortKeyTable table;
+    SortKeyLayout layout;
+    const int units = PrepareSortKeys(Keys(c.k1, c.k2, c.k3), table, layout);
+    EXPECT_EQ(units, c.units) << c.k1 << "," << c.k2 << "," << c.k3;
+    EXPECT_EQ(layout.working, c.working) << c.k1 << "," << c.k2 << "," << c.k3;
+    EXPECT_EQ(units, layout.working[0] + layout.working[1] + layout.working[2] + kSortKeyFixedUnits);
+    EXPECT_EQ(layout.offset[2] + layout.working[2] + 1 + 1, units);  // the spare unit ends the record
+  }
+}
+
 TEST(SortCompare, BlankFirstKeysSortLastInBothDirections) {
   int result = 7;
   EXPECT_EQ(CompareBlankKeys(u"abc", u"def", &result), 0);
