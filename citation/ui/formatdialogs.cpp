@@ -20,14 +20,12 @@
 #include "core/settings.h"
 #include "platform/collate.h"
 #include "platform/qt/messagebox_qt.h"
+#include "platform/qt/qtext.h"
 
 namespace qib {
 
 namespace {
 
-QString ToQString(std::u16string_view text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // At most `room` units of a text, never half a surrogate pair.
 std::u16string CutText(std::u16string text, std::size_t room) {

@@ -16,11 +16,11 @@
 #include "core/messages.h"
 #include "core/storageconst.h"
 #include "platform/qt/messagebox_qt.h"
+#include "platform/qt/qtext.h"
 
 namespace qib {
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 template <class T>
 T* Control(QWidget* parent, const char16_t* text, int id) {
@@ -57,11 +57,11 @@ QibCreateDialog::QibCreateDialog(QWidget* parent, const DatabaseFile& db, const 
   auto* layout = new QVBoxLayout(this);
 
   auto* place = new QGridLayout;
-  auto* folder = new QLabel(Q(db.drive + db.folder), this);
+  auto* folder = new QLabel(ToQString(db.drive + db.folder), this);
   SetControlId(folder, kCtlCreateFolder);
-  auto* name = new QLabel(Q(db.title + db.extension), this);
+  auto* name = new QLabel(ToQString(db.title + db.extension), this);
   SetControlId(name, kCtlCreateName);
-  comment_ = new QLineEdit(Q(preset.comment.substr(0, kCommentMaxLength)), this);
+  comment_ = new QLineEdit(ToQString(preset.comment.substr(0, kCommentMaxLength)), this);
   comment_->setMaxLength(kCommentMaxLength);
   SetControlId(comment_, kCtlCreateComment);
   place->addWidget(new QLabel(QStringLiteral("場所:"), this), 0, 0);

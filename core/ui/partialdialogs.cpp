@@ -21,11 +21,11 @@
 #include "core/messages.h"
 #include "platform/filedialog.h"
 #include "platform/qt/messagebox_qt.h"
+#include "platform/qt/qtext.h"
 
 namespace qib {
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 inline constexpr char16_t kChooserTitle[] = u"部分ﾌｧｲﾙを開く";
 inline constexpr char16_t kSaveTitle[] = u"部分ﾌｧｲﾙとして保存";
@@ -215,7 +215,7 @@ QibGetPartialFileDialog::QibGetPartialFileDialog(QWidget* parent, const std::vec
   auto* layout = new QVBoxLayout(this);
   list_ = new PRTListUp(this);
   QStringList texts;
-  for (const PartialFileEntry& row : rows) texts << Q(PartialFileRowText(row));
+  for (const PartialFileEntry& row : rows) texts << ToQString(PartialFileRowText(row));
   list_->SetRows(texts);
   list_->setMinimumWidth(list_->fontMetrics().averageCharWidth() * 60);
   layout->addWidget(list_);
@@ -277,9 +277,9 @@ QibWritePartialDialog::QibWritePartialDialog(QWidget* parent, std::u16string_vie
     : QibDialogBase(parent, QStringLiteral("QibWritePartial"), QString::fromUtf16(kSaveTitle)) {
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
-  auto* place = new QLabel(Q(folder), this);
+  auto* place = new QLabel(ToQString(folder), this);
   SetControlId(place, kCtlWriteFolder);
-  auto* file = new QLabel(Q(name), this);
+  auto* file = new QLabel(ToQString(name), this);
   SetControlId(file, kCtlWriteName);
   comment_ = new QLineEdit(this);
   comment_->setMaxLength(kCommentMaxLength);

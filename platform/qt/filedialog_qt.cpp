@@ -13,11 +13,11 @@
 #include <QPushButton>
 
 #include "platform/qt/messagebox_qt.h"
+#include "platform/qt/qtext.h"
 
 namespace qib {
 namespace {
 
-QString ToQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
 
@@ -26,7 +26,7 @@ std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
 class QibFileDialog : public QFileDialog {
  public:
   QibFileDialog(QWidget* parent, const FileDialogRequest& request)
-      : QFileDialog(parent, ToQ(request.title), ToQ(request.initialFolder)), promptCreate_(request.promptCreate) {}
+      : QFileDialog(parent, ToQString(request.title), ToQString(request.initialFolder)), promptCreate_(request.promptCreate) {}
 
   void accept() override {
     if (promptCreate_) {
@@ -53,7 +53,7 @@ class QibFileDialog : public QFileDialog {
 
 QString QtFilterPattern(const std::u16string& pattern) {
   QStringList parts;
-  for (const QString& one : ToQ(pattern).split(u';', Qt::SkipEmptyParts)) {
+  for (const QString& one : ToQString(pattern).split(u';', Qt::SkipEmptyParts)) {
     QString p = one.trimmed();
     if (p == u"*.*" || p == u"*") {
       parts << QStringLiteral("*");
@@ -77,33 +77,33 @@ QString QtFilterPattern(const std::u16string& pattern) {
 
 int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
   QibFileDialog dlg(ToQWidget(request.owner), request);
-  dlg.setObjectName(request.templateName.empty() ? QStringLiteral("QibFileDialog") : ToQ(request.templateName));
+  dlg.setObjectName(request.templateName.empty() ? QStringLiteral("QibFileDialog") : ToQString(request.templateName));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setOption(QFileDialog::HideNameFilterDetails, true);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
   bool save = request.kind == FileDialogKind::kSave;
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save || !request.fileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(ToQ(request.defaultExtension));
+  if (!request.defaultExtension.empty()) dlg.setDefaultSuffix(ToQString(request.defaultExtension));
 
   QStringList filters;
-  for (const auto& f : request.filters) filters << ToQ(f.name) + QStringLiteral(" (") + QtFilterPattern(f.pattern) + QChar(u')');
+  for (const auto& f : request.filters) filters << ToQString(f.name) + QStringLiteral(" (") + QtFilterPattern(f.pattern) + QChar(u')');
   if (!filters.isEmpty()) {
     dlg.setNameFilters(filters);
     int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex - 1 : 0;
     dlg.selectNameFilter(filters[index]);
   }
-  if (!request.initialName.empty()) dlg.selectFile(ToQ(request.initialName));
+  if (!request.initialName.empty()) dlg.selectFile(ToQString(request.initialName));
 
   auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
   QComboBox* encoding = nullptr;
   QCheckBox* check = nullptr;
   if (grid != nullptr && !request.encodingChoices.empty()) {
     int row = grid->rowCount();
-    auto* label = new QLabel(ToQ(request.encodingLabel), &dlg);
+    auto* label = new QLabel(ToQString(request.encodingLabel), &dlg);
     encoding = new QComboBox(&dlg);
     encoding->setObjectName(QStringLiteral("252"));
-    for (const auto& choice : request.encodingChoices) encoding->addItem(ToQ(choice));
+    for (const auto& choice : request.encodingChoices) encoding->addItem(ToQString(choice));
     if (request.encodingIndex >= 0 && request.encodingIndex < encoding->count())
       encoding->setCurrentIndex(request.encodingIndex);
     encoding->setEnabled(request.encodingEnabled);
@@ -112,7 +112,7 @@ int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result)
     grid->addWidget(encoding, row, 1);
   }
   if (grid != nullptr && request.checkBoxId != 0) {
-    check = new QCheckBox(ToQ(request.checkBoxText), &dlg);
+    check = new QCheckBox(ToQString(request.checkBoxText), &dlg);
     check->setObjectName(QString::number(request.checkBoxId));
     check->setChecked(request.checkBoxChecked);
     grid->addWidget(check, grid->rowCount(), 0, 1, grid->columnCount());

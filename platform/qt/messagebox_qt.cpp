@@ -6,13 +6,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include "platform/qt/qtext.h"
 
 namespace qib {
 namespace {
 
-QString ToQString(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox::StandardButton StandardButtonOf(int id) {
   switch (id) {

@@ -27,12 +27,12 @@
 #include "platform/profile.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
+#include "platform/qt/qtext.h"
 
 using namespace qib;
 
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Runs `act` on the modal dialog named `name` once it is up (polling, so it works
 // whatever the order of the events that show it).
@@ -162,20 +162,20 @@ class FormatDialogsTest : public QObject {
     Click(&dlg, kCtlOk);
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(MessageNumbers(boxes), std::vector<int>{253});
-    QCOMPARE(Q(state_.SplitMarkers.author), QStringLiteral("(Ed)"));
-    QCOMPARE(Q(state_.SplitMarkers.title), QStringLiteral("<<>>"));
-    QCOMPARE(Q(state_.SplitMarkers.source), QStringLiteral("abcdefghijklmno"));
-    QCOMPARE(Q(state_.SplitMarkers.general), QStringLiteral("||"));
+    QCOMPARE(ToQString(state_.SplitMarkers.author), QStringLiteral("(Ed)"));
+    QCOMPARE(ToQString(state_.SplitMarkers.title), QStringLiteral("<<>>"));
+    QCOMPARE(ToQString(state_.SplitMarkers.source), QStringLiteral("abcdefghijklmno"));
+    QCOMPARE(ToQString(state_.SplitMarkers.general), QStringLiteral("||"));
     ProfileReader ini(folders_.settingsFile);
     for (const char16_t* key : {kKeyAuthorSeparator, kKeyTitleSeparator, kKeySourceSeparator, kKeyFieldSeparator})
-      QVERIFY2(ini.HasKey(kSecQibFormatList, key), qPrintable(Q(key)));
+      QVERIFY2(ini.HasKey(kSecQibFormatList, key), qPrintable(ToQString(key)));
     FieldSplitMarkers read;
     GetFormatSeparators(folders_.settingsFile, read);
-    QCOMPARE(Q(read.title), QStringLiteral("<<>>"));
+    QCOMPARE(ToQString(read.title), QStringLiteral("<<>>"));
     // The engine reloads them from the settings on the next initialisation.
     state_.SplitMarkers = FieldSplitMarkers{};
     InitCitationFormat(state_, nullptr, 1);
-    QCOMPARE(Q(state_.SplitMarkers.title), QStringLiteral("<<>>"));
+    QCOMPARE(ToQString(state_.SplitMarkers.title), QStringLiteral("<<>>"));
   }
 
   void splitMarkersOneMessagePerShortEdit() {
@@ -186,8 +186,8 @@ class FormatDialogsTest : public QObject {
     Control<QLineEdit>(&dlg, 419)->setText(QStringLiteral("[p]"));
     Click(&dlg, kCtlOk);
     QCOMPARE(MessageNumbers(boxes), (std::vector<int>{253, 253}));
-    QCOMPARE(Q(state_.SplitMarkers.source), QStringLiteral("[p]"));
-    QCOMPARE(Q(state_.SplitMarkers.general), QStringLiteral("||"));
+    QCOMPARE(ToQString(state_.SplitMarkers.source), QStringLiteral("[p]"));
+    QCOMPARE(ToQString(state_.SplitMarkers.general), QStringLiteral("||"));
   }
 
   void splitMarkersCancelChangesNothing() {
@@ -199,7 +199,7 @@ class FormatDialogsTest : public QObject {
       Click(d, kCtlCancel);
     });
     QCOMPARE(EditFieldSplitMarkers(nullptr, context_), 0);
-    QCOMPARE(Q(state_.SplitMarkers.author), QStringLiteral("(Ed)"));
+    QCOMPARE(ToQString(state_.SplitMarkers.author), QStringLiteral("(Ed)"));
     QVERIFY(!PathExists(folders_.settingsFile));
     QVERIFY(boxes.calls().empty());
   }
@@ -254,11 +254,11 @@ class FormatDialogsTest : public QObject {
     QCOMPARE(ChooseFormatFromFile(nullptr, context_, mine, kFormatFromEditor), 1);
     QVERIFY(sawChooser && sawName);
     QCOMPARE(MessageNumbers(boxes), std::vector<int>{150});
-    QCOMPARE(Q(SlotText(mine.FormatName)), QStringLiteral("私の書式"));
-    QCOMPARE(QFileInfo(Q(LibraryPath())).size(), qint64(3 * 5742));
+    QCOMPARE(ToQString(SlotText(mine.FormatName)), QStringLiteral("私の書式"));
+    QCOMPARE(QFileInfo(ToQString(LibraryPath())).size(), qint64(3 * 5742));
     auto names = LibraryNames(LibraryPath(), state_);
     QCOMPARE(names.size(), size_t(2));
-    QCOMPARE(Q(names[1]), QStringLiteral("私の書式"));
+    QCOMPARE(ToQString(names[1]), QStringLiteral("私の書式"));
   }
 
   void chooserLoadsTheLineChosenWithTheKeys() {
@@ -282,8 +282,8 @@ class FormatDialogsTest : public QObject {
       QTest::keyClick(list, Qt::Key_Return);
     });
     QCOMPARE(ChooseFormatFromFile(nullptr, context_, buffer, kFormatFromEditor), 1);
-    QCOMPARE(Q(SlotText(buffer.FormatName)), QStringLiteral("私の書式"));
-    QCOMPARE(Q(SlotText(buffer.List.Command)), QStringLiteral("A (Y) T\\n"));
+    QCOMPARE(ToQString(SlotText(buffer.FormatName)), QStringLiteral("私の書式"));
+    QCOMPARE(ToQString(SlotText(buffer.List.Command)), QStringLiteral("A (Y) T\\n"));
     QCOMPARE(buffer.List.AuthorNumber, int16_t(3));
     QVERIFY(boxes.calls().empty());
   }
@@ -296,7 +296,7 @@ class FormatDialogsTest : public QObject {
       QTest::keyClick(list, Qt::Key_Escape);
     });
     QCOMPARE(ChooseFormatFromFile(nullptr, context_, buffer, kFormatFromEditor), 0);
-    QCOMPARE(Q(SlotText(buffer.FormatName)), Q(kUndecidedFormatName));
+    QCOMPARE(ToQString(SlotText(buffer.FormatName)), ToQString(kUndecidedFormatName));
     WhenDialogShows(QStringLiteral("QibGetFormatFile"), [&](QDialog* d) {
       auto* list = d->findChild<FmtListUp*>();
       QRect r = list->visualItemRect(list->item(0));
@@ -305,7 +305,7 @@ class FormatDialogsTest : public QObject {
       if (d->isVisible()) d->reject();  // no hang when the double-click is lost
     });
     QCOMPARE(ChooseFormatFromFile(nullptr, context_, buffer, kFormatFromEditor), 1);
-    QCOMPARE(Q(SlotText(buffer.FormatName)), QStringLiteral("標準的な書式"));
+    QCOMPARE(ToQString(SlotText(buffer.FormatName)), QStringLiteral("標準的な書式"));
   }
 
   void chooserFromListPageAsksWithFormName1AndEmptyNameIsQuestionMark() {
@@ -323,11 +323,11 @@ class FormatDialogsTest : public QObject {
     QCOMPARE(ChooseFormatFromFile(nullptr, context_, page, kFormatFromListPage), 1);
     auto names = LibraryNames(LibraryPath(), state_);
     QCOMPARE(names.size(), size_t(3));
-    QCOMPARE(Q(names[2]), QStringLiteral("?"));
+    QCOMPARE(ToQString(names[2]), QStringLiteral("?"));
   }
 
   void chooserStoresNothingWhenDeclined() {
-    const qint64 before = QFileInfo(Q(LibraryPath())).size();
+    const qint64 before = QFileInfo(ToQString(LibraryPath())).size();
     CitationFormat f;
     InitCitationFormat(state_, &f, 0);
     {  // the name dialog cancelled
@@ -351,9 +351,9 @@ class FormatDialogsTest : public QObject {
       });
       QCOMPARE(ChooseFormatFromFile(nullptr, context_, f, kFormatFromEditor), 0);
       QCOMPARE(MessageNumbers(boxes), std::vector<int>{150});
-      QCOMPARE(Q(SlotText(f.FormatName)), Q(kUndecidedFormatName));
+      QCOMPARE(ToQString(SlotText(f.FormatName)), ToQString(kUndecidedFormatName));
     }
-    QCOMPARE(QFileInfo(Q(LibraryPath())).size(), before);
+    QCOMPARE(QFileInfo(ToQString(LibraryPath())).size(), before);
   }
 
   void damagedLibraryShowsNoDialog() {
@@ -408,14 +408,14 @@ class FormatDialogsTest : public QObject {
     library.file.Close();
     auto names = LibraryNames(LibraryPath(), state_);  // the formats changed places in the file
     QCOMPARE(names.size(), size_t(3));
-    QCOMPARE(Q(names[0]), QStringLiteral("B"));
-    QCOMPARE(Q(names[1]), QStringLiteral("標準的な書式"));
-    QCOMPARE(Q(names[2]), QStringLiteral("C"));
+    QCOMPARE(ToQString(names[0]), QStringLiteral("B"));
+    QCOMPARE(ToQString(names[1]), QStringLiteral("標準的な書式"));
+    QCOMPARE(ToQString(names[2]), QStringLiteral("C"));
   }
 
   void editorDeleteNewEditThroughTheFormatEditor() {
     MakeLibrary({u"B", u"C"});
-    const qint64 size3 = QFileInfo(Q(LibraryPath())).size();
+    const qint64 size3 = QFileInfo(ToQString(LibraryPath())).size();
     context_.editFormat = [this](WindowHandle, FormatState& state, bool storeAsNew) {
       editorOffers_.push_back(storeAsNew);
       std::u16string name(SlotText(state.EditedFormat.FormatName));
@@ -448,7 +448,7 @@ class FormatDialogsTest : public QObject {
     QCOMPARE(ListLines(dlg.List()), (std::vector<QString>{QStringLiteral("標準的な書式"), QStringLiteral("C"),
                                                           QStringLiteral("New")}));
     QCOMPARE(dlg.List()->currentRow(), 2);
-    QCOMPARE(QFileInfo(Q(LibraryPath())).size(), size3);  // the freed block was reused
+    QCOMPARE(QFileInfo(ToQString(LibraryPath())).size(), size3);  // the freed block was reused
     QCOMPARE(MessageNumbers(boxes), (std::vector<int>{153, 153, 150}));
     // Edit with OK writes back into its own record; "新規保存" stores a new one.
     dlg.List()->setCurrentRow(1);
@@ -466,7 +466,7 @@ class FormatDialogsTest : public QObject {
     Click(&dlg, 428);
     CitationFormat stored;
     QCOMPARE(ReadFormatRecord(nullptr, library, 0, stored), 0);
-    QCOMPARE(Q(SlotText(stored.FormatComment)), QStringLiteral("edited"));
+    QCOMPARE(ToQString(SlotText(stored.FormatComment)), QStringLiteral("edited"));
     QCOMPARE(dlg.List()->item(0)->text(), QStringLiteral("B"));
     QCOMPARE(dlg.List()->count(), 4);
   }
@@ -542,8 +542,8 @@ class FormatDialogsTest : public QObject {
       QCOMPARE(files.calls().size(), size_t(2));
       const FileDialogRequest& req = files.calls()[1];
       QVERIFY(req.kind == FileDialogKind::kSave);
-      QCOMPARE(Q(req.title), Q(kDefinitionFileTitle));
-      QCOMPARE(Q(req.filters.at(0).pattern), QStringLiteral("*.def"));
+      QCOMPARE(ToQString(req.title), ToQString(kDefinitionFileTitle));
+      QCOMPARE(ToQString(req.filters.at(0).pattern), QStringLiteral("*.def"));
       QVERIFY(PathExists(defPath));
     }
     CitationFormat read;

@@ -44,12 +44,12 @@
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/scripted_hooks.h"
+#include "platform/qt/qtext.h"
 
 using namespace qib;
 
 namespace {
 
-QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 // Closes whatever modal dialog is up, so that a failed check never leaves a test
 // waiting on it.
@@ -113,7 +113,7 @@ void CheckButtons(QWidget* dlg, std::initializer_list<ButtonExpect> expected) {
   for (const ButtonExpect& e : expected) {
     auto* button = Ctl<QAbstractButton>(dlg, e.id);
     QVERIFY(button != nullptr);
-    QCOMPARE(button->text(), Q(e.text));
+    QCOMPARE(button->text(), ToQString(e.text));
     QCOMPARE(button->isEnabled(), e.enabled);
     QCOMPARE(button->isChecked(), e.checked);
   }
@@ -362,7 +362,7 @@ class StorageDialogsTest : public QObject {
     ScriptedMessageBox boxes;
     QCOMPARE(ChoosePartialFile(nullptr, *state_, false, MakePartialFileChooser(nullptr)), kPartialChooseOpen);
     QVERIFY(sawDialog);
-    QCOMPARE(QFileInfo(Q(state_->file.partial.path)).fileName(), QStringLiteral("Mine.prt"));
+    QCOMPARE(QFileInfo(ToQString(state_->file.partial.path)).fileName(), QStringLiteral("Mine.prt"));
     QCOMPARE(LoadPartialRecords(nullptr, *state_, state_->file.partial, kPartialLoadList), 3);
     QCOMPARE(ListOrder(*state_), (std::vector<int>{5, 2, 9}));
     QVERIFY(boxes.calls().empty());
@@ -392,7 +392,7 @@ class StorageDialogsTest : public QObject {
       QTest::keyClick(list, Qt::Key_Return);  // OK without a chosen row takes the cursor row
     });
     QCOMPARE(ChoosePartialFile(nullptr, *state_, true, MakePartialFileChooser(nullptr)), kPartialChooseSelect);
-    QVERIFY(Q(state_->file.partial.path).endsWith(QStringLiteral("B2.prt")));
+    QVERIFY(ToQString(state_->file.partial.path).endsWith(QStringLiteral("B2.prt")));
     QCOMPARE(LoadPartialRecords(nullptr, *state_, state_->file.partial, kPartialLoadSelect), 2);
     QCOMPARE(SelectionInOrder(state_->list), (std::vector<int>{7, 3}));
   }
