@@ -289,7 +289,9 @@ TEST(CitationFormatCodec, EveryFieldAtItsOffset) {
     EXPECT_EQ(Word(image, t.offset + 2 * (t.units - 1)), 0) << t.name << " terminator";
   }
   for (std::size_t b = 0; b < kCitationFormatBytes; ++b) {
-    if (covered[b] == 0) ASSERT_EQ(image[b], '\0') << "reserved byte " << b;
+    if (covered[b] == 0) {
+      ASSERT_EQ(image[b], '\0') << "reserved byte " << b;
+    }
   }
 
   // Decoding gives the same record, after the range checks of a loaded format.

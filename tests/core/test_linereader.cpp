@@ -47,7 +47,9 @@ std::vector<Line> ReadAll(int room, Read read, Text text) {
   for (int i = 0; i < kMaxCalls; ++i) {
     int r = read(buf.data());
     lines.push_back({r, r > 0 ? text(buf.data(), static_cast<size_t>(r)) : std::string()});
-    if (r >= 0) EXPECT_EQ(buf[static_cast<size_t>(r)], Unit(0)) << "line not terminated";
+    if (r >= 0) {
+      EXPECT_EQ(buf[static_cast<size_t>(r)], Unit(0)) << "line not terminated";
+    }
     if (r < 0) break;
   }
   return lines;

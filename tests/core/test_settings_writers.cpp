@@ -197,7 +197,9 @@ TEST_F(Writers, EveryWriterKeepsUntouchedLinesAndTheEncoding) {
       bool hasBom = bytes.size() >= 2 && bytes.compare(0, 2, "\xFF\xFE") == 0;
       EXPECT_EQ(hasBom, utf16) << "byte-order mark";
       EXPECT_TRUE(LinesSurvive(bytes, utf16));
-      if (utf16) EXPECT_EQ(bytes.size() % 2, 0u) << "UTF-16 file of an odd length";
+      if (utf16) {
+        EXPECT_EQ(bytes.size() % 2, 0u) << "UTF-16 file of an odd length";
+      }
     }
     // The Japanese values written read back in either encoding.
     ExtraGroups groups;

@@ -31,15 +31,6 @@ class ProfileTest : public testing::SettingsFileTest {
   std::u16string path_;
 };
 
-std::string Utf16(std::u16string_view text, bool bom = true) {
-  std::string out = bom ? std::string("\xFF\xFE", 2) : std::string();
-  for (char16_t c : text) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>(c >> 8));
-  }
-  return out;
-}
-
 TEST_F(ProfileTest, MissingAndEmptyFilesGiveDefaultsAndAreNotCreated) {
   std::u16string out;
   EXPECT_EQ(GetProfileString(u"S", u"K", u"dflt  ", out, 20, path_), 4);
