@@ -52,13 +52,7 @@ class TempDir {
 class FixedToday {
  public:
   FixedToday() {
-    SetClockHook([] {
-      LocalTime t;
-      t.year = 2024;
-      t.month = 5;
-      t.day = 1;
-      return t;
-    });
+    SetClockHook([] { return LocalTime{2024, 5, 1}; });
   }
   ~FixedToday() { SetClockHook({}); }
 };

@@ -178,13 +178,7 @@ class StorageDialogsTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
-    SetClockHook([] {
-      LocalTime t;
-      t.year = 2024;
-      t.month = 5;
-      t.day = 1;
-      return t;
-    });
+    SetClockHook([] { return LocalTime{2024, 5, 1}; });
   }
   void cleanupTestCase() { SetClockHook({}); }
 
