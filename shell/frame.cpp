@@ -692,8 +692,12 @@ void QibFrame::changeEvent(QEvent* event) {
 }
 
 void QibFrame::keyPressEvent(QKeyEvent* event) {
-  if (list_ != nullptr) {
+  // Keys pressed in the frame go to the list; a key the list leaves comes back
+  // here and ends.
+  if (list_ != nullptr && !forwardingKey_) {
+    forwardingKey_ = true;
     QCoreApplication::sendEvent(list_, event);
+    forwardingKey_ = false;
     return;
   }
   QMainWindow::keyPressEvent(event);

@@ -169,6 +169,7 @@ class QibFrame : public QMainWindow {
   int modelessKind_ = 0;
   bool firstPaint_ = true;
   bool shutDown_ = false;
+  bool forwardingKey_ = false;
 };
 
 // PrepareStartupFile: classifies the chosen path; an existing, writable main file
