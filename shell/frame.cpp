@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -645,6 +646,16 @@ void QibFrame::showEvent(QShowEvent* event) {
 void QibFrame::FirstPaint() {
   state_.cursor.textHeight = static_cast<int16_t>(fontMetrics().height());
   ApplyDisplayFont();
+  // A window that was not saved zoomed is shortened so that the list area holds
+  // whole lines.
+  if (!state_.zoomed && !isMaximized() && !isMinimized()) {
+    const int lh = std::max<int>(1, state_.cursor.lineHeight);
+    const int area = list_ != nullptr ? list_->viewport()->height()
+                                      : centralWidget()->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                                            2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int excess = area > lh ? area % lh : 0;
+    if (excess > 0) resize(width(), height() - excess);
+  }
   if (state_.db.openState == kOpenRequested) routeCommand(kCmdOpen);
   emit firstPaintDone();
 }
