@@ -307,9 +307,9 @@ int QibFrame::onCommand(int id, intptr_t arg) {
     case kCmdOpenNewWindow:
       return CommandOpenNewWindow();
     case kCmdExit:
-      ShutDown();
-      hide();
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      // The destruction steps run in closeEvent; the application ends with its
+      // last window.
+      close();
       return 1;
     case kCmdDisplayFont:
       if (ChooseDisplayFont(this, state_)) {

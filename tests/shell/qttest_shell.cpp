@@ -906,6 +906,39 @@ class ShellTest : public QObject {
     QCOMPARE(GetListLineHeight(h.state, false), int(h.list()->cursor().lineHeight));
   }
 
+  void userGroupsNameTheGroupColumn() {
+    Harness h;
+    ScriptedMessageBox box;
+    h.Set(u"ExtraGroup", u"ExtraGroup1", u"Thesis");
+    QCOMPARE(h.Start(), 0);
+    QCOMPARE(h.state.groups.names[7], std::u16string(u"1:Thesis"));
+    RecordBuffer record;
+    ClearRecordBuffer(record, 1);
+    SetGroupFromCodeText(record, u"E1");
+    QCOMPARE(ColumnTextOfRecord(h.state.db, record, kFieldGroup, 80, &h.state.groups), std::u16string(u"Thesis"));
+  }
+
+  void createCloseReopenThroughTheMenus() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;
+    QCOMPARE(h.Start(), 0);
+    const std::u16string path = h.File("Mine.qib");
+    files.Choose(path);
+    WhenDialog(QStringLiteral("QibCreate"), [](QDialog* d) { Click(d, kCtlOk); });
+    h.frame->action(kCmdCreate)->trigger();
+    QCOMPARE(h.frame->menuName(), QStringLiteral("QIBLIST"));
+    h.frame->action(kCmdClose)->trigger();  // message 11, OK
+    QCOMPARE(h.frame->menuName(), QStringLiteral("QIB"));
+    QVERIFY(h.list() == nullptr);
+    files.Choose(path);
+    h.frame->action(kCmdOpen)->trigger();
+    QCOMPARE(h.frame->menuName(), QStringLiteral("QIBLIST"));
+    QCOMPARE(h.state.db.file.title, std::u16string(u"Mine"));
+    h.frame->action(kCmdListExit)->trigger();
+    QVERIFY(h.frame->shutDown());
+  }
+
   // ---- exit ---------------------------------------------------------------------------------
 
   void exitWritesTheDocumentedKeys() {
