@@ -773,6 +773,27 @@ class ShellTest : public QObject {
                                                      std::max(0, QFontMetrics(MakeDisplayFont(h.state.displayFont)).leading()));
   }
 
+  void outputFontVariants() {
+    ShellState s;
+    s.outputFont.faceName = u"DejaVu Sans";
+    s.outputPoint = 12;
+    SetOutputBold(s, true);
+    SetOutputItalic(s, true);
+    QFont chosen = SelectOutputFont(s, 600);
+    QCOMPARE(s.outputFont.height, -100);
+    QCOMPARE(chosen.pixelSize(), 100);
+    QVERIFY(chosen.bold() && chosen.italic());
+    QFont plain = SelectOutputFontPlain(s);
+    QVERIFY(!plain.bold() && !plain.italic());
+    QCOMPARE(s.outputFont.weight, 700);  // the description keeps its style
+    QCOMPARE(SelectOutputFontSmaller(s, 600).pixelSize(), 83);
+    QCOMPARE(s.outputFont.height, -100);
+    QCOMPARE(TenPointFont(s, 300).pixelSize(), 42);
+    QVERIFY(UnderlinedDisplayFont(s).underline());
+    SetOutputUnderline(s, true);
+    QVERIFY(SelectOutputFontCurrent(s).underline());
+  }
+
   void dropClosesTheOpenFileFirst() {
     Harness h;
     ScriptedMessageBox box;
