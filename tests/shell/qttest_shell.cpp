@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QSpinBox>
@@ -422,6 +423,41 @@ class ShellTest : public QObject {
     QCOMPARE(int(h.state.db.list.order[5]), int(before[6]));
     QCOMPARE(list->cursor().currentRow, 8);
     QCOMPARE(int(h.state.db.list.positions[before[5]]), 8);
+  }
+
+  void droppedRecordGoesToTheReceiver() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    h.SizeList(10);
+    QWidget* port = h.list()->viewport();
+    const int lh = h.list()->cursor().lineHeight;
+    QMimeData data;
+    data.setData(kRecordTransferMime, QStringLiteral("TransferFile 1").toUtf8());
+    QDragEnterEvent refused(QPoint(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &refused);
+    QVERIFY(!refused.isAccepted());  // no receiver yet: the drop is refused
+    std::vector<std::pair<int, std::u16string>> received;
+    h.state.transferCurrentRecord = [] { return std::u16string(u"TransferFile"); };
+    h.state.receiveRecord = [&received](int row, const std::u16string& text) {
+      received.emplace_back(row, text);
+      return 1;
+    };
+    QDragEnterEvent enter(QPoint(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &drop);
+    QDragEnterEvent enterBelow(QPoint(20, 8 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &enterBelow);
+    QDropEvent below(QPointF(20, 8 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &below);
+    QCOMPARE(received.size(), size_t{2});
+    QCOMPARE(received[0].first, 3);
+    QCOMPARE(received[0].second, std::u16string(u"TransferFile 1"));
+    QCOMPARE(received[1].first, 6);  // below the rows: the end of the list
+    QCOMPARE(int(h.state.db.order.sort.listSorted), 1);
   }
 
   // ---- list commands ----------------------------------------------------------------------
