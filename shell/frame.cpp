@@ -427,10 +427,8 @@ int QibFrame::CommandOpenNewWindow() {
   shifted.bottom += 20;
   placement.rect = shifted;
   if (s.saveSettingsAtExit) SaveMainWindowPlacement(s.settingsFile(), &placement, &shifted);
-  DatabaseFile copy;
-  copy.chosenPath = s.db.file.chosenPath;
   s.folders.helpContextId = kHelpContextOpenNewWindow;
-  DatabaseFile chosen;
+  DatabaseFile chosen;  // the open database's own file stays as it is
   if (ChooseDatabaseFile(s.folders, handle(), chosen, 1) < 0) return 0;
   if (StartInstance(chosen.chosenPath) != kSpawnOk) {
     ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
