@@ -165,7 +165,10 @@ void QibPopup::InitPopup(QMenu* menu, int index) {
 }
 
 void QibPopup::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) frame_.SetRecordFrameActive(true);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    frame_.SetRecordFrameActive(true);
+    if (record_ != nullptr) record_->setFocus();
+  }
   QMainWindow::changeEvent(event);
 }
 
