@@ -69,8 +69,11 @@ int ReadImportLine(ImportSource& source, std::u16string& line, int escapeMode) {
                          source.encoding);
     if (n > 0) {
       std::string_view bytes(source.bytes.data(), static_cast<size_t>(n));
-      if (source.encoding.code == kTextEncodingUtf8) line = DecodeUtf8(bytes);
-      else if (source.encoding.ascii) WidenAscii(bytes, line);
+      bool ascii = true;
+      for (char b : bytes) ascii = ascii && static_cast<unsigned char>(b) < 0x80;
+      // Plain ASCII reads the same in every encoding: widened at once.
+      if (ascii || source.encoding.ascii) WidenAscii(bytes, line);
+      else if (source.encoding.code == kTextEncodingUtf8) line = DecodeUtf8(bytes);
       else line = DecodeAnsi(bytes);
       if (line.size() > kImportLineBound - 1) line.resize(kImportLineBound - 1);
     }
