@@ -5,6 +5,7 @@
 #include "import/importengine.h"
 #include "import/ui/importdialogs.h"
 #include "import/ui/methoddialogs.h"
+#include "platform/beep.h"
 #include "retrieval/ui/verifydialogs.h"
 
 namespace qib {
@@ -18,6 +19,7 @@ struct CommandSetup {
   MethodDialogContext methods;
 
   explicit CommandSetup(ImportCommandContext& command) {
+    if (!command.beep) command.beep = [] { BeepIfEnabled(); };
     context.owner = command.owner;
     context.db = command.db;
     context.folders = command.folders;

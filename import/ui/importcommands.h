@@ -18,7 +18,7 @@ struct ImportCommandContext {
   FolderState* folders = nullptr;
   ImportOptions* options = nullptr;  // kept for the run of the program
   UntaggedLayout* layout = nullptr;  // the program's untagged layout
-  std::function<void()> beep;        // BeepIfEnabled
+  std::function<void()> beep;        // empty: BeepIfEnabled
   std::function<void()> repaintList;
 };
 
