@@ -4,6 +4,8 @@
 // duplicate dialog's buttons, the record-number dialog and the display time.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -305,6 +307,134 @@ class ImportDialogsTest : public QObject {
     QCOMPARE(RunInsertRecordByIdCommand(command, number), 0);
     QCOMPARE(number, 2);
     QCOMPARE(f.options.insertAtCurrent, 0);
+  }
+
+
+  // The sheet on a method still named 既定値: a change is refused for saving
+  // (298) and the tag file stays unwritten, yet the edit becomes current; Cancel
+  // leaves everything as it was.
+  void sheetUnrenamedDefaultAndCancel() {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    ImportTagTable table;
+    InitImportTagTable(table);
+    for (int i = 0; i < 14; ++i) table[i + 1].tag = DefaultImportTags()[i];
+    ImportMethod current;
+    RecordSeparatorTexts separators = DefaultSeparatorTexts();
+    InitImportMethod(current, table, u"", separators);
+    current.tagName = u"既定値";
+    int extraction = 0, positional = 0;
+    MethodSheetState state{&current, &separators, &extraction, &positional, 0, 0};
+
+    WhenDialogShows("ImportMethodSheet", [](QDialog* sheet) {
+      auto* main = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineMain"));
+      Control<QLineEdit>(main, 108)->setText(QStringLiteral("FAU"));
+      Control<QPushButton>(sheet, kCtlCancel)->click();
+    });
+    QCOMPARE(EditImportMethod(nullptr, context, state), -1);
+    QVERIFY(current.tags[0] == u"AU");
+
+    WhenDialogShows("ImportMethodSheet", [](QDialog* sheet) {
+      auto* main = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineMain"));
+      Control<QLineEdit>(main, 108)->setText(QStringLiteral("FAU"));
+      Control<QComboBox>(main, kIdMethodSeparator)->setEditText(QStringLiteral("-------"));
+      auto* option = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineOption"));
+      Control<QCheckBox>(option, kIdRelaxTags)->setChecked(true);
+      Control<QRadioButton>(option, kIdExtractionOn)->setChecked(true);
+      Control<QPushButton>(sheet, kCtlOk)->click();
+    });
+    QCOMPARE(EditImportMethod(nullptr, context, state), 0);
+    QVERIFY(Shown(boxes) == std::vector<std::u16string>{LoadMessageText(kMsgMethodNameUnchanged)});
+    QVERIFY(!QFile::exists(QString::fromStdU16String(TagFilePath(f.folders.settingsFolder))));
+    QVERIFY(current.tags[0] == u"FAU");
+    QCOMPARE(current.limitNumber, int16_t{1});  // "-------" is the hyphen separator
+    QCOMPARE(current.tagStringent, int16_t{0});
+    QCOMPARE(extraction, 1);
+  }
+
+  // A renamed, changed method saved as new: 182, QibWriteTagFile, 183; the tag
+  // file gets a second block and Qib.ini the method.
+  void sheetSavesRenamedMethodAsNew() {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    boxes.Answer(kIdYes);  // 182: store as new
+    boxes.Answer(kIdYes);  // 183
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    ImportTagTable table;
+    InitImportTagTable(table);
+    ImportMethod current;
+    RecordSeparatorTexts separators = DefaultSeparatorTexts();
+    InitImportMethod(current, table, u"", separators);
+    ImportMethod first = current;
+    first.tagName = u"First";
+    QCOMPARE(CreateImportMethodFile(nullptr, TagFilePath(f.folders.settingsFolder), first), 0);
+    int extraction = 0, positional = 0;
+    MethodSheetState state{&current, &separators, &extraction, &positional, 0, 2};
+    WhenDialogShows("ImportMethodSheet", [](QDialog* sheet) {
+      auto* main = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineMain"));
+      Control<QLineEdit>(main, kIdMethodName)->setText(QStringLiteral("RIS"));
+      Control<QLineEdit>(main, 153)->setText(QStringLiteral("#2"));
+      // OK opens the save dialog from inside the click.
+      WhenDialogShows("QibWriteTagFile", [](QDialog* w) {
+        QCOMPARE(Control<QLineEdit>(w, kIdMethodName)->text(), QStringLiteral("RIS"));
+        Control<QLineEdit>(w, kIdMethodComment)->setText(QStringLiteral("my comment"));
+        Control<QPushButton>(w, kCtlOk)->click();
+      });
+      Control<QPushButton>(sheet, kCtlOk)->click();
+    });
+    QCOMPARE(EditImportMethod(nullptr, context, state), 0);
+    QVERIFY(Shown(boxes) == (std::vector<std::u16string>{LoadMessageText(kMsgMethodChangedStoreNew),
+                                                          LoadMessageText(kMsgStoreNewMethod)}));
+    QCOMPARE(positional, 1);
+    BlockFile file;
+    QCOMPARE(OpenImportMethodFile(nullptr, TagFilePath(f.folders.settingsFolder), file), 0);
+    std::vector<MethodListEntry> list;
+    QCOMPARE(ReadImportMethodList(file, list), 2);
+    QVERIFY(list[1].name == u"RIS" && list[1].comment == u"my comment");
+    std::u16string name;
+    GetProfileString(kSecQibImportFile, kKeyTagName, u"", name, 20, f.folders.settingsFile);
+    QVERIFY(name == u"RIS");
+    QCOMPARE(GetProfileInt(kSecQibImportFile, kKeyImportMode, -1, f.folders.settingsFile), 2);
+  }
+
+  // QibGetTagFile: deleting one of two methods, then the last one (185).
+  void tagFileDeleteAndLastOne() {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    boxes.Answer(kIdOk);  // 186
+    ImportTagTable table;
+    InitImportTagTable(table);
+    ImportMethod m;
+    InitImportMethod(m, table, u"", DefaultSeparatorTexts());
+    m.tagName = u"One";
+    const std::u16string path = TagFilePath(f.folders.settingsFolder);
+    QCOMPARE(CreateImportMethodFile(nullptr, path, m), 0);
+    {
+      BlockFile file;
+      QCOMPARE(OpenImportMethodFile(nullptr, path, file), 0);
+      m.tagName = u"Two";
+      QCOMPARE(WriteImportMethod(nullptr, file, m, 0), 2);
+    }
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    int loaded = 1;
+    int rowsAfter = -1;
+    WhenDialogShows("QibGetTagFile", [&](QDialog* g) {
+      auto* list = g->findChild<TagListUp*>();
+      list->setCurrentRow(0);
+      Control<QPushButton>(g, kIdTagDelete)->click();
+      rowsAfter = list->count();
+      Control<QPushButton>(g, kIdTagDelete)->click();
+      QCOMPARE(list->count(), 1);
+      Control<QPushButton>(g, kCtlOk)->click();
+    });
+    ImportMethod out;
+    QCOMPARE(ShowGetTagFileDialog(nullptr, context, out, loaded), 2);
+    QCOMPARE(rowsAfter, 1);
+    QCOMPARE(loaded, 0);  // the loaded method was the one deleted
+    QVERIFY(out.tagName == u"Two");
+    QVERIFY(Shown(boxes) == (std::vector<std::u16string>{LoadMessageText(kMsgDeleteMethod),
+                                                          LoadMessageText(kMsgCannotDeleteAllMethods)}));
   }
 
   void duplicateDialogButtons() {
