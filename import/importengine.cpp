@@ -574,15 +574,41 @@ int BeginImportProgress(ImportRun& run) {
   return kProgressStay;
 }
 
-int ImportStep(ImportRun& run) {
-  if (run.pending) {
-    run.pending = false;
-    if (StoreRecordAndCount(run) < 0) {
-      run.aborted = kAbortStore;
-      run.done = true;
-      return kProgressClose;
-    }
+namespace {
+
+// Stores the pending record: false when the store step failed (the run ends).
+bool StorePending(ImportRun& run) {
+  if (!run.pending) return true;
+  run.pending = false;
+  if (StoreRecordAndCount(run) >= 0) return true;
+  run.aborted = kAbortStore;
+  run.done = true;
+  return false;
+}
+
+// Reads the next record: false when the reader failed (the run ends).
+bool ReadNext(ImportRun& run) {
+  int flags = ReadRecordAndCount(run);
+  if (flags < 0) {
+    run.aborted = kAbortRead;
+    run.done = true;
+    return false;
   }
+  run.endSeen = (flags & kReadEnd) != 0;
+  run.pending = (flags & kReadRecord) != 0;
+  return true;
+}
+
+// After a record left check-each: the next one, or the end.
+int ReadNextChecked(ImportRun& run) {
+  if (run.endSeen || !ReadNext(run)) return kProgressClose;
+  return run.pending ? kProgressStay : kProgressClose;
+}
+
+}  // namespace
+
+int ImportStep(ImportRun& run) {
+  if (!StorePending(run)) return kProgressClose;
   if (run.endSeen) {
     if (run.mode == kModeTestRead) {
       run.done = false;
@@ -590,44 +616,11 @@ int ImportStep(ImportRun& run) {
     }
     return kProgressClose;
   }
-  int flags = ReadRecordAndCount(run);
-  if (flags < 0) {
-    run.aborted = kAbortRead;
-    run.done = true;
-    return kProgressClose;
-  }
-  run.endSeen = (flags & kReadEnd) != 0;
-  run.pending = (flags & kReadRecord) != 0;
-  return kProgressStay;
+  return ReadNext(run) ? kProgressStay : kProgressClose;
 }
-
-namespace {
-
-// After a record left check-each: the next one, or the end.
-int ReadNextChecked(ImportRun& run) {
-  if (run.endSeen) return kProgressClose;
-  int flags = ReadRecordAndCount(run);
-  if (flags < 0) {
-    run.aborted = kAbortRead;
-    run.done = true;
-    return kProgressClose;
-  }
-  run.endSeen = (flags & kReadEnd) != 0;
-  run.pending = (flags & kReadRecord) != 0;
-  return run.pending ? kProgressStay : kProgressClose;
-}
-
-}  // namespace
 
 int AcceptImportRecord(ImportRun& run) {
-  if (run.pending) {
-    run.pending = false;
-    if (StoreRecordAndCount(run) < 0) {
-      run.aborted = kAbortStore;
-      run.done = true;
-      return kProgressClose;
-    }
-  }
+  if (!StorePending(run)) return kProgressClose;
   return ReadNextChecked(run);
 }
 

@@ -148,6 +148,17 @@ void InitImportMethod(ImportMethod& m, const ImportTagTable& table, std::u16stri
   m.limitation = Bounded(separators[0], kTagRoom);
 }
 
+ImportMethod MakeStandardImportMethod() {
+  ImportTagTable table;
+  InitImportTagTable(table);
+  for (int i = 0; i < 14; ++i) table[i + 1].tag = DefaultImportTags()[i];
+  ImportMethod m;
+  InitImportMethod(m, table, u"", DefaultSeparatorTexts());
+  m.tagName = kStandardMethodName;
+  m.tagComment = kStandardMethodComment;
+  return m;
+}
+
 void CopyTagTableToMethod(ImportMethod& m, const ImportTagTable& table) {
   for (int i = 0; i < kMethodTagCount; ++i) {
     int entry = FindTagEntry(table, kMethodTagKeys[i]);

@@ -101,6 +101,9 @@ void UnpackImportMethod(std::span<const uint8_t, kImportMethodBytes> in, ImportM
 // the current one, Limitation the separator text of LimitNumber (0).
 void InitImportMethod(ImportMethod& method, const ImportTagTable& table, std::u16string_view delimiter,
                       const RecordSeparatorTexts& separators);
+// The first method of a new tag file: the defaults with the MEDLINE tags, named
+// "標準的な読み込み方式" with the comment "標準的な方式(PubMed準拠)".
+ImportMethod MakeStandardImportMethod();
 // Tags pass by key name between the method and the table.
 void CopyTagTableToMethod(ImportMethod& method, const ImportTagTable& table);
 // Also works out the positional tags: "#n" with n > 0 gives the entry line n and

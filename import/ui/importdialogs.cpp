@@ -19,6 +19,7 @@
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 #include "platform/timer.h"
+#include "retrieval/ui/verifydialogs.h"
 
 namespace qib {
 
@@ -55,20 +56,7 @@ void QibImportListUp::ShowRecord(const RecordBuffer& record) {
   update();
 }
 
-void QibImportListUp::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QRect area = rect().adjusted(4, 2, -4, -2);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTabStopDistance(4 * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
-  QRectF headRect = painter.boundingRect(QRectF(area), head_, option);
-  painter.drawText(QRectF(area), head_, option);
-  int y = static_cast<int>(headRect.bottom()) + 2;
-  painter.setPen(QColor(128, 128, 128));
-  painter.drawLine(area.left(), y, area.right(), y);
-  painter.setPen(palette().color(QPalette::WindowText));
-  painter.drawText(QRectF(area.left(), y + 2, area.width(), area.bottom() - y - 2), body_, option);
-}
+void QibImportListUp::paintEvent(QPaintEvent*) { PaintRecordPreview(this, head_, body_); }
 
 // ---- QibSetImport ----------------------------------------------------------------------
 
@@ -325,23 +313,22 @@ void QibGetImport::Press() {
     return;
   }
   started_ = true;
+  if (!StepOnce()) return;
+  // Without a timer the steps run one after the other until one can be armed.
+  while (!timerRunning_ && !finished_) {
+    if (!StepOnce()) return;
+  }
+}
+
+bool QibGetImport::StepOnce() {
   int r = ImportStep(run_);
   Refresh();
   if (r == kProgressClose) {
     Finish();
-    return;
+    return false;
   }
   Arm();
-  // Without a timer the steps run one after the other until one can be armed.
-  while (!timerRunning_ && !finished_) {
-    if (ImportStep(run_) == kProgressClose) {
-      Refresh();
-      Finish();
-      return;
-    }
-    Refresh();
-    Arm();
-  }
+  return true;
 }
 
 void QibGetImport::Reject() {
@@ -365,14 +352,7 @@ void QibGetImport::Abort() {
 
 void QibGetImport::Tick() {
   StopTimer();
-  if (finished_) return;
-  int r = ImportStep(run_);
-  Refresh();
-  if (r == kProgressClose) {
-    Finish();
-    return;
-  }
-  Arm();
+  if (!finished_) StepOnce();
 }
 
 void QibGetImport::reject() { Finish(); }

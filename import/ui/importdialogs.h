@@ -137,6 +137,8 @@ class QibGetImport : public QibDialogBase {
 
  private:
   void Finish();
+  // One step of the timed modes, then the timer armed again: false once closed.
+  bool StepOnce();
   void Arm();
   void StopTimer();
   void SetModeTexts();

@@ -46,17 +46,6 @@ QLineEdit* MakeEdit(QWidget* parent, int id, int chars) {
 
 QString Padded(std::u16string_view name) { return ToQString(name).leftJustified(20, QLatin1Char(' ')); }
 
-ImportMethod StandardTagFileMethod() {
-  ImportTagTable table;
-  InitImportTagTable(table);
-  for (int i = 0; i < 14; ++i) table[i + 1].tag = DefaultImportTags()[i];
-  ImportMethod m;
-  InitImportMethod(m, table, u"", DefaultSeparatorTexts());
-  m.tagName = kStandardMethodName;
-  m.tagComment = kStandardMethodComment;
-  return m;
-}
-
 bool FileExists(const std::u16string& path, int* status = nullptr) {
   std::u16string p = path;
   int64_t size = 0;
@@ -168,7 +157,7 @@ void QibGetTagFile::Move(int delta) {
 int ShowGetTagFileDialog(WindowHandle owner, MethodDialogContext& context, ImportMethod& out, int& loadedBlock) {
   const std::u16string path = TagFilePath(context.settingsFolder);
   if (!FileExists(path)) {
-    if (CreateImportMethodFile(owner, path, StandardTagFileMethod()) < 0) return -1;
+    if (CreateImportMethodFile(owner, path, MakeStandardImportMethod()) < 0) return -1;
   }
   BlockFile file;
   if (OpenImportMethodFile(owner, path, file) < 0) return -1;

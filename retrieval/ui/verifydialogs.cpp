@@ -130,17 +130,21 @@ void QibVerifyListUp::paintEvent(QPaintEvent*) {
     ShowMessage(ToWindowHandle(const_cast<QibVerifyListUp*>(this)), kMsgReadFailed, kMsgKindOk, 0);
     return;
   }
-  QPainter painter(this);
-  QRect area = rect().adjusted(4, 2, -4, -2);
+  PaintRecordPreview(this, head, body);
+}
+
+void PaintRecordPreview(QWidget* widget, const QString& head, const QString& body) {
+  QPainter painter(widget);
+  QRect area = widget->rect().adjusted(4, 2, -4, -2);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  option.setTabStopDistance(4 * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+  option.setTabStopDistance(4 * widget->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
   QRectF headRect = painter.boundingRect(QRectF(area), head, option);
   painter.drawText(QRectF(area), head, option);
   int y = static_cast<int>(headRect.bottom()) + 2;
   painter.setPen(QColor(128, 128, 128));
   painter.drawLine(area.left(), y, area.right(), y);
-  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setPen(widget->palette().color(QPalette::WindowText));
   painter.drawText(QRectF(area.left(), y + 2, area.width(), area.bottom() - y - 2), body, option);
 }
 

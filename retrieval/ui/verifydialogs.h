@@ -38,6 +38,10 @@ class QibVerifyListUp : public QWidget {
   int recordNumber_;
 };
 
+// Paints a record preview: the head text word-wrapped with tab stops of 4, a
+// grey (128, 128, 128) rule under it, the body text below.
+void PaintRecordPreview(QWidget* widget, const QString& head, const QString& body);
+
 // Shows QibVerifyOne (mode 1) or QibVerifyOneX (other modes) and returns a
 // kVerify* answer. `beep` sounds when a jump is refused (the record not listed).
 int ShowDuplicateDialog(WindowHandle owner, DatabaseState& db, const DuplicateDialogRequest& request,

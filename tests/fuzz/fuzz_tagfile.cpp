@@ -39,11 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void QibFuzzSeeds(const std::string& folder) {
   const std::string path = folder + "/.made.tag";
-  ImportTagTable table;
-  InitImportTagTable(table);
-  ImportMethod m;
-  InitImportMethod(m, table, u"", DefaultSeparatorTexts());
-  m.tagName = kStandardMethodName;
+  ImportMethod m = MakeStandardImportMethod();
   if (CreateImportMethodFile(nullptr, FromUtf8(path), m) == 0) {
     BlockFile file;
     if (OpenImportMethodFile(nullptr, FromUtf8(path), file) == 0) {

@@ -26,16 +26,7 @@ int Int16At(const std::string& bytes, size_t byte) {
   return static_cast<int16_t>(static_cast<uint8_t>(bytes[byte]) | (static_cast<uint8_t>(bytes[byte + 1]) << 8));
 }
 
-ImportMethod StandardMethod() {
-  ImportTagTable table;
-  InitImportTagTable(table);
-  for (int i = 0; i < 14; ++i) table[i + 1].tag = DefaultImportTags()[i];
-  ImportMethod m;
-  InitImportMethod(m, table, u"", DefaultSeparatorTexts());
-  m.tagName = kStandardMethodName;
-  m.tagComment = kStandardMethodComment;
-  return m;
-}
+ImportMethod StandardMethod() { return MakeStandardImportMethod(); }
 
 TEST(ImportMethodFile, NewTagFileHoldsTheStandardMethodInBlockOne) {
   FixedToday today;
@@ -182,7 +173,9 @@ TEST(ImportMethodSettings, SettingsReadIntoTheMethod) {
     EXPECT_EQ(m.tags[0], u"AU");
     EXPECT_EQ(m.tags[12], u"");  // Issue
     EXPECT_EQ(m.tags[8], u"PG");  // Page
-    if (c.limitNumber == 4) EXPECT_EQ(m.limitation, u"######");
+    if (c.limitNumber == 4) {
+      EXPECT_EQ(m.limitation, u"######");
+    }
     // Back to the settings and read again: the same method.
     ASSERT_EQ(SaveImportSettings(ini, ImportSettingsOf(m), 0, 0), 0);
     ImportSettings again;
