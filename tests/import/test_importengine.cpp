@@ -240,6 +240,35 @@ TEST(ImportEngine, ReceiveThreeRecordsOneDeleted) {
   }
 }
 
+// A "[deleted]" record written over record n deletes n itself: its block freed,
+// its old keys gone, its own list entry removed, the other entries kept.
+TEST(ImportEngine, DeletedRecordOverAStoredOneDeletesThatRecord) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = TransferText(f.dir.File("Other.qib"), u"\r\n");
+  ASSERT_EQ(ReceiveRecords(f.context), 3);  // records 1 and 3 listed, 2 deleted
+  Add(f.db, {{kFieldTitle, u"Fourth"}, {kFieldAuthors, u"Someone"}});
+  ASSERT_EQ(f.db.list.listLength, 3);
+  // Record 1 comes back marked deleted; the duplicate dialog says replace.
+  std::u16string text = TransferText(f.dir.File("Other.qib"), u"\r\n");
+  size_t group = text.find(u"\r\nEJ\r\n");
+  ASSERT_NE(group, std::u16string::npos);
+  text.replace(group, 6, u"\r\nEJ[deleted]\r\n");
+  clipboard.content.text = text.substr(0, text.find(u"\r\n\r\n") + 4);
+  f.context.dialogs.duplicate = [](WindowHandle, DatabaseState&, const DuplicateDialogRequest&) {
+    return kVerifyReplace;
+  };
+  EXPECT_EQ(ReceiveRecords(f.context), 1);
+  ASSERT_EQ(f.db.list.listLength, 2);
+  EXPECT_EQ(f.db.list.order[1], 3);
+  EXPECT_EQ(f.db.list.order[2], 4);
+  EXPECT_EQ(f.db.list.positions[1], 0);
+  EXPECT_EQ(f.db.list.recordTotal, 4);
+  for (const auto& [key, record] : IndexKeys(f.db)) EXPECT_NE(record, 1) << ToUtf8(key);
+}
+
 TEST(ImportEngine, ReceiveFromTheOpenDatabase) {
   ImportFixture f;
   ScriptedMessageBox boxes;
