@@ -228,6 +228,7 @@ class ExportRun {
   File file_;
   int64_t total_ = 0;
   std::string rtfScratch_;
+  RtfWriterState defaultRtf_;
 };
 
 int ExportRun::WriteFailed() {
@@ -270,7 +271,7 @@ void ExportRun::TakeRtfScratch() {
 }
 
 int ExportRun::WriteRtfText(std::u16string_view text) {
-  RtfWriterState& rtf = *context_.rtf;
+  RtfWriterState& rtf = context_.rtf != nullptr ? *context_.rtf : defaultRtf_;
   int n = WriteRtfStyledText(rtf, RtfFile(), text, false, RtfMode());
   if (n < 0) return WriteFailed();
   if (RtfMode() == kRtfModeFile) total_ += n;
@@ -301,7 +302,8 @@ int ExportRun::Run(bool progress) {
   int position = NextExportTarget(state_, context_, 0);
   if (position < 0) return 0;
 
-  RtfWriterState* rtf = context_.rtf;
+  // Without the program's writer the default fonts serve.
+  RtfWriterState* rtf = context_.rtf != nullptr ? context_.rtf : &defaultRtf_;
   std::string* previousRtfString = rtf != nullptr ? rtf->outputString : nullptr;
   struct RestoreRtfString {
     RtfWriterState* rtf;
@@ -311,7 +313,6 @@ int ExportRun::Run(bool progress) {
     }
   } restoreRtf{rtf, previousRtfString};
   if (Rtf()) {
-    if (rtf == nullptr) return -1;
     SetRtfOutputString(*rtf, &rtfScratch_);
     rtf->greekDeclared = false;
     if (context_.formats != nullptr) rtf->outputDoubleByte = GetOutputDoubleByte(*context_.formats);

@@ -100,7 +100,7 @@ struct ExportContext {
   DatabaseState* database = nullptr;
   FormatState* formats = nullptr;       // the current format, split markers, OutputDoubleByte
   FolderState* folders = nullptr;       // the text encoding and the file dialogs
-  RtfWriterState* rtf = nullptr;        // the RTF fonts
+  RtfWriterState* rtf = nullptr;        // the RTF fonts; null: the default fonts
   const OutputHooks* outputHooks = nullptr;       // the record plug-in
   const WritePluginHooks* writePlugins = nullptr; // the special format
   const TextTagTable* tags = nullptr;   // decoration tags of formatted text; null: none
