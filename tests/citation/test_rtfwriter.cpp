@@ -164,6 +164,16 @@ TEST(RtfWriter, StyledTextTable) {
   for (const Case& c : cases) EXPECT_EQ(Styled(c.text), c.rtf) << Str(c.text);
 }
 
+TEST(RtfWriter, LongJapaneseTextIsSplitWhole) {
+  // 12,000 Japanese characters take 24,000 bytes: every one is written.
+  std::u16string text(12000, u'\u8868');
+  std::string rtf = Styled(text);
+  std::size_t escapes = 0;
+  for (std::size_t at = rtf.find("\\'95\\'5c"); at != std::string::npos; at = rtf.find("\\'95\\'5c", at + 1))
+    ++escapes;
+  EXPECT_EQ(escapes, 12000u);
+}
+
 TEST(RtfWriter, DoubleByteTextRefusedWhenTheOptionIsOff) {
   EXPECT_EQ(Styled(u"Title \u8868", 0, 7), "{\\loch\\f0 [invalid 7]}");
   EXPECT_EQ(Styled(u"Title", 0, 7), "{\\loch\\f0 Title}");
