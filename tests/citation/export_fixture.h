@@ -1,5 +1,6 @@
 // A database for the export tests: Papers.qib in a temporary folder with record 3
-// a known review, the folder state, the formats and the RTF writer of one run.
+// a known review, the folder state and the formats (the RTF writer keeps its
+// default fonts).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include "citation/citationformat.h"
 #include "citation/export.h"
 #include "citation/formatsettings.h"
-#include "citation/rtfwriter.h"
 #include "core/folders.h"
 #include "platform/clipboard.h"
 #include "platform/filedialog.h"
@@ -54,7 +54,6 @@ class ExportFixture : public ::testing::Test {
     context_.database = &db_;
     context_.formats = &formats_;
     context_.folders = &folders_;
-    context_.rtf = &rtf_;
     InitExportLayout(state_);
   }
 
@@ -102,7 +101,6 @@ class ExportFixture : public ::testing::Test {
   std::u16string path_;
   FolderState folders_;
   FormatState formats_;
-  RtfWriterState rtf_;
   ExportContext context_;
   ExportState state_;
 };

@@ -554,7 +554,8 @@ TEST_F(Export, PreviewRtfOfOneRecord) {
   OutputFormat format = formats_.CurrentFormat.List;
   std::string rtf;
   FormatterContext formatter;
-  int n = FormatRecordWithExportFormat(formatter, nullptr, format, record, rtf_, rtf, 12, 3);
+  RtfWriterState writer;
+  int n = FormatRecordWithExportFormat(formatter, nullptr, format, record, writer, rtf, 12, 3);
   EXPECT_EQ(n, static_cast<int>(rtf.size()));
   EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi ", 0), 0u);
   EXPECT_NE(rtf.find("\\fi-560\\li560"), std::string::npos);  // two digits of label
