@@ -639,8 +639,9 @@ int ExportRecords(ExportContext& context, ExportState& state, const ExportChoice
   }
   if (context.enableMainWindows) context.enableMainWindows(1, 1);
 
-  // 7. The clipboard receives everything at once, and only after a whole run.
-  if (state.toClipboard && result >= 0) {
+  // 7. The clipboard receives everything at once, and only after a whole run
+  // that wrote something.
+  if (state.toClipboard && result > 0) {
     ClipboardContent content;
     content.has_text = true;
     content.text = std::move(clipText);
@@ -681,7 +682,7 @@ int SendToClipboard(ExportContext& context, ExportState& state, int target) {
   sink.encoding = kTextEncodingUtf16;
   sink.text = &text;
   int result = WriteRecordsAsText(state, context, sink, 1, 0, kExportOutputText);
-  if (result < 0) return -1;
+  if (result <= 0) return result < 0 ? -1 : 0;  // nothing to send: the clipboard keeps what it has
   ClipboardContent content;
   content.has_text = true;
   content.text = std::move(text);

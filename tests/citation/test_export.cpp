@@ -52,6 +52,17 @@ TEST_F(Export, SendCurrentRecordWritesTheTransferText) {
   EXPECT_EQ(folders_.textEncoding.code, kTextEncodingAnsi);
 }
 
+TEST_F(Export, NothingToSendLeavesTheClipboard) {
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = u"keep";
+  context_.currentPosition = 0;  // an empty database has no current record
+  EXPECT_EQ(SendCurrentRecord(context_, state_), 0);
+  EXPECT_EQ(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetAll, true, false}), 0);
+  EXPECT_EQ(clipboard.set_calls, 0);
+  EXPECT_EQ(clipboard.content.text, u"keep");
+}
+
 TEST_F(Export, SendHeaderListsTheSelectionInOrder) {
   AddRecords(9);
   Select({9, 5});
