@@ -4,8 +4,6 @@
 // The send text goes the same way through the receive command.
 #include <gtest/gtest.h>
 
-#if __has_include("import/importengine.h")
-
 #include <string>
 #include <vector>
 
@@ -189,5 +187,3 @@ TEST_F(RoundTrip, SentRecordIsReceivedFieldForField) {
 
 }  // namespace
 }  // namespace qib
-
-#endif  // the untagged import is in the program
