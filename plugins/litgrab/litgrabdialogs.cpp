@@ -41,7 +41,7 @@ QPushButton* AddHelp(QibDialogBase* dialog, QBoxLayout* row, const HelpOpener& h
 }  // namespace
 
 int RunLitgrabOptionDialog(QWidget* owner, uint32_t word, const HelpOpener& help) {
-  QibDialogBase dialog(owner, QStringLiteral("DllSetOption"), Q(u"PubMed の読み込みオプションを設定します"));
+  QibDialogBase dialog(owner, QString::fromLatin1("DllSetOption"), Q(u"PubMed の読み込みオプションを設定します"));
   auto* layout = new QVBoxLayout(&dialog);
   QCheckBox* full = Box(&dialog, layout, u"著者名にFull &Author（姓と名を含む）を使用する", kLgFullAuthor);
   QCheckBox* space = Box(&dialog, layout, u"著者名のｲﾆｼｬﾙの間のｽﾍﾟｰｽ(&S)を取り除く", kLgRemoveSpace);
@@ -87,11 +87,11 @@ int RunLitgrabOptionDialog(QWidget* owner, uint32_t word, const HelpOpener& help
 
 int RunSearchStringDialog(QWidget* owner, const std::array<std::u16string, kHistoryCount>& history,
                           std::u16string& text, const HelpOpener& help) {
-  QibDialogBase dialog(owner, QStringLiteral("DllGetSearchString"), Q(u"PubMed の検索"));
+  QibDialogBase dialog(owner, QString::fromLatin1("DllGetSearchString"), Q(u"PubMed の検索"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* urlRow = new QHBoxLayout;
   urlRow->addWidget(new QLabel(Q(u"検索URL"), &dialog));
-  urlRow->addWidget(new QLabel(QStringLiteral("https://pubmed.ncbi.nlm.nih.gov/"), &dialog));
+  urlRow->addWidget(new QLabel(QString::fromLatin1("https://pubmed.ncbi.nlm.nih.gov/"), &dialog));
   layout->addLayout(urlRow);
   layout->addWidget(new QLabel(Q(u"検索文字列"), &dialog));
   auto* combo = new QComboBox(&dialog);
@@ -108,7 +108,7 @@ int RunSearchStringDialog(QWidget* owner, const std::array<std::u16string, kHist
 }
 
 int RunSearchResultDialog(QWidget* owner, const std::u16string& text, long hits, const HelpOpener& help) {
-  QibDialogBase dialog(owner, QStringLiteral("DllShowResult"), Q(u"PubMed 検索の結果"));
+  QibDialogBase dialog(owner, QString::fromLatin1("DllShowResult"), Q(u"PubMed 検索の結果"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* search = new QLineEdit(Q(text), &dialog);
   search->setReadOnly(true);
@@ -142,7 +142,7 @@ int RunSearchResultDialog(QWidget* owner, const std::u16string& text, long hits,
 
 ProgressDialog::ProgressDialog(bool big, bool recordMode, bool* cancelFlag,
                                std::function<int(const std::function<void(int64_t)>&)> download)
-    : QibDialogBase(nullptr, big ? QStringLiteral("DllShowProgressBig") : QStringLiteral("DllShowProgress"),
+    : QibDialogBase(nullptr, big ? QString::fromLatin1("DllShowProgressBig") : QString::fromLatin1("DllShowProgress"),
                     Q(u"現在 PubMed から読み込み中")),
       cancel_(cancelFlag),
       download_(std::move(download)) {
@@ -156,7 +156,7 @@ ProgressDialog::ProgressDialog(bool big, bool recordMode, bool* cancelFlag,
   auto* mode = new QLabel(Q(recordMode ? u"読み込んで記録" : u"テスト読み込み"), this);
   SetControlId(mode, kLgModeLabel);
   layout->addWidget(mode);
-  bytes_ = new QLabel(QStringLiteral("0"), this);
+  bytes_ = new QLabel(QString::fromLatin1("0"), this);
   SetControlId(bytes_, kLgBytesLabel);
   layout->addWidget(bytes_);
   QPushButton* abort = MakeButton(Q(u"中止(&A)"), kLgAbort);

@@ -63,7 +63,7 @@ QCheckBox* Box(QWidget* parent, QVBoxLayout* layout, const char16_t* text, int i
 
 // DllSetOption: -1 on Cancel, else the new option word.
 int RunOptionDialog(QWidget* owner, uint32_t word) {
-  QibDialogBase dialog(owner, QStringLiteral("DllSetOption"), Q(u"PubMed の読み込みオプションを設定します"));
+  QibDialogBase dialog(owner, QString::fromLatin1("DllSetOption"), Q(u"PubMed の読み込みオプションを設定します"));
   auto* layout = new QVBoxLayout(&dialog);
   const bool hasFull = word & kUseFullAuthor;
   QCheckBox* full = Box(&dialog, layout, u"著者名にFull &Author（姓と名を含む）を使用する", kRlFullAuthor, hasFull);

@@ -40,8 +40,13 @@ class ModalDriver {
     for (const auto& done : handled_)
       if (done == w) return;
     handled_.push_back(w);
-    seen.push_back(w->objectName());
-    if (auto* box = qobject_cast<QMessageBox*>(w)) messages.push_back(box->text());
+    // Deep copies: a plug-in's texts may live in its image, which is unloaded later.
+    QString name = w->objectName();
+    seen.push_back(QString(name.constData(), name.size()));
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      QString text = box->text();
+      messages.push_back(QString(text.constData(), text.size()));
+    }
     auto it = handlers_.find(w->objectName());
     if (it != handlers_.end() && !it->second.empty()) {
       Handler h = std::move(it->second.front());
