@@ -1,0 +1,139 @@
+// A PubMed download end to end: Litgrab through the download host and the import
+// engine's download target into a new database, against a loopback E-utilities
+// server; and a failed batch, which ends the import with its read-error message
+// and keeps the records already stored.
+#include <QComboBox>
+#include <QtTest>
+
+#include "core/messages.h"
+#include "core/ui/dialogids.h"
+#include "import/plugindownloadtarget.h"
+#include "platform/scripted_hooks.h"
+#include "platform/text.h"
+#include "tests/import/import_test_util.h"
+#include "tests/plugins/loopback_eutils.h"
+#include "tests/plugins/modal_driver.h"
+#include "tests/plugins/plugin_test_util.h"
+
+using namespace qib;
+using namespace qib::test;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// Three real MEDLINE records as UTF-8, the last with an author named Müller.
+std::string ThreeRecords() {
+  std::string one = ReadFile(std::string(QIB_REAL_DATA) + "/medline/bioruby__20146148_modified.medline");
+  std::string two = ReadFile(std::string(QIB_REAL_DATA) + "/medline/jabref__MedlinePlainImporterTestCompleteEntry.txt");
+  std::string three = ReadFile(std::string(QIB_REAL_DATA) + "/medline/biopython__pubmed_result4.txt");
+  three.insert(three.find("\nAU  - ") + 1, "AU  - M\xC3\xBCller H\n");
+  return "\n" + Trimmed(one) + "\n\n" + Trimmed(two) + "\n\n" + Trimmed(three) + "\n";
+}
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+}  // namespace
+
+class DownloadImportTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<PluginFolder> folder_;
+  std::unique_ptr<LoopbackEutils> server_;
+  std::function<EutilsResponse(const EutilsRequest&)> handler_;
+
+  // An import fixture whose settings file is the program folder's Qib.ini, with
+  // the download target plugged in.
+  std::unique_ptr<qib::testing::ImportFixture> Fixture(int mode, DownloadHostMemory& memory) {
+    auto fx = std::make_unique<qib::testing::ImportFixture>();
+    fx->folders.settingsFile = folder_->env().settingsFile;
+    fx->Settle(kTargetDownload, mode);
+    fx->context.dialogs.openDownload = MakeDownloadTarget(folder_->env().programFolder, memory);
+    return fx;
+  }
+
+ private slots:
+  void init() {
+    folder_ = std::make_unique<PluginFolder>();
+    server_ = std::make_unique<LoopbackEutils>([this](const EutilsRequest& r) { return handler_(r); });
+    folder_->Install(QIB_LITGRAB_SO, "Download", "Litgrab");
+    SaveEUtilitiesBaseUrl(folder_->env().settingsFile, FromUtf8(server_->BaseUrl()));
+  }
+  void cleanup() {
+    server_.reset();
+    folder_.reset();
+  }
+
+  void checkEachStoresThreeRecords() {
+    handler_ = [](const EutilsRequest& r) {
+      if (r.path == "/esearch.fcgi") return EutilsResponse{200, EsearchReply(3)};
+      return EutilsResponse{200, ThreeRecords()};
+    };
+    DownloadHostMemory memory;
+    auto fx = Fixture(kModeCheckEach, memory);
+    SaveDownloadDllOption(folder_->env().settingsFile, u"Litgrab", 0x08);  // PMID to UID
+    int accepted = 0;
+    fx->context.dialogs.progress = [&](ImportContext&, ImportRun& run, bool) {
+      if (BeginImportProgress(run) != kProgressStay) return;
+      int step = kProgressStay;
+      while (step == kProgressStay) {
+        step = AcceptImportRecord(run);  // 採用
+        ++accepted;
+      }
+    };
+    ScriptedChooser chooser;
+    chooser.answers.push_back({0, false, false});
+    ScriptedMessageBox boxes;
+    ModalDriver driver;
+    driver.On("DllGetSearchString", [](QWidget* d) {
+      FindControl<QComboBox>(d, 101)->setEditText("breast  cancer & therapy");
+      FindControl<QAbstractButton>(d, 1)->click();
+    });
+    driver.On("DllShowResult", [](QWidget* d) { FindControl<QAbstractButton>(d, 1)->click(); });
+    QCOMPARE(ImportRecords(fx->context), 3);
+    QCOMPARE(accepted, 3);
+    QCOMPARE(server_->Terms(), std::vector<std::string>{"breast cancer & therapy"});
+    for (int n = 1; n <= 3; ++n) QCOMPARE(Q(fx->Group(n)), QString("EJ"));
+    QCOMPARE(Q(fx->Field(1, kFieldUid)), QString("20146148"));
+    QVERIFY(Q(fx->Field(3, kFieldAuthors)).contains(QString::fromUtf8("M\xC3\xBCller H")));
+    QVERIFY(!fx->Field(2, kFieldTitle).empty());
+    QCOMPARE(Q(fx->Field(1, kFieldDate)), Q(GetTodayShortDate()));
+    QVERIFY(!boxes.calls().empty());
+    QCOMPARE(Q(boxes.calls().back().text), Q(FormatMessageText(LoadMessageText(297), {3})));
+  }
+
+  void failedBatchEndsWithTheReadError() {
+    handler_ = [](const EutilsRequest& r) {
+      if (r.path == "/esearch.fcgi") return EutilsResponse{200, EsearchReply(5003)};
+      if (r.Param("retstart") == "0") return EutilsResponse{200, SyntheticMedline(1, 5000)};
+      return EutilsResponse{500, "error"};
+    };
+    DownloadHostMemory memory;
+    auto fx = Fixture(kModeContinuous, memory);
+    ScriptedChooser chooser;
+    chooser.answers.push_back({0, false, false});
+    ScriptedMessageBox boxes;
+    ModalDriver driver;
+    driver.On("DllGetSearchString", [](QWidget* d) {
+      FindControl<QComboBox>(d, 101)->setEditText("mice");
+      FindControl<QAbstractButton>(d, 1)->click();
+    });
+    driver.On("DllShowResult", [](QWidget* d) { FindControl<QAbstractButton>(d, 1)->click(); });
+    QCOMPARE(ImportRecords(fx->context), 5000);
+    std::vector<std::u16string> texts;
+    for (const auto& call : boxes.calls()) texts.push_back(call.text);
+    QVERIFY(std::find(texts.begin(), texts.end(), LoadMessageText(291)) != texts.end());
+    QCOMPARE(Q(fx->Field(5000, kFieldTitle)), QString("Record 5000"));
+  }
+};
+
+QTEST_MAIN(DownloadImportTest)
+#include "qttest_downloadimport.moc"
