@@ -224,8 +224,9 @@ void StoreMedlineField(MedlineParserState& state, PluginRecord& record, std::str
 }
 
 int ParseMedlineLine(MedlineParserState& state, std::string_view line, PluginRecord& record) {
-  size_t cr = line.find('\r');
-  if (cr != std::string_view::npos) line = line.substr(0, cr);
+  // A carriage return (or a zero byte) ends the line's text.
+  size_t end = line.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string_view::npos) line = line.substr(0, end);
   if (state.inRecord && line.empty()) {
     state.inRecord = false;
     state.slot = 0;

@@ -47,10 +47,13 @@ TEST(MedlineParser, RecordWithoutFinalLineFeedIsRead) {
   EXPECT_EQ(p.field[kTitle], "Last line kept");
 }
 
-TEST(MedlineParser, CarriageReturnsEndLines) {
+TEST(MedlineParser, CarriageReturnsAndZeroBytesEndLines) {
   Parsed p = Parse("PMID- 9\r\nTI  - Windows\r\n      lines\r\n\r\n", kPmidToUid);
   EXPECT_EQ(p.field[kTitle], "Windows lines");
   EXPECT_EQ(p.field[kUid], "9");
+  Parsed zero = Parse(std::string("TI  - Cut\0here\nAB  - Kept\n\n", 27), 0);
+  EXPECT_EQ(zero.field[kTitle], "Cut");
+  EXPECT_EQ(zero.field[kComment], "Kept");
 }
 
 TEST(MedlineParser, AuthorLists) {
