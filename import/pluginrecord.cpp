@@ -20,9 +20,13 @@ PluginRecordBlock::PluginRecordBlock() : block_(new char16_t[QIB_PLUGIN_BLOCK_BY
 }
 
 void PluginRecordBlock::Clear(int length) {
-  std::memset(block_.get(), 0, QIB_PLUGIN_BLOCK_BYTES);
+  // Every reader stops at a field's terminator, so emptying a field is one zero unit
+  // (which also ends the field's byte text).
   record_.count = 0;
-  for (int k = 0; k < kFieldCount; ++k) record_.length[k] = length;
+  for (int k = 0; k < kFieldCount; ++k) {
+    static_cast<char16_t*>(record_.text[k])[0] = 0;
+    record_.length[k] = length;
+  }
 }
 
 std::u16string_view PluginRecordBlock::WideText(int field) const {

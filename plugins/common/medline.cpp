@@ -88,6 +88,22 @@ int SetNarrowField(PluginRecord& record, int field, std::string_view text) {
   return static_cast<int>(n);
 }
 
+int AppendNarrowField(PluginRecord& record, int field, std::string_view separator, std::string_view value) {
+  if (!FieldUsable(record, field)) return 0;
+  char* out = static_cast<char*>(record.text[field]);
+  size_t length = NarrowFieldText(record, field).size();
+  size_t room = static_cast<size_t>(record.capacity[field]) - 1;
+  if (length + separator.size() > room) return 0;
+  std::memcpy(out + length, separator.data(), separator.size());
+  length += separator.size();
+  size_t n = Utf8CutLength(value, room - length);
+  std::memcpy(out + length, value.data(), n);
+  length += n;
+  out[length] = 0;
+  record.length[field] = static_cast<int32_t>(length);
+  return static_cast<int>(n);
+}
+
 int ClassifyMedlineLine(std::string_view line, int currentSlot) {
   if (!line.empty() && line[0] == ' ') {
     return (line.size() >= 5 && line.substr(0, 5) == "     " && currentSlot > 0) ? kSlotContinuation : 0;
@@ -190,10 +206,7 @@ void StoreMedlineField(MedlineParserState& state, PluginRecord& record, std::str
         if (!continuation) ++record.count;
       } else {
         // A wrapped SO line is appended, as far as the field has room.
-        std::string text(NarrowFieldText(record, kSource));
-        text += kSeparators[kSlotSource];
-        text += value;
-        SetNarrowField(record, kSource, text);
+        AppendNarrowField(record, kSource, kSeparators[kSlotSource], value);
       }
       return;
     case kSlotDate:
@@ -216,10 +229,7 @@ void StoreMedlineField(MedlineParserState& state, PluginRecord& record, std::str
   std::string_view separator = kSeparators[slot];
   size_t length = static_cast<size_t>(record.length[field]);
   if (length + value.size() + separator.size() < static_cast<size_t>(record.capacity[field])) {
-    std::string text(NarrowFieldText(record, field));
-    text += separator;
-    text += value;
-    SetNarrowField(record, field, text);
+    AppendNarrowField(record, field, separator, value);
   }
 }
 

@@ -66,6 +66,10 @@ std::string_view NarrowFieldText(const PluginRecord& record, int field);
 // sequences) and sets the length; returns the bytes stored.
 int SetNarrowField(PluginRecord& record, int field, std::string_view text);
 
+// Appends the separator and as much of the value as the field has room for
+// (nothing when the separator does not fit); returns the value's bytes taken.
+int AppendNarrowField(PluginRecord& record, int field, std::string_view separator, std::string_view value);
+
 // Runs the record's lines through ParseMedlineLine until one completes a record
 // (1), then an empty line closes an open one. Text after the last line feed is read.
 int ParseMedlineRecord(MedlineParserState& state, std::string_view text, PluginRecord& record);
