@@ -58,6 +58,21 @@ bool FieldUsable(const PluginRecord& record, int field) {
 
 }  // namespace
 
+uint32_t ComposeParserOptions(const ParserOptionBoxes& b) {
+  uint32_t word = 0;
+  if (b.fullAuthor) {
+    word |= kUseFullAuthor;
+    if (b.removeSpace) word |= kRemoveInitialSpace;
+    if (b.addPeriod) word |= kAddInitialPeriod;
+    if (b.toInitial) word |= kFullNameToInitial;
+  }
+  if (b.issue) word |= kIssueInParenthesis;
+  if (b.mesh) word |= kMeshToKeywords;
+  if (b.affiliation) word |= kAffiliationToMemo;
+  if (b.pmid) word |= kPmidToUid;
+  return word;
+}
+
 size_t Utf8CutLength(std::string_view text, size_t maxBytes) {
   if (maxBytes >= text.size()) return text.size();
   size_t n = maxBytes;

@@ -45,6 +45,13 @@ constexpr size_t kFullAuthorListRoom = 1000;
 constexpr size_t kFullAuthorNameRoom = 336;
 constexpr size_t kLongNameBytes = 256;     // names this long are taken as they are
 
+// The parser's option word from the option boxes: the three name options count
+// only with the full-author option.
+struct ParserOptionBoxes {
+  bool fullAuthor, removeSpace, addPeriod, toInitial, issue, mesh, affiliation, pmid;
+};
+uint32_t ComposeParserOptions(const ParserOptionBoxes& boxes);
+
 // One parser per plug-in, alive while a record is read.
 struct MedlineParserState {
   uint32_t options = 0;

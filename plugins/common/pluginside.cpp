@@ -68,6 +68,11 @@ void OpenPluginHelp(const PluginPaths& paths, std::u16string_view fileName) {
   if (QFileInfo(path).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+int32_t AnswerInformation(QibPluginChar* description, int32_t size, std::u16string_view text) {
+  CopyToBuffer(description, QIB_PLUGIN_DESCRIPTION_CHARS, text);
+  return size == QIB_PLUGIN_INFO_SIZE ? QIB_PLUGIN_ANSWER : -1;
+}
+
 std::u16string TerminatedText(const QibPluginChar* text, size_t room) {
   if (text == nullptr || room == 0) return {};
   size_t n = 0;

@@ -31,6 +31,10 @@ void ShowPluginMessage(std::u16string_view text);
 // Opens the plug-in's help file (the library folder's file of that name) when it exists.
 void OpenPluginHelp(const PluginPaths& paths, std::u16string_view fileName);
 
+// The Information entry of both plug-ins: the description copied (room 80) and
+// the family's answer 3 when the size is that of the contract (160), else -1.
+int32_t AnswerInformation(QibPluginChar* description, int32_t size, std::u16string_view text);
+
 // The terminated UTF-16 text at `text`, at most `room` - 1 units.
 std::u16string TerminatedText(const QibPluginChar* text, size_t room);
 // Writes text terminated into a buffer of `room` units (cut to room - 1).

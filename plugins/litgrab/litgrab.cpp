@@ -120,8 +120,7 @@ using namespace qib::lit;
 extern "C" {
 
 QIB_PLUGIN_EXPORT int32_t DownloadDll_Information_8(QibPluginChar* description, int32_t size) {
-  CopyToBuffer(description, QIB_PLUGIN_DESCRIPTION_CHARS, kDescription);
-  return size == QIB_PLUGIN_INFO_SIZE ? QIB_PLUGIN_ANSWER : -1;
+  return AnswerInformation(description, size, kDescription);
 }
 
 QIB_PLUGIN_EXPORT int32_t DownloadDll_Option_12(void* owner, int32_t word, QibPluginChar* searchText) {

@@ -71,17 +71,9 @@ int RunLitgrabOptionDialog(QWidget* owner, uint32_t word, const HelpOpener& help
   QBoxLayout* row = dialog.AddOkCancelRow(layout, Q(u"OK"), false);
   AddHelp(&dialog, row, help);
   if (dialog.exec() != QDialog::Accepted) return -1;
-  uint32_t result = 0;
-  if (full->isChecked()) {
-    result |= kUseFullAuthor;
-    if (space->isChecked()) result |= kRemoveInitialSpace;
-    if (period->isChecked()) result |= kAddInitialPeriod;
-    if (initial->isChecked()) result |= kFullNameToInitial;
-  }
-  if (issue->isChecked()) result |= kIssueInParenthesis;
-  if (mesh->isChecked()) result |= kMeshToKeywords;
-  if (affiliation->isChecked()) result |= kAffiliationToMemo;
-  if (pmid->isChecked()) result |= kPmidToUid;
+  uint32_t result = ComposeParserOptions({full->isChecked(), space->isChecked(), period->isChecked(),
+                                          initial->isChecked(), issue->isChecked(), mesh->isChecked(),
+                                          affiliation->isChecked(), pmid->isChecked()});
   return static_cast<int>(result);
 }
 

@@ -116,17 +116,9 @@ int RunOptionDialog(QWidget* owner, uint32_t word) {
   QObject::connect(help, &QPushButton::clicked, &dialog, [] { OpenPluginHelp(State().paths, kHelpFile); });
   row->addWidget(help);
   if (dialog.exec() != QDialog::Accepted) return -1;
-  uint32_t result = 0;
-  if (full->isChecked()) {
-    result |= kUseFullAuthor;
-    if (space->isChecked()) result |= kRemoveInitialSpace;
-    if (period->isChecked()) result |= kAddInitialPeriod;
-    if (initial->isChecked()) result |= kFullNameToInitial;
-  }
-  if (issue->isChecked()) result |= kIssueInParenthesis;
-  if (mesh->isChecked()) result |= kMeshToKeywords;
-  if (affiliation->isChecked()) result |= kAffiliationToMemo;
-  if (pmid->isChecked()) result |= kPmidToUid;
+  uint32_t result = ComposeParserOptions({full->isChecked(), space->isChecked(), period->isChecked(),
+                                          initial->isChecked(), issue->isChecked(), mesh->isChecked(),
+                                          affiliation->isChecked(), pmid->isChecked()});
   if (byPmid->isChecked()) result |= kSearchByPmid;
   if (keywords->isChecked()) result |= kAppendKeywords;
   if (comment->isChecked()) result |= kAppendComment;
@@ -158,8 +150,7 @@ using namespace qib::lit;
 extern "C" {
 
 QIB_PLUGIN_EXPORT int32_t UtilityDll_Information_8(QibPluginChar* description, int32_t size) {
-  CopyToBuffer(description, QIB_PLUGIN_DESCRIPTION_CHARS, kDescription);
-  return size == QIB_PLUGIN_INFO_SIZE ? QIB_PLUGIN_ANSWER : -1;
+  return AnswerInformation(description, size, kDescription);
 }
 
 QIB_PLUGIN_EXPORT int32_t UtilityDll_Option_12(void* owner, int32_t mode, int32_t word) {

@@ -11,6 +11,7 @@
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 #include "tests/import/import_test_util.h"
+#include "tests/plugins/eutils_test_data.h"
 #include "tests/plugins/loopback_eutils.h"
 #include "tests/plugins/modal_driver.h"
 #include "tests/plugins/plugin_test_util.h"
@@ -20,23 +21,13 @@ using namespace qib::test;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  return s;
-}
-
-// Three real MEDLINE records as UTF-8, the last with an author named Müller.
-std::string ThreeRecords() {
-  std::string one = ReadFile(std::string(QIB_REAL_DATA) + "/medline/bioruby__20146148_modified.medline");
-  std::string two = ReadFile(std::string(QIB_REAL_DATA) + "/medline/jabref__MedlinePlainImporterTestCompleteEntry.txt");
-  std::string three = ReadFile(std::string(QIB_REAL_DATA) + "/medline/biopython__pubmed_result4.txt");
-  three.insert(three.find("\nAU  - ") + 1, "AU  - M\xC3\xBCller H\n");
-  return "\n" + Trimmed(one) + "\n\n" + Trimmed(two) + "\n\n" + Trimmed(three) + "\n";
+// The user types the search text, runs it and goes on from the result.
+void TypeSearch(ModalDriver& driver, const char* text) {
+  driver.On("DllGetSearchString", [text](QWidget* d) {
+    FindControl<QComboBox>(d, 101)->setEditText(text);
+    FindControl<QAbstractButton>(d, 1)->click();
+  });
+  driver.On("DllShowResult", [](QWidget* d) { FindControl<QAbstractButton>(d, 1)->click(); });
 }
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -72,10 +63,10 @@ class DownloadImportTest : public QObject {
     folder_.reset();
   }
 
-  void checkEachStoresThreeRecords() {
+  void checkEachStoresThreeRealRecords() {
     handler_ = [](const EutilsRequest& r) {
       if (r.path == "/esearch.fcgi") return EutilsResponse{200, EsearchReply(3)};
-      return EutilsResponse{200, ThreeRecords()};
+      return EutilsResponse{200, ThreeRealRecords()};
     };
     DownloadHostMemory memory;
     auto fx = Fixture(kModeCheckEach, memory);
@@ -93,11 +84,7 @@ class DownloadImportTest : public QObject {
     chooser.answers.push_back({0, false, false});
     ScriptedMessageBox boxes;
     ModalDriver driver;
-    driver.On("DllGetSearchString", [](QWidget* d) {
-      FindControl<QComboBox>(d, 101)->setEditText("breast  cancer & therapy");
-      FindControl<QAbstractButton>(d, 1)->click();
-    });
-    driver.On("DllShowResult", [](QWidget* d) { FindControl<QAbstractButton>(d, 1)->click(); });
+    TypeSearch(driver, "breast  cancer & therapy");
     QCOMPARE(ImportRecords(fx->context), 3);
     QCOMPARE(accepted, 3);
     QCOMPARE(server_->Terms(), std::vector<std::string>{"breast cancer & therapy"});
@@ -122,11 +109,7 @@ class DownloadImportTest : public QObject {
     chooser.answers.push_back({0, false, false});
     ScriptedMessageBox boxes;
     ModalDriver driver;
-    driver.On("DllGetSearchString", [](QWidget* d) {
-      FindControl<QComboBox>(d, 101)->setEditText("mice");
-      FindControl<QAbstractButton>(d, 1)->click();
-    });
-    driver.On("DllShowResult", [](QWidget* d) { FindControl<QAbstractButton>(d, 1)->click(); });
+    TypeSearch(driver, "mice");
     QCOMPARE(ImportRecords(fx->context), 5000);
     std::vector<std::u16string> texts;
     for (const auto& call : boxes.calls()) texts.push_back(call.text);

@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
-#include <fstream>
-#include <sstream>
 
 #include "core/recordbuffer.h"
 #include "core/settings.h"
@@ -21,6 +19,7 @@
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/plugins/eutils_test_data.h"
 #include "tests/plugins/loopback_eutils.h"
 #include "tests/plugins/modal_driver.h"
 #include "tests/plugins/plugin_test_util.h"
@@ -30,31 +29,10 @@ using namespace qib::test;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void Click(QWidget* dialog, int id) {
   auto* button = FindControl<QAbstractButton>(dialog, id);
   QVERIFY2(button != nullptr, qPrintable(QString("control %1").arg(id)));
   button->click();
-}
-
-// Three real MEDLINE records (as UTF-8), the third with an author named Müller.
-std::string ThreeRecords() {
-  std::string one = ReadFile(std::string(QIB_REAL_DATA) + "/medline/bioruby__20146148_modified.medline");
-  std::string two = ReadFile(std::string(QIB_REAL_DATA) + "/medline/jabref__MedlinePlainImporterTestCompleteEntry.txt");
-  std::string three = ReadFile(std::string(QIB_REAL_DATA) + "/medline/biopython__pubmed_result4.txt");
-  size_t au = three.find("\nAU  - ");
-  three.insert(au + 1, "FAU - M\xC3\xBCller, Hans\nAU  - M\xC3\xBCller H\n");
-  auto trim = [](std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-  };
-  return "\n" + trim(one) + "\n\n" + trim(two) + "\n\n" + trim(three) + "\n";
 }
 
 }  // namespace
@@ -70,20 +48,13 @@ class LitgrabTest : public QObject {
   QibDownloadOptionFn option_ = nullptr;
   QibDownloadFetchFn fetch_ = nullptr;
 
-  std::vector<std::string> Fetches() {
-    std::vector<std::string> out;
-    for (const auto& r : server_->Requests())
-      if (r.path == "/efetch.fcgi") out.push_back(r.Param("retstart") + "/" + r.Param("retmax"));
-    return out;
-  }
-
  private slots:
   void init() {
     folder_ = std::make_unique<PluginFolder>();
     server_ = std::make_unique<LoopbackEutils>([this](const EutilsRequest& r) { return handler_(r); });
     handler_ = [](const EutilsRequest& r) {
       if (r.path == "/esearch.fcgi") return EutilsResponse{200, EsearchReply(3)};
-      return EutilsResponse{200, ThreeRecords()};
+      return EutilsResponse{200, ThreeRealRecords()};
     };
     std::string path = folder_->Install(QIB_LITGRAB_SO, "Download", "Litgrab");
     SaveEUtilitiesBaseUrl(folder_->env().settingsFile, FromUtf8(server_->BaseUrl()));
@@ -248,7 +219,7 @@ class LitgrabTest : public QObject {
     QCOMPARE(r, 3);
     QCOMPARE(records + 1, 12345);
     QCOMPARE(QString::fromStdU16String(std::u16string(wide.WideText(2))), QString("Record 12345"));
-    QCOMPARE(Fetches(), (std::vector<std::string>{"0/5000", "5000/5000", "10000/5000"}));
+    QCOMPARE(EfetchRanges(*server_), (std::vector<std::string>{"0/5000", "5000/5000", "10000/5000"}));
     QCOMPARE(driver.seen.size(), size_t{3});
   }
 
@@ -292,7 +263,7 @@ class LitgrabTest : public QObject {
     QVERIFY(QString::fromStdU16String(std::u16string(GetFieldText(stored[2], kFieldAuthors)))
                 .contains(QString::fromUtf8("; M\xC3\xBCller, Hans; ")));
     QCOMPARE(server_->Terms(), (std::vector<std::string>{"breast cancer & therapy"}));
-    QCOMPARE(Fetches(), (std::vector<std::string>{"0/3"}));
+    QCOMPARE(EfetchRanges(*server_), (std::vector<std::string>{"0/3"}));
   }
 
   void failedSecondBatchKeepsTheFirst_data() {

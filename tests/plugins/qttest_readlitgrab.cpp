@@ -10,6 +10,7 @@
 #include "core/ui/dialogids.h"
 #include "import/pluginhosts.h"
 #include "platform/text.h"
+#include "tests/plugins/eutils_test_data.h"
 #include "tests/plugins/loopback_eutils.h"
 #include "tests/plugins/modal_driver.h"
 #include "tests/plugins/plugin_test_util.h"
@@ -46,13 +47,6 @@ class ReadLitgrabTest : public QObject {
     QWidget owner;
     return RunUtilityPlugin(folder_->env(), reinterpret_cast<WindowHandle>(&owner), record_, markers_);
   }
-  std::vector<std::string> Fetches() {
-    std::vector<std::string> out;
-    for (const auto& r : server_->Requests())
-      if (r.path == "/efetch.fcgi") out.push_back(r.Param("retstart") + "/" + r.Param("retmax"));
-    return out;
-  }
-
  private slots:
   void init() {
     folder_ = std::make_unique<PluginFolder>();
@@ -92,7 +86,7 @@ class ReadLitgrabTest : public QObject {
     QCOMPARE(server_->Terms(), (std::vector<std::string>{
                                    "\"J Biol Chem\"[ta] AND 278[vi] AND 1234[pg] AND 2003[dp]",
                                    "\"J Biol Chem\"[ta] AND 278[vi] AND 1234[pg] AND 2003[dp] AND Smith[au]"}));
-    QCOMPARE(Fetches(), (std::vector<std::string>{"0/1"}));
+    QCOMPARE(EfetchRanges(*server_), (std::vector<std::string>{"0/1"}));
     QCOMPARE(Field(record_, kFieldTitle), QString("Fetched title continued."));
     QCOMPARE(Field(record_, kFieldAuthors), QString("Smith J, Jones K"));
     QCOMPARE(Field(record_, kFieldSource), QString("J Biol Chem 278(11):1234-1240"));
@@ -122,7 +116,7 @@ class ReadLitgrabTest : public QObject {
     ModalDriver driver;
     QCOMPARE(Run(), -1);
     QCOMPARE(server_->Terms(), std::vector<std::string>{"12345678[pmid]"});
-    QVERIFY(Fetches().empty());
+    QVERIFY(EfetchRanges(*server_).empty());
     QCOMPARE(driver.messages, std::vector<QString>{QString::fromUtf16(u"該当するレコードが 2件以上あります")});
     QVERIFY(record_.image == before.image);
   }

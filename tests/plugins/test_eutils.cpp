@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "plugins/common/eutils.h"
+#include "tests/plugins/eutils_test_data.h"
 #include "tests/plugins/loopback_eutils.h"
 
 namespace qib::lit {
@@ -18,13 +19,6 @@ using test::EutilsRequest;
 using test::EutilsResponse;
 using test::LoopbackEutils;
 using test::SyntheticMedline;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(EutilsClient, SearchTermsAreEncodedAsOneValue) {
   struct Case {
@@ -87,7 +81,7 @@ TEST(EutilsClient, EsearchRepliesOfTheRealService) {
       {"biogo-ncbi__esearch_fieldnotfound.xml", 20, ""},
   };
   for (const Case& c : cases) {
-    std::string reply = ReadFile(std::string(QIB_REAL_DATA) + "/eutils/" + c.file);
+    std::string reply = test::RealDataFile(std::string("eutils/") + c.file);
     ASSERT_FALSE(reply.empty()) << c.file;
     DownloadState state;
     long hits = ReadEsearchReply(reply, state);
@@ -177,7 +171,7 @@ TEST_F(ClientWithServer, BatchesOfFiveThousand) {
 }
 
 TEST_F(ClientWithServer, RealReplyStartingWithAnEmptyLineKeepsEveryRecord) {
-  std::string medline = ReadFile(std::string(QIB_REAL_DATA) + "/eutils/biopython__efetch2_medline.txt");
+  std::string medline = test::RealDataFile("eutils/biopython__efetch2_medline.txt");
   ASSERT_EQ(medline.substr(0, 1), "\n");
   std::string second = "PMID- 2\nFAU - M\xC3\xBC" "ller, Hans\nAU  - M\xC3\xBCller H\n";  // no final empty line
   handler_ = [&](const EutilsRequest& r) {

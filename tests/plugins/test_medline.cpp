@@ -8,6 +8,7 @@
 
 #include "import/pluginrecord.h"
 #include "plugins/common/medline.h"
+#include "tests/plugins/eutils_test_data.h"
 
 namespace qib::lit {
 namespace {
@@ -167,15 +168,8 @@ TEST(MedlineParser, FieldCapacitiesKeepWholeUtf8Characters) {
   EXPECT_EQ(Utf8CutLength(p.field[kTitle], 498), 498u);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(MedlineParser, RealExportRecord) {
-  std::string text = ReadFile(std::string(QIB_REAL_DATA) + "/medline/bioruby__20146148_modified.medline");
+  std::string text = test::RealDataFile("medline/bioruby__20146148_modified.medline");
   ASSERT_FALSE(text.empty());
   Parsed p = Parse(text, kPmidToUid | kMeshToKeywords | kIssueInParenthesis);
   EXPECT_EQ(p.result, 1);
