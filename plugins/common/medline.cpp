@@ -289,6 +289,8 @@ int ParseMedlineLine(MedlineParserState& state, std::string_view line, PluginRec
     state.slot = kind;
     value = SkipBlanks(line.substr(5));
   }
+  // The service wraps long values after a blank; the blank belongs to the joint.
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
   StoreMedlineField(state, record, value, state.slot, continuation);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/ui/dialogids.h"
 #include "import/plugindownloadtarget.h"
+#include "platform/clipboard.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 #include "tests/import/import_test_util.h"
@@ -63,7 +64,7 @@ class DownloadImportTest : public QObject {
     folder_.reset();
   }
 
-  void checkEachStoresThreeRealRecords() {
+  void checkEachStoresThreeRecords() {
     handler_ = [](const EutilsRequest& r) {
       if (r.path == "/esearch.fcgi") return EutilsResponse{200, EsearchReply(3)};
       return EutilsResponse{200, ThreeRealRecords()};
@@ -95,6 +96,28 @@ class DownloadImportTest : public QObject {
     QCOMPARE(Q(fx->Field(1, kFieldDate)), Q(GetTodayShortDate()));
     QVERIFY(!boxes.calls().empty());
     QCOMPARE(Q(boxes.calls().back().text), Q(FormatMessageText(LoadMessageText(297), {3})));
+
+    // The same MEDLINE text imported as a tagged file gives the same fields where
+    // the options agree (no full names, no issue, no UID, no MeSH).
+    SaveDownloadDllOption(folder_->env().settingsFile, u"Litgrab", 0);
+    DownloadHostMemory again;
+    auto download = Fixture(kModeContinuous, again);
+    chooser.answers.push_back({0, false, false});
+    TypeSearch(driver, "mice");
+    QCOMPARE(ImportRecords(download->context), 3);
+    qib::testing::ImportFixture tagged;
+    ScriptedClipboard clipboard;
+    clipboard.content.has_text = true;
+    clipboard.content.text = QString::fromUtf8(ThreeRealRecords().c_str()).toStdU16String();
+    tagged.Settle(kTargetTagged, kModeContinuous, kSourceClipboard);
+    QCOMPARE(ImportRecords(tagged.context), 3);
+    for (int n = 1; n <= 3; ++n) {
+      for (int field : {kFieldAuthors, kFieldTitle, kFieldYear}) QCOMPARE(Q(download->Field(n, field)), Q(tagged.Field(n, field)));
+    }
+    // Sources agree where the record has a journal, volume and pages; an
+    // ahead-of-print record (no volume) keeps its SO text in the download.
+    for (int n = 1; n <= 2; ++n) QCOMPARE(Q(download->Field(n, kFieldSource)), Q(tagged.Field(n, kFieldSource)));
+    QVERIFY(Q(download->Field(3, kFieldSource)).startsWith("Mol Biol Cell. 2023 May 17"));
   }
 
   void failedBatchEndsWithTheReadError() {

@@ -42,6 +42,12 @@ TEST(MedlineParser, PmidTitleAndContinuation) {
   EXPECT_EQ(without.field[kUid], "");
 }
 
+TEST(MedlineParser, WrappedLinesJoinWithOneBlank) {
+  Parsed p = Parse("TI  - Cell motility by \n      deformability \nAU  - Smith J \n\n", 0);
+  EXPECT_EQ(p.field[kTitle], "Cell motility by deformability");
+  EXPECT_EQ(p.field[kAuthors], "Smith J");
+}
+
 TEST(MedlineParser, RecordWithoutFinalLineFeedIsRead) {
   Parsed p = Parse("PMID- 7\nTI  - Last line\n      kept", kPmidToUid);
   EXPECT_EQ(p.result, 1);
