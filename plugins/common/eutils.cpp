@@ -17,8 +17,12 @@
 namespace qib::lit {
 namespace {
 
+// libcurl's global state, made on first use and released when the plug-in is unloaded.
 struct CurlGlobal {
   CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  ~CurlGlobal() { curl_global_cleanup(); }
+  CurlGlobal(const CurlGlobal&) = delete;
+  CurlGlobal& operator=(const CurlGlobal&) = delete;
 };
 
 void EnsureCurl() { static CurlGlobal global; }
