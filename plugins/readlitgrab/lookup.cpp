@@ -146,7 +146,10 @@ LookupQueries BuildLookupQueries(const PluginRecord& wide, uint32_t options, std
       }
     } else {
       std::u16string page = parts.page.substr(0, parts.page.find_first_of(u"- "));
-      q.journalTerm = u"\"" + parts.journal + u"\"[ta] AND " + parts.volume + u"[vi] AND " + page + u"[pg]";
+      // An empty volume (a Source without a colon) adds no volume term.
+      q.journalTerm = u"\"" + parts.journal + u"\"[ta]";
+      if (!parts.volume.empty()) q.journalTerm += u" AND " + parts.volume + u"[vi]";
+      q.journalTerm += u" AND " + page + u"[pg]";
       if (!year.empty()) q.journalTerm += u" AND " + year + u"[dp]";
       if (!surname.empty()) q.authorTerm = q.journalTerm + u" AND " + surname + u"[au]";
       partsPresent = true;

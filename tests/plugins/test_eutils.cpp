@@ -150,6 +150,23 @@ TEST_F(ClientWithServer, SearchSendsOneTermWithHistory) {
   EXPECT_EQ(state_.webEnv, "MCID_T");
 }
 
+TEST_F(ClientWithServer, RealRepliesDriveTheEfetch) {
+  const std::string esearch = test::RealDataFile("eutils/biopython__esearch9_old-dafdd85.xml");
+  const std::string efetch = test::RealDataFile("eutils/biopython__efetch2_medline.txt");
+  handler_ = [&](const EutilsRequest& r) {
+    return EutilsResponse{200, r.path == "/esearch.fcgi" ? esearch : efetch + "\n" + efetch};
+  };
+  ASSERT_EQ(Search("#2"), 2);
+  Walk walk = Run();
+  EXPECT_EQ(walk.records.size(), 2u);
+  auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Param("term"), "#2");
+  EXPECT_EQ(requests[1].path, "/efetch.fcgi");
+  EXPECT_EQ(requests[1].query.rfind("rettype=MEDLINE&retmode=text&retstart=0&retmax=2&db=Pubmed&query_key=19&WebEnv=", 0), 0u);
+  EXPECT_EQ(requests[1].Param("WebEnv"), "NCID_1_214573425_130.14.18.34_9001_1448030770_1520095147_0MetA0_S_MegaStore_F_1");
+}
+
 TEST_F(ClientWithServer, BatchesOfFiveThousand) {
   handler_ = [](const EutilsRequest& r) {
     if (r.path == "/esearch.fcgi") return EutilsResponse{200, EsearchReply(12345)};
