@@ -88,6 +88,8 @@ int RunSearchStringDialog(QWidget* owner, const std::array<std::u16string, kHist
   layout->addWidget(new QLabel(Q(u"検索文字列"), &dialog));
   auto* combo = new QComboBox(&dialog);
   combo->setEditable(true);
+  combo->setCompleter(nullptr);  // the text stays as typed (no completion from the history)
+  combo->setInsertPolicy(QComboBox::NoInsert);
   SetControlId(combo, kLgSearchCombo);
   for (const auto& entry : history) combo->addItem(Q(entry));
   combo->setCurrentIndex(0);
