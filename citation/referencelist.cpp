@@ -211,15 +211,30 @@ int CheckCitationLogWarnings(CitationLog& log, int citations) {
   if (generated.size() >= 2) SortStringIndices(generated, order, 0, static_cast<int>(order.size()) - 1);
   int warnings = 0;
   std::u16string out;
-  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
-    const std::size_t a = static_cast<std::size_t>(order[i]), b = static_cast<std::size_t>(order[i + 1]);
-    if (generated[a] != generated[b]) continue;
-    // Records, not mark texts, decide: "[#1 x]" and "#1" cite the same record.
-    const bool different = records[a] >= 0 && records[b] >= 0 ? records[a] != records[b] : keys[a] != keys[b];
-    if (!different) continue;
-    if (warnings == 0) out += u"\r\n[warnings]\r\n";
-    out += u"Same citation = " + generated[a] + u"\r\n\t" + keys[a] + u", " + keys[b] + u"\r\n";
-    ++warnings;
+  // Each run of equal generated texts warns once for each further record it
+  // stands for (records, not mark texts, decide: "[#1 x]" and "#1" are one).
+  for (std::size_t i = 0; i < order.size();) {
+    std::size_t j = i + 1;
+    while (j < order.size() && generated[static_cast<std::size_t>(order[j])] == generated[static_cast<std::size_t>(order[i])]) ++j;
+    std::vector<std::size_t> members;
+    for (std::size_t k = i; k < j; ++k) members.push_back(static_cast<std::size_t>(order[k]));
+    std::sort(members.begin(), members.end());  // paper order
+    std::vector<std::size_t> distinct;
+    for (std::size_t a : members) {
+      bool seen = false;
+      for (std::size_t d : distinct) {
+        const bool same = records[a] >= 0 && records[d] >= 0 ? records[a] == records[d] : keys[a] == keys[d];
+        if (same) seen = true;
+      }
+      if (!seen) distinct.push_back(a);
+    }
+    for (std::size_t k = 0; k + 1 < distinct.size(); ++k) {
+      if (warnings == 0) out += u"\r\n[warnings]\r\n";
+      out += u"Same citation = " + generated[distinct[k]] + u"\r\n\t" + keys[distinct[k]] + u", " +
+             keys[distinct[k + 1]] + u"\r\n";
+      ++warnings;
+    }
+    i = j;
   }
   if (warnings > 0) {
     if (WriteEncodedText(*log.file, out) < 0 || FlushEncodedText(*log.file) < 0) return -4;
@@ -257,12 +272,25 @@ std::u16string_view StyleRunTag(const TextTagTable& tags, int type) {
 constexpr int kInsertedTags[] = {kTagNewline, kTagTab, kTagItalicStart, kTagBoldStart, kTagUdlineStart,
                                  kTagItalicEnd, kTagBoldEnd, kTagUdlineEnd};
 
+// The author joiner the formatter writes in LaTeX mode; it is already LaTeX.
+constexpr std::u16string_view kLatexAuthorJoiner = u" \\& ";
+
+void ConvertPlain(std::u16string_view piece, const LatexConversion& conversion, bool thebibliography,
+                  std::u16string& out) {
+  for (std::size_t at; (at = piece.find(kLatexAuthorJoiner)) != std::u16string_view::npos;) {
+    ConvertTextForLatex(conversion, piece.substr(0, at), out, thebibliography);
+    out += kLatexAuthorJoiner;
+    piece.remove_prefix(at + kLatexAuthorJoiner.size());
+  }
+  ConvertTextForLatex(conversion, piece, out, thebibliography);
+}
+
 void ConvertSegment(std::u16string_view segment, const TextTagTable& tags, const LatexConversion& conversion,
                     bool thebibliography, std::vector<StyleRun>& runs, std::u16string& out) {
   ParseStyleTags(segment, runs);
   for (const StyleRun& run : runs) {
     std::u16string_view piece = segment.substr(run.start, run.length);
-    if (run.type == kStylePlain) ConvertTextForLatex(conversion, piece, out, thebibliography);
+    if (run.type == kStylePlain) ConvertPlain(piece, conversion, thebibliography, out);
     else out += StyleRunTag(tags, run.type);
   }
 }
