@@ -43,16 +43,16 @@ struct MakeListDialogData {
   int commonHelpTopic = kHelpCommonInfoBase;
 };
 // 1 when Execute was pressed (the choices filled in), else 0.
-using MakeListDialog = std::function<int(WindowHandle owner, MakeListDialogData& data)>;
+using MakeListDialogHook = std::function<int(WindowHandle owner, MakeListDialogData& data)>;
 // QibSetListFile: the list file's name and extension; `encoding` (kOutputAnsi or
 // kOutputUtf16) starts as the processed paper's. 1 after Execute, else 0.
-using SetListFileDialog = std::function<int(WindowHandle owner, std::u16string_view name, int& encoding)>;
+using SetListFileHook = std::function<int(WindowHandle owner, std::u16string_view name, int& encoding)>;
 
 // The dialogs and shell services of the run. An empty dialog counts as cancelled
 // (the LaTeX option dialog: the stored choice is taken).
 struct MakeListHooks {
-  MakeListDialog makeList;
-  SetListFileDialog setListFile;
+  MakeListDialogHook makeList;
+  SetListFileHook setListFile;
   LatexOptionDialog latexOption;
   std::function<void(bool on)> waitCursor;
   std::function<void()> repaintList;
