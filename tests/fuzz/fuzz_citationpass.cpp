@@ -50,7 +50,7 @@ struct Fixture {
     }
     // Record 5 leaves the list as a deleted record does.
     if (db.list.positions.size() > 5) db.list.positions[5] = 0;
-    InitCitationFormat(*formats, nullptr, 0);
+    InitCitationFormat(*formats, nullptr, 1);
   }
 };
 
