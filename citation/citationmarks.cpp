@@ -183,12 +183,17 @@ void CitationParser::RegisterCitation(bool bare) {
       return;
     }
   }
+  if (pass_ == 1 && tables_.limit >= 0 && static_cast<int>(tables_.entries.size()) >= tables_.limit) {
+    copy_.clear();  // never more entries than the counting pass found
+    return;
+  }
   ++entryCount_;
   if (pass_ == 0) {
     copy_.clear();
     return;
   }
-  if ((e.flags & kCiteFlagGroupFirst) && !tables_.entries.empty()) {
+  // "##" never starts a group.
+  if ((e.flags & kCiteFlagGroupFirst) && !(e.flags & kCiteFlagEscape) && !tables_.entries.empty()) {
     tables_.groupStarts.push_back(tables_.records);
     ++tables_.groups;
   }
@@ -716,6 +721,7 @@ int NumberCitations(WindowHandle owner, CitationTables& tables, CitationFormat& 
   int a = 0;
   while (a < entryCount) {
     int b = a + 1;
+    // Escapes carry 0x80 too: they end the group before them but start none.
     while (b < entryCount && (entries[static_cast<std::size_t>(b)].flags & kCiteFlagGroupFirst) == 0) ++b;
     const bool startsGroup = (entries[static_cast<std::size_t>(a)].flags & kCiteFlagGroupFirst) != 0;
     if (numbered) {

@@ -105,6 +105,7 @@ struct CitationTables {
   int groups = 0;                          // groups counted from the second one
   int errors = 0;                          // out-of-range and not-in-list references
   int copiedUnits = 0;                     // units of every text copy (counting pass)
+  int limit = -1;                          // entries the collecting pass may register (-1: any)
   std::unordered_map<int32_t, int> firstPosition;  // id -> first position in ids
   std::size_t unresolvedCursor = 1;        // ids before it hold no unnumbered "?"
 

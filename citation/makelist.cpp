@@ -94,6 +94,12 @@ int CreateOutput(CitationOutputFile& out) {
 
 }  // namespace
 
+void ResetSortRange(SortState& state) {
+  state.listSorted = 0;
+  state.first = 1;
+  state.last = 0;
+}
+
 int MakeCitationOutputNames(std::u16string_view paperPath, CitationOutputNames& names) {
   std::u16string folder, name, extension;
   if (SplitPath(paperPath, nullptr, &folder, &name, &extension) < 0) return -1;
@@ -286,10 +292,7 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   files.kind = kind;
   files.thebibliography = thebibliography;
   const int result = RunPlainTextCitationPass(context, files);
-  // The sort range of the state in use goes back to nothing.
-  database.order.sort.listSorted = 0;
-  database.order.sort.first = 1;
-  database.order.sort.last = 0;
+  ResetSortRange(database.order.sort);
   if (result < 0) {
     // What was written stays; only the separate list goes.
     outputs.DeleteCitationOutput(3);

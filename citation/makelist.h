@@ -14,6 +14,7 @@
 #include "citation/citationformat.h"
 #include "citation/latexconvert.h"
 #include "citation/outputhooks.h"
+#include "core/sortstate.h"
 #include "platform/messagebox.h"
 
 namespace qib {
@@ -66,6 +67,9 @@ struct MakeListSession {
 // The whole run of command 120 on the open database with the current format.
 void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& formats, FolderState& folders,
                       const OutputHooks& outputHooks, const MakeListHooks& hooks, MakeListSession& session);
+
+// The sort range of the state in use back to nothing: not sorted, first 1, last 0.
+void ResetSortRange(SortState& state);
 
 // The output names of a paper: processed paper, log and separate list. -1 when
 // a name would not fit.

@@ -71,7 +71,27 @@ int WriteByteOrderMark(CitationOutputFile& file) {
   return 0;
 }
 
+void SetListOutputMode(ListOutputMode& state, int mode) {
+  if (mode >= 0) {
+    state.saved = state.mode;
+    state.mode = mode;
+  } else {
+    state.mode = state.saved;
+  }
+}
+
 // ---- the citation log ---------------------------------------------------------------
+
+int ReadCitationLogLine(std::u16string_view text, std::size_t& position, std::u16string& line, int room,
+                        int wantLength) {
+  if (position >= text.size()) return -1;
+  std::size_t end = text.find(u"\r\n", position);
+  if (end == std::u16string_view::npos) end = text.size();
+  line.assign(text.substr(position, std::min<std::size_t>(end - position, static_cast<std::size_t>(room))));
+  position = std::min(end + 2, text.size());
+  if (wantLength == 1) return static_cast<int>(line.size());
+  return line == u"[citations]" ? 1 : 0;
+}
 
 int WriteCitationLogHeader(CitationLog& log, std::u16string_view paperPath, std::u16string_view targetPath,
                            const LinkedFileTable& linked) {
@@ -156,13 +176,9 @@ int ReadLogLines(CitationOutputFile& file, std::vector<std::u16string>& lines) {
   } else {
     text = DecodeAnsi(bytes);
   }
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(u"\r\n", start);
-    if (end == std::u16string::npos) end = text.size();
-    lines.push_back(text.substr(start, std::min<std::size_t>(end - start, kLogLineMax)));
-    start = end + 2;
-  }
+  std::size_t position = 0;
+  std::u16string line;
+  while (ReadCitationLogLine(text, position, line, kLogLineMax, 1) >= 0) lines.push_back(line);
   return 0;
 }
 

@@ -45,6 +45,15 @@ constexpr int kListModeText = 0;
 constexpr int kListModeLatex = 1;
 constexpr int kListModeRtf = 2;
 
+// The list mode of a run: the paper's kind, switched to plain text while a
+// plain-text paper's list is written.
+struct ListOutputMode {
+  int mode = kListModeText;
+  int saved = kListModeText;
+};
+// A mode >= 0 saves the current one and sets it; -1 restores the saved one.
+void SetListOutputMode(ListOutputMode& state, int mode);
+
 constexpr int kTextBufferUnits = 16384;   // the run's text work buffer
 constexpr int kGeneratedTextMax = 79;     // an in-text text or a log's generated text
 constexpr int kLabelTemplateMax = 59;     // thebibliography label and in-text templates
@@ -93,6 +102,11 @@ int WriteCitationLogLine(CitationLog& log, std::u16string_view mark, std::u16str
                          int32_t record);
 // Takes and clears the running count.
 int64_t TakeCitationLogCount(CitationLog& log);
+// One line of a log read back from `position` (which it advances): at most
+// `room` characters into `line`. With wantLength 1 the line's length, else 1 for
+// the line "[citations]" and 0 for any other; -1 past the end.
+int ReadCitationLogLine(std::u16string_view text, std::size_t& position, std::u16string& line, int room,
+                        int wantLength);
 // Reads the log back and appends a warning for each two citation lines whose
 // generated texts are equal while their records differ. The number written; 0
 // when there is no citation line; -1 no memory; -4 the log cannot be read back.

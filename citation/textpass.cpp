@@ -221,6 +221,7 @@ class Pass {
   LatexConversion inTextLatex_;
   bool listWritten_ = false;
   bool inGroup_ = false;
+  ListOutputMode listMode_;
 };
 
 int Pass::CopyUnits(int64_t from, int64_t to) {
@@ -241,8 +242,14 @@ int Pass::ParsePaper(int pass) {
   pc.citeCommand = citeCommand_;
   if (pass == 1) {
     const int units = tables_.copiedUnits;
+    const int counted = tables_.limit;
     tables_.Clear();
     tables_.copiedUnits = units;
+    tables_.limit = counted;
+    // Bounded by the counting pass.
+    tables_.entries.reserve(static_cast<std::size_t>(counted) + 2);
+    tables_.texts.reserve(static_cast<std::size_t>(counted) + 2);
+    tables_.ids.reserve(static_cast<std::size_t>(counted) + 2);
   }
   CitationParser parser(pc, tables_, pass);
   const bool latex = files_.kind == kPaperLatex;
@@ -358,15 +365,13 @@ int Pass::WriteList(CitationOutputFile& file) {
   list.settingsFile = ctx_.settingsFile;
   list.settingsFolder = ctx_.settingsFolder;
   // A plain-text paper's list is plain text under a cleared tag table.
-  if (files_.kind == kPaperLatex) {
-    list.listMode = kListModeLatex;
-    listOutput_->Tags = tags_;
-  } else {
-    list.listMode = kListModeText;
-    listOutput_->Tags = TextTagTable{};
-  }
-  if (FlushEncodedText(*files_.processed) < 0) return kListWriteFailed;
-  return WriteReferenceList(list, file);
+  const bool latex = files_.kind == kPaperLatex;
+  if (!latex) SetListOutputMode(listMode_, kListModeText);
+  list.listMode = listMode_.mode;
+  listOutput_->Tags = latex ? tags_ : TextTagTable{};
+  int result = FlushEncodedText(*files_.processed) < 0 ? kListWriteFailed : WriteReferenceList(list, file);
+  if (!latex) SetListOutputMode(listMode_, -1);
+  return result;
 }
 
 int Pass::WriteCitedPaper() {
@@ -470,6 +475,7 @@ int Pass::Run() {
   }
   reader_ = PaperReader(files_.paper, utf16);
   const bool latex = files_.kind == kPaperLatex;
+  listMode_.mode = latex ? kListModeLatex : kListModeText;
   LoadTextTagSettings(ctx_.settingsFile, tags_);
   if (latex) {
     FillLatexTagDefaults(tags_, files_.thebibliography);
@@ -509,16 +515,16 @@ int Pass::Run() {
     ShowMessage(ctx_.owner, kMsgNoCitationNumbers, kMsgKindOk, 0);
     return -1;
   }
+  tables_.limit = counted;
+  if (ctx_.waitCursor) ctx_.waitCursor(true);
+  int collected = 0;
   try {
-    tables_.entries.reserve(static_cast<std::size_t>(counted) + 2);
-    tables_.texts.reserve(static_cast<std::size_t>(counted) + 2);
-    tables_.ids.reserve(static_cast<std::size_t>(counted) + 2);
+    collected = ParsePaper(1);
   } catch (const std::bad_alloc&) {
+    if (ctx_.waitCursor) ctx_.waitCursor(false);
     ShowMessage(ctx_.owner, kMsgOutOfMemory, kMsgKindOk, 0);
     return -1;
   }
-  if (ctx_.waitCursor) ctx_.waitCursor(true);
-  const int collected = ParsePaper(1);
   if (ctx_.waitCursor) ctx_.waitCursor(false);
   if (collected < 0) {
     ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);

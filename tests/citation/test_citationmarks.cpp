@@ -261,7 +261,8 @@ TEST(CitationNumbering, GroupCitationRecordsGroupStarts) {
   CitationFixture f;
   testing::UseFnum(f.Format());
   f.Format().CitationMethod = kMethodGroup;
-  CitationTables t = Numbered(f, u"A #1, #2 and #1. B #3.");
+  // "##" starts no group: its place in the text is no group label.
+  CitationTables t = Numbered(f, u"A #1, #2 and #1. ## B #3.");
   EXPECT_EQ(t.records, 4);
   EXPECT_EQ(t.groupStarts, (std::vector<int>{0, 2, 3}));
 }

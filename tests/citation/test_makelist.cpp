@@ -2,6 +2,8 @@
 // out, byte for byte, through MakeCitationList with scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/citation/citation_fixture.h"
 
 namespace qib {
@@ -325,6 +327,121 @@ TEST(MakeCitationList, SortedAuthorYearList) {
             "A (Lee S, 2001; Smith J, 1990) and (Brown K, 1995).\r\n\r\n\r\n\r\nREFERENCES\r\n"
             "Brown K: Beta. J Chem 3:10-20,1995\r\nLee S: Gamma. Cell 7:100-110,2001\r\n"
             "Smith J: Alpha. J Biol 12:1-5,1990\r\n");
+}
+
+}  // namespace
+}  // namespace qib
+
+namespace qib {
+namespace {
+
+// The paper changed on disk while the pass runs: the outputs are those of the
+// paper as it was read.
+enum class Change { kNone, kTruncate, kExtend, kDelete };
+
+void ChangePaper(const std::string& path, Change change) {
+  switch (change) {
+    case Change::kNone: break;
+    case Change::kTruncate: testing::fs::resize_file(path, 3); break;
+    case Change::kExtend: {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out << " #4 [#2 x] #1#3 ##\r\n";
+      break;
+    }
+    case Change::kDelete: testing::fs::remove(path); break;
+  }
+}
+
+struct Outputs {
+  std::string processed, log;
+  std::vector<std::u16string> messages;
+};
+
+Outputs RunChanged(bool latex, Change change) {
+  CitationFixture f;
+  const std::string paper = latex ? "paper.tex" : "paper.txt";
+  const std::string path = f.dir.Native(paper);
+  if (latex) {
+    testing::UseFay(f.Format());
+    f.hooks.latexOption = [&](WindowHandle, std::u16string&) {
+      ChangePaper(path, change);  // while the list is written
+      return 1;
+    };
+  } else {
+    testing::UseFnum(f.Format());
+    f.Format().SortRequired = 1;
+    f.Format().SortState[kSortWordTarget1] = 3;
+  }
+  const std::u16string unresolved = LoadMessageText(kMsgUnnumberedNotSorted);
+  MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest& request) {
+    if (request.text == unresolved) ChangePaper(path, change);  // while collecting
+    return kIdOk;
+  });
+  f.Run(paper, latex ? "See \\cite{Qdb:3, Qdb:1} and \\cite{U2}.\r\n\\end{document}\r\n"
+                     : "A [#? x] and #3, #1. B #2.\r\n");
+  SetMessageBoxHook(previous);
+  return {f.Read(latex ? "paper2.tex" : "paper2.txt"), f.Read("paper2.log"), {}};
+}
+
+TEST(MakeCitationList, PaperChangedDuringThePassGivesTheOutputsOfThePaperAsRead) {
+  for (bool latex : {false, true}) {
+    const Outputs reference = RunChanged(latex, Change::kNone);
+    ASSERT_NE(reference.processed.find(latex ? "\\item[] Lee S" : "[unsolved]"), std::string::npos)
+        << reference.processed;
+    ASSERT_NE(reference.log.find("[citations]"), std::string::npos);
+    for (Change change : {Change::kTruncate, Change::kExtend, Change::kDelete}) {
+      const Outputs changed = RunChanged(latex, change);
+      // The log names the same folder under another temporary path; compare after it.
+      EXPECT_EQ(changed.processed, reference.processed) << latex << static_cast<int>(change);
+      EXPECT_EQ(changed.log.substr(changed.log.find("[citations]")),
+                reference.log.substr(reference.log.find("[citations]")))
+          << latex << static_cast<int>(change);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qib
+
+namespace qib {
+namespace {
+
+TEST(MakeCitationList, CancelledFormatEditorEndsTheRun) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  int shown = 0;
+  f.outputHooks.formatFirst = [&](WindowHandle, FormatState&, CitationFormat&, bool) {
+    ++shown;
+    return 0;
+  };
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(f.fileDialog.calls().size(), 0u);
+  EXPECT_FALSE(f.Exists("paper2.txt"));
+}
+
+TEST(MakeCitationList, AuthorYearThebibliographyLabelsAndMessage285) {
+  CitationFixture f;
+  testing::UseFay(f.Format());
+  f.choose = [](MakeListDialogData& d) { d.thebibliography = true; };
+  f.Run("paper.tex", "See~\\cite{Qdb:2}.\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Messages().front(), MessageText(kMsgBibliographyCitationForm));
+  EXPECT_EQ(f.Read("paper2.tex"),
+            "See~\\cite{Qdb:2}.\r\n\\begin{thebibliography}{99999}\r\n"
+            "\\bibitem[Brown K, 1995]{Qdb:2} Brown K: Beta. J Chem 3:10-20,1995\r\n\\end{thebibliography}\r\n"
+            "\\end{document}\r\n");
+}
+
+TEST(MakeCitationList, SeparateLatexListIsInputAtTheLastMarker) {
+  CitationFixture f;
+  testing::UseFay(f.Format());
+  f.choose = [](MakeListDialogData& d) { d.separateList = true; };
+  f.Run("x.tex", "\\end{document} #1 \\cite{Qdb:1}.\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Read("x2.tex"), "\\end{document} #1 (Smith J, 1990).\r\n\\input{x2.txt} \\par\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Read("x2.txt"),
+            "\\noindent  REFERENCES\\par  \r\n\\begin{list}{}{}\r\n\\item[] Smith J: Alpha. J Biol 12:1-5,1990\\par  "
+            "\\par \r\n\\end{list}\r\n");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
 }
 
 }  // namespace
