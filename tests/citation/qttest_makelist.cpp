@@ -22,24 +22,16 @@
 #include "core/recordstore.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
+#include "tests/citation/qt_dialog_driver.h"
 #include "platform/profile.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 
 using namespace qib;
+using qib::testing::WhenDialogShows;
 
 namespace {
 
-void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act, int triesLeft = 300) {
-  QTimer::singleShot(10, [name, act, triesLeft] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || !dlg->isVisible() || dlg->objectName() != name) {
-      if (triesLeft > 0) WhenDialogShows(name, act, triesLeft - 1);
-      return;
-    }
-    act(dlg);
-  });
-}
 
 std::string ReadFile(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);

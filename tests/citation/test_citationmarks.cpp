@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& os, const Got& g) {
 enum class Machine { kPlain, kLatex, kRtf };
 
 // Runs one machine over a text (one unit per position) in both passes.
-std::vector<Got> Parse(CitationFixture& f, std::u16string_view text, Machine machine, int* result = nullptr,
+CitationTables Collect(CitationFixture& f, std::u16string_view text, Machine machine, int* result = nullptr,
                        char16_t open = u'[', char16_t close = u']') {
   LinkedFileTable linked;
   InitLinkedFileTable(f.db, linked);
@@ -54,6 +54,12 @@ std::vector<Got> Parse(CitationFixture& f, std::u16string_view text, Machine mac
     if (r == 0) r = parser.Finish(static_cast<int64_t>(text.size()));
   }
   if (result) *result = r;
+  return tables;
+}
+
+std::vector<Got> Parse(CitationFixture& f, std::u16string_view text, Machine machine, int* result = nullptr,
+                       char16_t open = u'[', char16_t close = u']') {
+  const CitationTables tables = Collect(f, text, machine, result, open, close);
   std::vector<Got> got;
   for (const CitationEntry& e : tables.entries) {
     got.push_back({static_cast<int>(e.start), static_cast<int>(e.end), e.flags, e.record,
@@ -170,20 +176,7 @@ TEST(CitationMarks, UnresolvedUnderSortIsDroppedForBareMarks) {
 // ---- numbering ---------------------------------------------------------------
 
 CitationTables Numbered(CitationFixture& f, std::u16string_view text, Machine machine = Machine::kPlain) {
-  LinkedFileTable linked;
-  InitLinkedFileTable(f.db, linked);
-  CitationParserContext pc;
-  pc.database = &f.db;
-  pc.linked = &linked;
-  pc.format = &f.Format();
-  CitationTables tables;
-  CitationParser parser(pc, tables, 1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int64_t at = static_cast<int64_t>(i);
-    if (machine == Machine::kPlain) parser.ParsePlainTextCitationChar(text[i], at, at + 1);
-    else parser.ParseLatexCitationChar(text[i], at, at + 1);
-  }
-  parser.Finish(static_cast<int64_t>(text.size()));
+  CitationTables tables = Collect(f, text, machine);
   SortState sort;
   EXPECT_EQ(NumberCitations(nullptr, tables, f.Format(), sort, {}), 0);
   return tables;
@@ -271,17 +264,7 @@ TEST(CitationNumbering, SortFailureStopsWithMessage78) {
   CitationFixture f;
   testing::UseFay(f.Format());
   f.Format().SortRequired = 1;
-  LinkedFileTable linked;
-  InitLinkedFileTable(f.db, linked);
-  CitationParserContext pc;
-  pc.database = &f.db;
-  pc.linked = &linked;
-  pc.format = &f.Format();
-  CitationTables tables;
-  CitationParser parser(pc, tables, 1);
-  std::u16string text = u"#1 #2";
-  for (std::size_t i = 0; i < text.size(); ++i) parser.ParsePlainTextCitationChar(text[i], i, i + 1);
-  parser.Finish(5);
+  CitationTables tables = Collect(f, u"#1 #2", Machine::kPlain);
   SortState sort;
   auto fail = [](std::span<int32_t>, SortState&) { return -1; };
   EXPECT_EQ(NumberCitations(nullptr, tables, f.Format(), sort, fail), -1);

@@ -29,6 +29,14 @@ class ListRun {
     tables.firstPosition.emplace(record, ++tables.records);
   }
   std::string Write(int mode, bool thebibliography, bool separate = true) {
+    CitationOutputFile file;
+    file.path = f_.dir.File("list.txt");
+    EXPECT_EQ(file.file.Open(file.path, FileOpen::kCreateAlways), kFileOk);
+    WriteTo(file, mode, thebibliography, separate);
+    file.file.Close();
+    return f_.Read("list.txt");
+  }
+  void WriteTo(CitationOutputFile& file, int mode, bool thebibliography, bool separate) {
     output = std::make_unique<OutputState>();
     if (mode == kListModeLatex) {
       LoadTextTagSettings(f_.folders.settingsFile, output->Tags);
@@ -36,9 +44,6 @@ class ListRun {
       FillLatexTagDefaults(output->Tags, thebibliography);
     }
     format = f_.Format();
-    CitationOutputFile file;
-    file.path = f_.dir.File("list.txt");
-    EXPECT_EQ(file.file.Open(file.path, FileOpen::kCreateAlways), kFileOk);
     ReferenceListContext ctx;
     ctx.database = &f_.db;
     ctx.record = &f_.db.buffers->scratch;
@@ -52,8 +57,6 @@ class ListRun {
     ctx.settingsFile = f_.folders.settingsFile;
     ctx.settingsFolder = f_.folders.settingsFolder;
     result = WriteReferenceList(ctx, file);
-    file.file.Close();
-    return f_.Read("list.txt");
   }
 
   CitationTables tables;
@@ -151,17 +154,9 @@ TEST(ReferenceList, FailedWriteIsReported) {
   testing::UseFnum(f.Format());
   ListRun run(f);
   run.Cite(1, u"#1");
-  run.output = std::make_unique<OutputState>();
-  CitationFormat format = f.Format();
   CitationOutputFile file;  // never opened: every write fails
-  ReferenceListContext ctx;
-  ctx.database = &f.db;
-  ctx.record = &f.db.buffers->scratch;
-  ctx.formats = f.formats.get();
-  ctx.format = &format;
-  ctx.output = run.output.get();
-  ctx.tables = &run.tables;
-  EXPECT_EQ(WriteReferenceList(ctx, file), kListWriteFailed);
+  run.WriteTo(file, kListModeText, false, true);
+  EXPECT_EQ(run.result, kListWriteFailed);
   EXPECT_EQ(f.Messages().back(), testing::MessageText(kMsgTextWriteFailed));
 }
 
