@@ -446,3 +446,30 @@ TEST(MakeCitationList, SeparateLatexListIsInputAtTheLastMarker) {
 
 }  // namespace
 }  // namespace qib
+
+namespace qib {
+namespace {
+
+TEST(MakeCitationList, OutputNamingThePaperThroughALinkIsRefused) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  testing::fs::create_symlink(f.dir.Native("paper.txt"), f.dir.Native("paper2.txt"));
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgDamagedFile)}));
+  EXPECT_EQ(f.Read("paper.txt"), kNumPaper);
+  EXPECT_TRUE(testing::fs::is_symlink(f.dir.Native("paper2.txt")));
+}
+
+TEST(MakeCitationList, LatexPaperWithoutMarkerGetsTheListAtTheEnd) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("p.tex", "See \\cite{Qdb:2}.");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgLatexListPlaceUnknown),
+                                                       MessageText(kMsgReferenceListDone)}));
+  EXPECT_EQ(f.Read("p2.tex"),
+            "See [1].\\par  \r\n\\par  \r\n\\par  \r\n\\noindent  REFERENCES\\par  \r\n\\begin{list}{}{}\r\n"
+            "\\item[1.]  Brown K: Beta. J Chem 3:10-20,1995\\par  \\par \r\n\\end{list}\r\n");
+}
+
+}  // namespace
+}  // namespace qib
