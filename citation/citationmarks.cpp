@@ -456,8 +456,7 @@ int CitationParser::Finish(int64_t end) {
 
 // ---- LaTeX -------------------------------------------------------------------------
 
-int CitationParser::TexKeyDone(int64_t end, bool last) {
-  (void)last;
+int CitationParser::TexKeyDone(int64_t end) {
   if (key_.empty()) return 0;  // nothing between the separators: no reference
   entry_ = CitationEntry{};
   entry_.start = keyStart_;
@@ -555,7 +554,7 @@ int CitationParser::ParseLatexCitationChar(char16_t c, int64_t start, int64_t en
       return 0;
     case Mode::kTexKeys: {
       if (c == u',' || c == u'}') {
-        if (TexKeyDone(end, c == u'}') < 0) return -1;
+        if (TexKeyDone(end) < 0) return -1;
         if (c == u'}') Forget();
         else nextKey();
         return 0;

@@ -167,7 +167,7 @@ class CitationParser {
   void RegisterCitation(bool bare);
   void Append(std::u16string_view units);
   void StartEntry(int64_t start, std::u16string_view units, int slot);
-  int TexKeyDone(int64_t end, bool last);
+  int TexKeyDone(int64_t end);
   void Forget();
 
   CitationParserContext& context_;
@@ -200,8 +200,8 @@ class CitationParser {
 
 // ---- numbering ----------------------------------------------------------------
 
-// Reads a record of another database for the sort (unused while only slot 0 is
-// reachable).
+// Sorts ids[1..n] of the cited-record table with the sort state's keys; 0 with
+// the state's list-sorted word set on success.
 using CitedSortFunction = std::function<int(std::span<int32_t> ids, SortState& sort)>;
 
 // The numbering after the collecting pass: the terminator, the optional sort

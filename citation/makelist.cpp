@@ -141,7 +141,7 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   const std::u16string lowerExtension = LowerAscii(extension);
   const int kind = lowerExtension == u".tex" ? kPaperLatex : lowerExtension == u".rtf" ? kPaperRtf : kPaperText;
   if (kind == kPaperRtf) {
-    // RTF papers need the RTF pass, which this program does not have yet.
+    // RTF papers are not processed: refused before any output exists.
     ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
     return;
   }

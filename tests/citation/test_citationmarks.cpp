@@ -144,7 +144,9 @@ TEST(CitationMarks, StopsThePass) {
     int r = 0;
     Parse(f, c.text, c.machine, &r);
     EXPECT_EQ(r, -1) << ToUtf8(c.text);
-    if (c.message >= 0) ASSERT_EQ(f.Messages().size(), 1u);
+    if (c.message >= 0) {
+      ASSERT_EQ(f.Messages().size(), 1u);
+    }
   }
   // A UID key without UID keys in the index.
   CitationFixture noUid(false);
@@ -273,7 +275,7 @@ TEST(CitationNumbering, SortFailureStopsWithMessage78) {
 
 TEST(CitationNumbering, SortWordsConvertBothWays) {
   CitationFormat format;
-  for (int i = 0; i < kSortStateWords; ++i) format.SortState[i] = static_cast<int16_t>(i + 3);
+  for (std::size_t i = 0; i < kSortStateWords; ++i) format.SortState[i] = static_cast<int16_t>(i + 3);
   SortState s = SortStateFromFormat(format);
   EXPECT_EQ(s.keyRows[0], 3);
   EXPECT_EQ(s.reverseBits, 12);
