@@ -295,7 +295,8 @@ int WriteRtfRun(const RtfWriterState& state, std::string_view bytes, std::string
 }
 
 int SplitRunsByCharClass(const RtfWriterState& state, std::string_view bytes, std::string& out) {
-  if (bytes.size() > static_cast<std::size_t>(kRtfSplitMax)) bytes = bytes.substr(0, kRtfSplitMax);
+  // No cut at kRtfSplitMax: a converted text of up to kRtfConvertMax characters
+  // can take twice as many bytes, and cutting it would lose the end of a record.
   if (bytes.empty()) return kRtfClassLatin;
   // Runs of one font class, in order.
   struct Run {

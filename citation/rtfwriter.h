@@ -28,7 +28,7 @@ constexpr int kRtfClassLetter = 8;      // a single byte above 0x7F that is a le
 
 // Limits.
 constexpr int kRtfConvertMax = 16382;  // longest text ConvertToRtfBytes converts
-constexpr int kRtfSplitMax = 16383;    // most bytes SplitRunsByCharClass splits
+constexpr int kRtfSplitMax = 16383;    // a fixed split buffer's room; SplitRunsByCharClass takes any length
 constexpr int kStyleRunMax = 50;       // runs ParseStyleTags yields
 constexpr int kStyleTagsOpenMax = 4;   // style tags open at once
 constexpr int kFormatSegmentMax = 48;  // segments of one record (a final text piece besides)
