@@ -3,6 +3,8 @@
 // database in a temporary folder.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,6 +40,14 @@ std::string ReadFile(const QString& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Pictures for a person to look at, in screenshots/ of the test build folder.
+void SaveShot(QWidget* widget, const QString& name) {
+  QDir dir(QCoreApplication::applicationDirPath());
+  dir.mkpath(QStringLiteral("screenshots"));
+  QCoreApplication::processEvents();
+  QVERIFY(widget->grab().save(dir.filePath(QStringLiteral("screenshots/") + name)));
 }
 
 void WriteFile(const QString& path, const std::string& bytes) {
@@ -114,6 +124,7 @@ class MakeListTest : public QObject {
       auto* log = FindControl<QCheckBox>(dlg, kIdMakeListLog);
       QVERIFY(log->isEnabled() && log->isChecked());
       QVERIFY(!FindControl<QCheckBox>(dlg, kIdMakeListBibliography)->isEnabled());
+      SaveShot(dlg, QStringLiteral("makelist.png"));
       FindControl<QPushButton>(dlg, kIdMakeListCommonInfo)->click();
       auto* separate = FindControl<QCheckBox>(dlg, kIdMakeListSeparate);
       separate->setFocus();
@@ -121,6 +132,7 @@ class MakeListTest : public QObject {
       QVERIFY(separate->isChecked());
       WhenDialogShows(QStringLiteral("QibSetListFile"), [&](QDialog* list) {
         sawListFile = true;
+        SaveShot(list, QStringLiteral("setlistfile.png"));
         QCOMPARE(FindControl<QLineEdit>(list, kIdListFileName)->text(), QStringLiteral("paper3.txt"));
         QVERIFY(FindControl<QRadioButton>(list, kIdListFileAnsi)->isChecked());
         FindControl<QRadioButton>(list, kIdListFileUnicode)->click();
@@ -154,6 +166,7 @@ class MakeListTest : public QObject {
       QVERIFY(FindControl<QCheckBox>(dlg, kIdMakeListBibliography)->isEnabled());
       WhenDialogShows(QStringLiteral("QibSetLaTeXOption"), [&](QDialog* options) {
         sawOptions = true;
+        SaveShot(options, QStringLiteral("setlatexoption.png"));
         auto* edit = FindControl<QLineEdit>(options, kIdLatexReserved);
         edit->setFocus();
         edit->selectAll();
