@@ -1,7 +1,6 @@
 // The database and partial-file information: the texts the dialogs show and the
 // comment change, byte for byte in the main header and the partial file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>
