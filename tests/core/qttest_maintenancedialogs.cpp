@@ -28,55 +28,20 @@
 #include "platform/progress.h"
 #include "platform/qt/qtext.h"
 #include "platform/scripted_hooks.h"
+#include "tests/core/dialog_driver.h"
 #include "tests/core/storage_bytes.h"
 
 using namespace qib;
 
 namespace {
 
-void CloseModal() {
-  if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
-}
-
-// Runs `step` once `ready` holds; a failed step or a wait that runs out closes the
-// modal dialog, so that no test waits on it.
-void When(std::function<bool()> ready, std::function<void()> step, int triesLeft = 300) {
-  QTimer::singleShot(10, [ready, step, triesLeft] {
-    if (ready()) {
-      step();
-      if (QTest::currentTestFailed()) CloseModal();
-    } else if (triesLeft > 0) {
-      When(ready, step, triesLeft - 1);
-    } else {
-      CloseModal();
-      QFAIL("the expected dialog did not come up");
-    }
-  });
-}
-
-void WhenDialog(const QString& templateName, std::function<void(QDialog*)> check) {
-  When(
-      [templateName] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dlg != nullptr && dlg->isVisible() && dlg->objectName() == templateName;
-      },
-      [check] { check(qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
-}
-
-template <class T>
-T* Ctl(QWidget* dlg, int id) {
-  T* control = FindControl<T>(dlg, id);
-  if (control == nullptr) qWarning("control %d missing in %s", id, qPrintable(dlg->objectName()));
-  return control;
-}
+using testing::Click;
+using testing::Ctl;
+using testing::WhenDialog;
 
 QString LabelText(QWidget* dlg, int id) {
   auto* label = Ctl<QLabel>(dlg, id);
   return label ? label->text() : QStringLiteral("<missing>");
-}
-
-void Click(QWidget* dlg, int id) {
-  if (auto* button = Ctl<QAbstractButton>(dlg, id)) button->click();
 }
 
 std::vector<std::u16string> Shown(const ScriptedMessageBox& boxes) {

@@ -78,6 +78,12 @@ class OverflowCheckTest : public ::testing::Test {
     WriteBytes(Qib(), bytes);
   }
   void Open() { ASSERT_EQ(kOpenDatabase, qib::testing::Open(*state_, dir_.File("Test.qib"))); }
+  // The list command, with the result dialog's figures caught.
+  int RunCommand(OverflowCheckReport& report) {
+    DatabaseCheckHooks hooks;
+    hooks.showResult = [&](const OverflowCheckReport& r) { report = r; };
+    return RunDatabaseCheck(nullptr, *state_, hooks);
+  }
   int Check(OverflowCheckCounters& counters) {
     auto copy = std::make_unique<RecordBuffer>();
     return CheckOverflowFile(nullptr, *state_, state_->buffers->scratch, *copy, counters);
@@ -97,9 +103,7 @@ TEST_F(OverflowCheckTest, DatabaseWithoutOverflowReportsZeroAndLeavesTheOverflow
   const std::string qibBefore = ReadBytes(Qib());
   Open();
   OverflowCheckReport report;
-  DatabaseCheckHooks hooks;
-  hooks.showResult = [&](const OverflowCheckReport& r) { report = r; };
-  EXPECT_EQ(kCheckCompleted, RunDatabaseCheck(nullptr, *state_, hooks));
+  EXPECT_EQ(kCheckCompleted, RunCommand(report));
   EXPECT_EQ(3, report.recordTotal);
   EXPECT_EQ(0, report.deletedRecords);
   EXPECT_EQ(0, report.recordsWithOverflow);
@@ -422,9 +426,7 @@ TEST_F(OverflowCheckTest, DeletedChainIsRepairedBeforeTheCheck) {
   PatchQib(2 * kMainBlock, -1);
   Open();
   OverflowCheckReport report;
-  DatabaseCheckHooks hooks;
-  hooks.showResult = [&](const OverflowCheckReport& r) { report = r; };
-  EXPECT_EQ(kCheckCompleted, RunDatabaseCheck(nullptr, *state_, hooks));
+  EXPECT_EQ(kCheckCompleted, RunCommand(report));
   EXPECT_EQ(3, report.recordTotal);
   EXPECT_EQ(1, report.deletedRecords);
   EXPECT_EQ((std::vector<int>{1, 3}), ListOrder(*state_));
