@@ -210,11 +210,13 @@ FileInformationDialog MakeFileInformationDialog(WindowHandle owner, std::functio
   };
 }
 
+void ShowOverflowCheckResult(WindowHandle owner, const OverflowCheckReport& report) {
+  QibCheckOverflowDialog dialog(ToQWidget(owner), report);
+  dialog.exec();
+}
+
 std::function<void(const OverflowCheckReport&)> MakeOverflowCheckResultDialog(WindowHandle owner) {
-  return [owner](const OverflowCheckReport& report) {
-    QibCheckOverflowDialog dialog(ToQWidget(owner), report);
-    dialog.exec();
-  };
+  return [owner](const OverflowCheckReport& report) { ShowOverflowCheckResult(owner, report); };
 }
 
 MakeIndexDialog MakeMakeIndexDialog(WindowHandle owner) {

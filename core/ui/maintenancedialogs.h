@@ -79,6 +79,9 @@ class QibMakeIndexResultDialog : public QibDialogBase {
   QibMakeIndexResultDialog(QWidget* parent, int recordsRead, long keysWritten);
 };
 
+// Shows QibCheckOverflow with the figures of a check.
+void ShowOverflowCheckResult(WindowHandle owner, const OverflowCheckReport& report);
+
 // The engines' dialog callbacks over these dialogs.
 FileInformationDialog MakeFileInformationDialog(WindowHandle owner, std::function<void(int topic)> showHelp = {});
 std::function<void(const OverflowCheckReport&)> MakeOverflowCheckResultDialog(WindowHandle owner);
