@@ -73,11 +73,15 @@ int WalkFreeChain(BlockFile& overflow, std::vector<int16_t>& owners, OverflowChe
   return 0;
 }
 
-// Step 5: every block neither claimed nor on the chain is freed. Returns how many
-// were freed.
+// Step 5: every block neither claimed nor on the chain is freed. Only blocks the
+// file really holds count: a header that counts more blocks than the file has must
+// not make the repair write free links past its end. Returns how many were freed.
 int FreeOrphans(BlockFile& overflow, std::vector<int16_t>& owners, OverflowCheckCounters& counters) {
+  const int64_t size = overflow.handle.Size();
+  const int64_t existing = overflow.header.blockSize > 0 && size > 0 ? size / overflow.header.blockSize - 1 : 0;
+  const size_t end = static_cast<size_t>(std::clamp<int64_t>(existing + 1, 1, static_cast<int64_t>(owners.size())));
   int freed = 0;
-  for (size_t b = 1; b < owners.size(); ++b) {
+  for (size_t b = 1; b < end; ++b) {
     if (owners[b] != kOwnerNone) continue;
     ++counters.orphansFound;
     if (FreeBlock(overflow, static_cast<int>(b)) < 0) {

@@ -238,6 +238,18 @@ TEST_F(OverflowCheckTest, FreeCountIsTheChainLengthWhateverTheHeaderSaid) {
   EXPECT_EQ(2, state_->file.overflow.header.freeCount);
 }
 
+TEST_F(OverflowCheckTest, HeaderCountingMoreBlocksThanTheFileHoldsFreesOnlyRealBlocks) {
+  BuildThreeBlocks();
+  PatchOvf(8, 40);  // blocks in use: 40, while the file holds 3
+  const size_t size = ReadBytes(Ovf()).size();
+  Open();
+  OverflowCheckCounters c;
+  EXPECT_EQ(kCheckCompleted, Check(c));
+  EXPECT_EQ(0, c.orphansFound);
+  EXPECT_EQ(2, c.freeBlocks);
+  EXPECT_EQ(size, ReadBytes(Ovf()).size());
+}
+
 // A record whose List start word points into its Comment is rebuilt with a
 // consistent layout; its new blocks never come from a block that another record
 // holds, even when the damaged free list offers one; every other record stays
