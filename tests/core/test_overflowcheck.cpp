@@ -314,6 +314,46 @@ TEST_F(OverflowCheckTest, RecordOfABrokenLayoutIsRebuiltWithoutTouchingOtherReco
   EXPECT_EQ(OneBlockComment(u'a'), FieldOf(1, kFieldComment));
 }
 
+// The layout test sees a List that starts inside the Comment. Rebuilding keeps
+// every field, the record's own Date and its groups, and applies the storing rules
+// again (the Japanese flag from the Authors, the List rule).
+TEST(RebuildRecordFieldsTest, FieldsComeBackInAConsistentLayout) {
+  FixedToday today;
+  auto buffer = std::make_unique<RecordBuffer>();
+  auto copy = std::make_unique<RecordBuffer>();
+  Fill(*buffer, {{kFieldAuthors, u"山田 太郎, 鈴木 花子"},
+                 {kFieldTitle, u"題名"},
+                 {kFieldSource, u"医学雑誌 12(3): 45-67."},
+                 {kFieldYear, u"1998"},
+                 {kFieldKeywords, u"alpha; beta"},
+                 {kFieldComment, u"a comment"},
+                 {kFieldList, u"Yamada"},
+                 {kFieldRemark, u"remark"},
+                 {kFieldMemo, u"memo"},
+                 {kFieldNote, u"note"},
+                 {kFieldUid, u"PMID1"}});
+  SetRecordField(*buffer, u"99/01/02", kFieldDate);
+  SetGroupFromCodeText(*buffer, u"KB");
+  buffer->recordNumber = 7;
+  std::vector<std::u16string> before;
+  for (int f = 0; f < kFieldCount; ++f) before.emplace_back(GetFieldText(*buffer, f));
+  ASSERT_TRUE(IsRecordLayoutConsistent(*buffer));
+  buffer->start[kFieldList] = buffer->start[kFieldComment] + 2;  // List inside the Comment
+  ASSERT_FALSE(IsRecordLayoutConsistent(*buffer));
+  buffer->start[kFieldList] = buffer->start[kFieldMemo] - 1 - static_cast<int>(before[kFieldList].size());
+  ASSERT_TRUE(IsRecordLayoutConsistent(*buffer));
+  buffer->image[kWordFlags] &= static_cast<uint16_t>(~kRecordJapanese);  // to be derived again
+
+  RebuildRecordFields(*buffer, *copy);
+  EXPECT_TRUE(IsRecordLayoutConsistent(*buffer));
+  EXPECT_EQ(7, buffer->recordNumber);
+  EXPECT_EQ(0, buffer->overflowCount);
+  for (int f = 0; f < kFieldCount; ++f) EXPECT_EQ(before[f], GetFieldText(*buffer, f)) << f;
+  EXPECT_TRUE(IsJapaneseRecord(*buffer));
+  EXPECT_EQ(kGroupBook, RecordFlags(*buffer) & kGroupAllBits);
+  EXPECT_EQ(buffer->end, buffer->start[kFieldNote] + 5);
+}
+
 // Damage that makes the check give up: the status says why, and neither file is
 // changed by the walk or the orphan step.
 struct FatalCase {
