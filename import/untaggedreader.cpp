@@ -84,8 +84,8 @@ void StoreField(ImportRun& run, char16_t letter, std::u16string_view text) {
   int item = FindUntaggedItem(letter);
   if (item < 0) return;
   const UntaggedItem& it = UntaggedItemTable[item];
-  if (it.kind == kItemSourcePart) StorePart(run, letter, text);
-  else if (it.kind == kItemField) SetRecordField(*run.record, text, it.field);
+  if (it.kind == kUntaggedItemSourcePart) StorePart(run, letter, text);
+  else if (it.kind == kUntaggedItemField) SetRecordField(*run.record, text, it.field);
 }
 
 int RecordResult(const ImportRun& run) { return run.storing ? kReadRecord : kReadEnd; }

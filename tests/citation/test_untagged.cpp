@@ -23,8 +23,8 @@ std::vector<std::u16string> Texts(const ScriptedMessageBox& boxes) {
 TEST(UntaggedItems, LettersMatchWithoutCaseAndNameTheirFields) {
   EXPECT_EQ(FindUntaggedItem(u'a'), FindUntaggedItem(u'A'));
   EXPECT_EQ(UntaggedItemTable[FindUntaggedItem(u'u')].field, kFieldUid);
-  EXPECT_EQ(UntaggedItemTable[FindUntaggedItem(u'P')].kind, kItemSourcePart);
-  EXPECT_EQ(UntaggedItemTable[FindUntaggedItem(u'?')].kind, kItemIgnored);
+  EXPECT_EQ(UntaggedItemTable[FindUntaggedItem(u'P')].kind, kUntaggedItemSourcePart);
+  EXPECT_EQ(UntaggedItemTable[FindUntaggedItem(u'?')].kind, kUntaggedItemIgnored);
   EXPECT_EQ(FindUntaggedItem(u'Z'), -1);
   EXPECT_EQ(FindUntaggedItem(u'\t'), -1);
 }
