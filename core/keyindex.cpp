@@ -149,6 +149,15 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
 // A new node block: from the free list first, else from the end of the file.
 int AllocateIndexNode(IndexFile& index) { return AllocateBlock(index.file, 1); }
 
+// True when `nodes` new nodes can be had: free blocks plus blocks left below the
+// header's maximum.
+bool HasRoomForNodes(const IndexFile& index, int nodes) {
+  const BlockFileHeader& h = index.file.header;
+  int free = h.freeHead == kBlockLinkEnd ? 0 : std::max<int>(h.freeCount, 1);
+  int left = std::max(0, h.maxBlocks - h.blocksInUse);
+  return free + left >= nodes;
+}
+
 int FreeIndexNode(IndexFile& index, int block) {
   index.cache->Drop(index.identity, block);
   return FreeBlock(index.file, block);
@@ -300,10 +309,37 @@ int DeleteFrom(IndexFile& index, int block, std::u16string_view key, int record,
 
 // ---- Walk ----
 
+// Marks a node entered by the walk; false when the current run entered it before.
+bool MarkWalkNode(IndexFile& index, int node) {
+  size_t bits = static_cast<size_t>(std::max<int>(index.file.header.blocksInUse, 0)) + 1;
+  if (index.walkSeen.size() * 64 < bits) index.walkSeen.resize((bits + 63) / 64, 0);
+  if (node < 0 || static_cast<size_t>(node) >= index.walkSeen.size() * 64) return true;
+  uint64_t& word = index.walkSeen[static_cast<size_t>(node) / 64];
+  uint64_t bit = uint64_t{1} << (node % 64);
+  if (word & bit) return false;
+  word |= bit;
+  return true;
+}
+
+// Starts a run of the walk in `direction`: on a fresh walk, or when the direction
+// changes, the nodes entered and the entries delivered are counted afresh (the
+// nodes on the stack count as entered).
+void BeginWalkRun(IndexFile& index, int direction) {
+  if (index.depth > 0 && index.walkDirection == direction) return;
+  index.walkDirection = direction;
+  index.walkDelivered = 0;
+  std::fill(index.walkSeen.begin(), index.walkSeen.end(), uint64_t{0});
+  for (int i = 0; i < index.depth; ++i) MarkWalkNode(index, index.walk[i].node);
+}
+
 int PushLevel(IndexFile& index, int node, int slot) {
   if (index.depth >= kIndexMaxDepth) {
     index.depth = 0;
     return kStorageFailed;
+  }
+  if (!MarkWalkNode(index, node)) {  // a node met twice: the tree is damaged
+    index.depth = 0;
+    return kStorageFreeNode;
   }
   index.walk[index.depth].node = static_cast<int16_t>(node);
   index.walk[index.depth].slot = static_cast<int16_t>(slot);
@@ -311,7 +347,12 @@ int PushLevel(IndexFile& index, int node, int slot) {
   return 0;
 }
 
-int Deliver(const IndexEntry& e, std::u16string& key) {
+int Deliver(IndexFile& index, const IndexEntry& e, std::u16string& key) {
+  // More entries than the blocks in use can hold: the tree is damaged.
+  if (++index.walkDelivered > std::max<int>(index.file.header.blocksInUse, 0) * kIndexNodeEntries) {
+    index.depth = 0;
+    return kStorageFreeNode;
+  }
   key.assign(KeyOf(e));
   return e.value;
 }
@@ -474,6 +515,7 @@ int InsertIndexKey(IndexFile& index, std::u16string_view key, int record) {
     int pos;
   } path[kIndexMaxDepth];
   int levels = 0;
+  int fullRun = 0;  // full nodes at the bottom of the path: each splits
   IndexNode n;
   for (int b = index.root; b != 0;) {
     if (levels >= kIndexMaxDepth) return kStorageFailed;
@@ -482,8 +524,13 @@ int InsertIndexKey(IndexFile& index, std::u16string_view key, int record) {
     int pos = SearchNode(n, cut, record, mode, nullptr);
     if (pos < 0) return kStorageFailed;
     path[levels++] = {b, pos};
+    fullRun = n.count >= kIndexNodeEntries ? fullRun + 1 : 0;
     b = ChildAt(n, pos);
   }
+  // Every split takes a new node, and a split root (or the first node) one more.
+  // Refused before anything is written, so a full file loses no key it holds.
+  int needed = fullRun + (fullRun == levels ? 1 : 0);
+  if (!HasRoomForNodes(index, needed)) return kIndexFull;
   IndexEntry carry;
   carry.value = static_cast<int16_t>(record);
   carry.right = 0;
@@ -549,6 +596,7 @@ void ResetIndexWalk(IndexFile& index) { index.depth = 0; }
 int PositionIndexWalk(IndexFile& index, std::u16string_view key) {
   index.depth = 0;
   if (!Usable(index)) return kStorageFailed;
+  BeginWalkRun(index, 0);
   std::u16string_view cut = CutKey(index, key);
   IndexNode n;
   for (int b = index.root; b != 0;) {
@@ -563,6 +611,7 @@ int PositionIndexWalk(IndexFile& index, std::u16string_view key) {
 
 int NextIndexKey(IndexFile& index, std::u16string& key) {
   if (!Usable(index)) return kStorageFailed;
+  BeginWalkRun(index, 1);
   IndexNode n;
   int child = index.root;
   int loaded = LoadWalkTop(index, n);
@@ -586,7 +635,7 @@ int NextIndexKey(IndexFile& index, std::u16string& key) {
     IndexWalkLevel& top = index.walk[index.depth - 1];
     if (top.slot + 1 < n.count) {
       ++top.slot;
-      return Deliver(n.entries[top.slot], key);
+      return Deliver(index, n.entries[top.slot], key);
     }
     --index.depth;
   }
@@ -595,6 +644,7 @@ int NextIndexKey(IndexFile& index, std::u16string& key) {
 
 int PreviousIndexKey(IndexFile& index, std::u16string& key) {
   if (!Usable(index)) return kStorageFailed;
+  BeginWalkRun(index, -1);
   IndexNode n;
   int child = index.root;
   int loaded = LoadWalkTop(index, n);
@@ -625,7 +675,7 @@ int PreviousIndexKey(IndexFile& index, std::u16string& key) {
     int previous = inner ? top.slot : top.slot - 1;
     if (previous >= 0 && previous < n.count) {
       top.slot = static_cast<int16_t>(previous);
-      return Deliver(n.entries[previous], key);
+      return Deliver(index, n.entries[previous], key);
     }
     --index.depth;
     inner = true;

@@ -334,8 +334,9 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
     buffer.changed = 0;
     return -1;
   }
-  if (UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord) < 0)
-    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+  BeginIndexUpkeepRun(state);
+  ReportIndexUpkeepFailure(owner, state,
+                           UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord));
   if (state.file.stateFlags & kDbPartialMode) {
     state.file.changeFlags &= ~kDbPartialChanged;
     WritePartialFile(owner, state, state.file.partial, 1, false);
@@ -349,12 +350,8 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
 // ---- Index keys ----
 
 std::u16string AuthorsFirstPart(std::u16string_view authors, const FieldSplitMarkers& markers) {
-  std::u16string text(authors.substr(0, std::min<size_t>(authors.size(), kListTextMax)));
-  if (!markers.author.empty()) {
-    int position = FindTextExact(markers.author.c_str(), text.c_str());
-    if (position > 0) text.resize(position - 1);
-  }
-  return text;
+  std::u16string_view text = authors.substr(0, std::min<size_t>(authors.size(), kListTextMax));
+  return std::u16string(CutFirstFieldPart(text, markers.author));
 }
 
 std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
@@ -410,10 +407,32 @@ std::u16string MakeRecordVerifyKey(const DatabaseState& state, std::u16string_vi
 
 namespace {
 
-// Inserts `key` for the record; "already present" and "empty key" are not failures.
-bool InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
+// The first slot of message 129 when a key found the index file full.
+constexpr char16_t kIndexFullText[] = u"インデックスファイルが一杯です";
+
+// Inserts `key` for the record: 0 (inserted; "already present" and "empty key"
+// are not failures), kIndexUpkeepFull when the file has no room for it (the first
+// record and key of the run are kept for the message), or the insert's failure.
+int InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
   int r = InsertIndexKey(index, key, recordNumber);
-  return r >= 0 || r == kStorageFailed || r == kIndexEmptyKey;
+  if (r >= 0 || r == kStorageFailed || r == kIndexEmptyKey) return 0;
+  if (r == kIndexFull) {
+    if (index.fullRecord == 0) {
+      index.fullRecord = recordNumber;
+      index.fullKey.assign(key.substr(0, std::min<size_t>(key.size(), std::max(index.keyLength - 1, 0))));
+    }
+    return kIndexUpkeepFull;
+  }
+  return r;
+}
+
+// Keeps the first failure of an upkeep, a full index only when nothing else failed.
+void NoteFailure(int& result, int code, int failure) {
+  if (failure == kIndexUpkeepFull) {
+    if (result == 0) result = kIndexUpkeepFull;
+  } else if (result == 0 || result == kIndexUpkeepFull) {
+    result = code;
+  }
 }
 
 void FinishIndexUpdate(IndexFile& index, int flush) { WriteIndexFileHeader(index, flush); }
@@ -436,11 +455,15 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
       ++a;
     }
   }
-  for (const std::u16string& key : added)
-    if (!InsertKey(*index, key, recordNumber)) return kListKeyInsert;
+  bool full = false;
+  for (const std::u16string& key : added) {
+    int r = InsertKey(*index, key, recordNumber);
+    if (r == kIndexUpkeepFull) full = true;
+    else if (r < 0) return kListKeyInsert;
+  }
   for (const std::u16string& key : removed)
     if (DeleteIndexKey(*index, key, recordNumber) < 0) return kListKeyDelete;
-  return 0;
+  return full ? kIndexUpkeepFull : 0;
 }
 
 int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
@@ -457,15 +480,14 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
   if ((mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors)) {
     std::u16string now = AuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
     std::u16string before = AuthorsFirstPart(oldField(kFieldAuthors), state.markers);
-    if (UpdateListKeys(state, now, before, recordNumber, kFieldAuthors) < 0 && result == 0)
-      result = kIndexAuthorFailed;
+    int r = UpdateListKeys(state, now, before, recordNumber, kFieldAuthors);
+    if (r < 0) NoteFailure(result, kIndexAuthorFailed, r);
     changed = true;
   }
   if ((mask & (1 << kFieldKeywords)) && (flags & kIndexKeywords)) {
-    if (UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
-                       kFieldKeywords) < 0 &&
-        result == 0)
-      result = kIndexKeywordFailed;
+    int r = UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
+                           kFieldKeywords);
+    if (r < 0) NoteFailure(result, kIndexKeywordFailed, r);
     changed = true;
   }
   if ((mask & kVerifyMaskBits) && (flags & kIndexVerify)) {
@@ -477,17 +499,38 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
       before = MakeRecordVerifyKey(state, oldField(kFieldAuthors), oldField(kFieldSource), oldField(kFieldYear),
                                    oldField(kFieldUid));
     if (newRecord || old == nullptr) {
-      if (!now.empty() && !InsertKey(*index, now, recordNumber) && result == 0) result = kIndexVerifyInsert;
+      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
+      if (r < 0) NoteFailure(result, kIndexVerifyInsert, r);
     } else if (before.empty() || now.empty() || !SameKey(before, now)) {
-      bool ok = true;
-      if (!before.empty() && DeleteIndexKey(*index, before, recordNumber) < 0) ok = false;
-      if (!now.empty() && !InsertKey(*index, now, recordNumber)) ok = false;
-      if (!ok && result == 0) result = kIndexVerifyUpdate;
+      if (!before.empty() && DeleteIndexKey(*index, before, recordNumber) < 0)
+        NoteFailure(result, kIndexVerifyUpdate, kIndexVerifyUpdate);
+      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
+      if (r < 0) NoteFailure(result, kIndexVerifyUpdate, r);
     }
     changed = true;
   }
   if (changed) FinishIndexUpdate(*index, flush);
   return result;
+}
+
+void BeginIndexUpkeepRun(DatabaseState& state) {
+  IndexFile& index = state.file.index;
+  index.fullRecord = 0;
+  index.fullKey.clear();
+  index.fullReported = false;
+}
+
+void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result) {
+  if (result >= 0) return;
+  IndexFile& index = state.file.index;
+  if (result != kIndexUpkeepFull) {
+    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+    return;
+  }
+  if (index.fullReported) return;
+  index.fullReported = true;
+  ShowFormattedMessage(owner, kMsgIndexBuildError, kIndexFullText, index.fullRecord, index.fullKey.c_str(),
+                       kMsgKindOk);
 }
 
 int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNumber, int fieldKind) {
