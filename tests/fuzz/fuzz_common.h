@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/messagebox.h"
 #include "platform/text.h"
 
 // Writes the target's seed files into `folder` (defined by a target that has seeds).
@@ -21,11 +22,26 @@ namespace qib::fuzz {
 
 namespace fs = std::filesystem;
 
-// A folder of this process, removed at exit.
+// Message boxes answer with their default button and print nothing, so that the
+// fuzzers run quietly and fast.
+inline const bool kQuietMessages = [] {
+  SetMessageBoxHook([](const MessageBoxRequest& request) {
+    int count = MessageButtonCount(request.buttons);
+    int index = request.defaultButton >= 0 && request.defaultButton < count ? request.defaultButton : 0;
+    return MessageButtonId(request.buttons, index);
+  });
+  return true;
+}();
+
+// A folder of this process, removed at exit. In memory (/dev/shm) where there is
+// one, since the engines flush what they write and a disk flush per input would
+// slow the fuzzers down a hundredfold.
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "qibfuzzXXXXXX").string();
+    std::error_code ec;
+    fs::path base = access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
+    std::string pattern = (base / "qibfuzzXXXXXX").string();
     char* made = mkdtemp(pattern.data());
     path_ = made ? made : "";
   }

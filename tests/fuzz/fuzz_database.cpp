@@ -1,7 +1,8 @@
 // A database file set taken from the input (main, overflow, index and partial
 // file, split at "#QIBFILE#"): opened (with the deleted-chain check and repair),
 // every record read, the index walked both ways and searched, a record written
-// back, opened again as a partial-file list, and closed.
+// back, the partial file used to select and deselect and listed, the set opened
+// again as a partial-file list, and closed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     db->file.chosenPath = dir.File("T.qib");
     if (OpenDatabase(nullptr, *db, 0) > 0) {
       Exercise(*db);
+      // The partial file used to select and deselect records, and listed.
+      for (int mode : {kPartialLoadSelect, kPartialLoadDeselect}) {
+        BlockFile partial;
+        if (SetBlockFilePath(partial, dir.File("T.prt")) == 0) LoadPartialRecords(nullptr, *db, partial, mode);
+      }
+      std::u16string name, comment;
+      int64_t partialSize = parts.size() > 3 ? static_cast<int64_t>(parts[3].size()) : 0;
+      ReadPartialFileHeader(db->file, FromUtf8(dir.path()), u"T.prt", partialSize, &name, &comment, 0);
+      std::vector<PartialFileEntry> rows;
+      CollectPartialFiles(*db, rows);
       CloseDatabase(nullptr, *db, 0);
     }
     CloseDatabaseFiles(*db);
