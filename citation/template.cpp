@@ -233,6 +233,17 @@ int CompileTemplateChecked(WindowHandle owner, CompiledTemplates& slots, std::u1
   return result;
 }
 
+uint32_t TemplateFieldBits(const TemplateItem* items, int count) {
+  uint32_t bits = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t kind = items[i].kind;
+    const bool field = kind == kItemField || kind == kItemPart1 || kind == kItemPart2 || kind == kItemPart3 ||
+                       kind == kItemWholeField;
+    if (field && items[i].code < 32) bits |= 1u << items[i].code;
+  }
+  return bits;
+}
+
 std::u16string_view CutFieldPart(std::u16string_view text, int part, std::u16string_view marker) {
   switch (part) {
     case kItemPart1: return CutFirstFieldPart(text, marker);

@@ -90,6 +90,10 @@ int CompileTemplateChecked(WindowHandle owner, CompiledTemplates& slots, std::u1
 
 // ---- field parts ----------------------------------------------------------
 
+// The fields the items write or count, as bits by field code (bit f for code f),
+// for a record read of only those fields (ReadRecordFields, core/recordstore.h).
+uint32_t TemplateFieldBits(const TemplateItem* items, int count);
+
 // The cuts themselves (CutFirstFieldPart and its companions) live in
 // core/splitmarkers.h, shared with the key index upkeep.
 // Part 2, 4 or 8 of a text (any other part gives the whole text).

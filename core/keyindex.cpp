@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 
 #include "platform/collate.h"
 
@@ -99,13 +100,23 @@ bool CheckNode(const IndexFile& index, int block, const IndexNode& n) {
   return true;
 }
 
-// Loads block `block` as a node through the cache. 0, -1 (unreadable or damaged), -2 (a free block).
-int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
+// Loads block `block` as a node through the cache and points `out` at the cached
+// node (valid until the cache takes more slots than it has), without copying it.
+// 0, -1 (unreadable or damaged), -2 (a free block). A node written in the open
+// upkeep and not yet on disk comes from the pending nodes.
+int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   if (index.cache == nullptr || !ValidBlock(index, block)) return kStorageFailed;
   NodeCache& cache = *index.cache;
   int slot = cache.Find(index.identity, block);
   if (slot >= 0) {
-    out = cache.Node(slot);
+    out = &cache.Node(slot);
+    return 0;
+  }
+  auto pending = index.pendingNodes.find(block);
+  if (pending != index.pendingNodes.end()) {
+    slot = cache.Take(index.identity, block);
+    cache.Node(slot) = pending->second;
+    out = &cache.Node(slot);
     return 0;
   }
   uint8_t raw[IndexBlockSize(kKeyLengthMax)];
@@ -113,17 +124,29 @@ int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
   if (LoadInt16(raw) != 0) return kStorageFreeNode;
   int16_t count = LoadInt16(raw + 2);
   if (count < 0 || count > kIndexNodeEntries) return kStorageFailed;
-  UnpackNode(index, raw, out);
-  if (!CheckNode(index, block, out)) return kStorageFailed;
   slot = cache.Take(index.identity, block);
-  cache.Node(slot) = out;
+  IndexNode& node = cache.Node(slot);
+  UnpackNode(index, raw, node);
+  if (!CheckNode(index, block, node)) {
+    cache.Drop(index.identity, block);
+    return kStorageFailed;
+  }
+  out = &node;
   return 0;
 }
 
-// Packs and writes a node at once, keeping the cache in step.
-int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
+// The same, copying the node (for a caller that changes it).
+int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
+  const IndexNode* node = nullptr;
+  int r = FindIndexNode(index, block, node);
+  if (r == 0) out = *node;
+  return r;
+}
+
+// Packs a node into block bytes (the rest of the block zero).
+void PackNode(const IndexFile& index, const IndexNode& n, uint8_t* raw) {
   const int kl = index.keyLength;
-  uint8_t raw[IndexBlockSize(kKeyLengthMax)] = {};
+  std::fill(raw, raw + index.file.header.blockSize, uint8_t{0});
   StoreInt16(raw, 0);
   StoreInt16(raw + 2, n.count);
   StoreInt16(raw + 4, n.leftmost);
@@ -134,15 +157,31 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
     StoreInt16(p + 2, e.right);
     for (int k = 0; k < kl - 1 && e.key[k] != 0; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
   }
-  int w = WriteBlock(index.file, block, std::span<const uint8_t>(raw, index.file.header.blockSize));
+}
+
+// Writes a node's bytes to its block now.
+int WriteNodeNow(IndexFile& index, int block, const IndexNode& n) {
+  uint8_t raw[IndexBlockSize(kKeyLengthMax)];
+  PackNode(index, n, raw);
+  return WriteBlock(index.file, block, std::span<const uint8_t>(raw, index.file.header.blockSize));
+}
+
+// Writes a node, keeping the cache in step: at once outside an upkeep, at the
+// upkeep's end inside one (EndIndexUpkeep).
+int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
   NodeCache& cache = *index.cache;
-  if (w < 0) {
-    cache.Drop(index.identity, block);
-    return w;
+  if (index.upkeepDepth > 0) {
+    index.pendingNodes[block] = n;
+  } else {
+    int w = WriteNodeNow(index, block, n);
+    if (w < 0) {
+      cache.Drop(index.identity, block);
+      return w;
+    }
   }
   int slot = cache.Find(index.identity, block);
   if (slot < 0) slot = cache.Take(index.identity, block);
-  cache.Node(slot) = n;
+  if (&cache.Node(slot) != &n) cache.Node(slot) = n;
   return 0;
 }
 
@@ -160,6 +199,15 @@ bool HasRoomForNodes(const IndexFile& index, int nodes) {
 
 int FreeIndexNode(IndexFile& index, int block) {
   index.cache->Drop(index.identity, block);
+  // A node changed in this upkeep reaches its block before the block is freed,
+  // so the freed block holds what a write at every change would have left.
+  auto pending = index.pendingNodes.find(block);
+  if (pending != index.pendingNodes.end()) {
+    IndexNode node = pending->second;
+    index.pendingNodes.erase(pending);
+    int w = WriteNodeNow(index, block, node);
+    if (w < 0) return w;
+  }
   return FreeBlock(index.file, block);
 }
 
@@ -364,9 +412,9 @@ int WalkFail(IndexFile& index, int code) {
 
 // Loads the node on top of the walk: 1, 0 when the walk is empty, or negative
 // (the walk is then emptied).
-int LoadWalkTop(IndexFile& index, IndexNode& n) {
+int LoadWalkTop(IndexFile& index, const IndexNode*& n) {
   if (index.depth == 0) return 0;
-  int r = LoadIndexNode(index, index.walk[index.depth - 1].node, n);
+  int r = FindIndexNode(index, index.walk[index.depth - 1].node, n);
   return r < 0 ? WalkFail(index, r) : 1;
 }
 
@@ -481,6 +529,10 @@ int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplica
 }
 
 void CloseIndexFile(IndexFile& index) {
+  index.pendingNodes.clear();
+  index.upkeepDepth = 0;
+  index.file.deferHeaderWrites = false;
+  index.file.headerWritePending = false;
   if (index.file.IsOpen()) index.file.Close();
   if (index.cache) index.cache->DropFile(index.identity);
   index.depth = 0;
@@ -489,6 +541,28 @@ void CloseIndexFile(IndexFile& index) {
 
 IndexFile* GetDatabaseIndex(IndexFile& index) {
   return (index.openFlag & kIndexOpenFlag) ? &index : nullptr;
+}
+
+void BeginIndexUpkeep(IndexFile& index) {
+  if (index.writeThrough) return;
+  if (index.upkeepDepth++ == 0) index.file.deferHeaderWrites = true;
+}
+
+int EndIndexUpkeep(IndexFile& index) {
+  if (index.writeThrough || index.upkeepDepth <= 0) return 0;
+  if (--index.upkeepDepth > 0) return 0;
+  int result = 0;
+  // In block order; every pending node once, with its last content.
+  for (const auto& [block, node] : index.pendingNodes) {
+    int w = WriteNodeNow(index, block, node);
+    if (w < 0) {
+      if (index.cache) index.cache->Drop(index.identity, block);
+      if (result == 0) result = w;
+    }
+  }
+  index.pendingNodes.clear();
+  int h = FinishDeferredHeader(index.file);
+  return result != 0 ? result : h;
 }
 
 int WriteIndexFileHeader(IndexFile& index, int flush) {
@@ -516,17 +590,18 @@ int InsertIndexKey(IndexFile& index, std::u16string_view key, int record) {
   } path[kIndexMaxDepth];
   int levels = 0;
   int fullRun = 0;  // full nodes at the bottom of the path: each splits
-  IndexNode n;
   for (int b = index.root; b != 0;) {
     if (levels >= kIndexMaxDepth) return kStorageFailed;
-    int r = LoadIndexNode(index, b, n);
+    const IndexNode* node = nullptr;
+    int r = FindIndexNode(index, b, node);
     if (r < 0) return r;
-    int pos = SearchNode(n, cut, record, mode, nullptr);
+    int pos = SearchNode(*node, cut, record, mode, nullptr);
     if (pos < 0) return kStorageFailed;
     path[levels++] = {b, pos};
-    fullRun = n.count >= kIndexNodeEntries ? fullRun + 1 : 0;
-    b = ChildAt(n, pos);
+    fullRun = node->count >= kIndexNodeEntries ? fullRun + 1 : 0;
+    b = ChildAt(*node, pos);
   }
+  IndexNode n;
   // Every split takes a new node, and a split root (or the first node) one more.
   // Refused before anything is written, so a full file loses no key it holds.
   int needed = fullRun + (fullRun == levels ? 1 : 0);
@@ -598,13 +673,13 @@ int PositionIndexWalk(IndexFile& index, std::u16string_view key) {
   if (!Usable(index)) return kStorageFailed;
   BeginWalkRun(index, 0);
   std::u16string_view cut = CutKey(index, key);
-  IndexNode n;
   for (int b = index.root; b != 0;) {
-    int r = LoadIndexNode(index, b, n);
+    const IndexNode* n = nullptr;
+    int r = FindIndexNode(index, b, n);
     if (r < 0) return WalkFail(index, r);
-    int pos = SearchNode(n, cut, 0, SearchMode::kPlain, nullptr);
+    int pos = SearchNode(*n, cut, 0, SearchMode::kPlain, nullptr);
     if ((r = PushLevel(index, b, pos - 1)) < 0) return r;
-    b = ChildAt(n, pos);
+    b = ChildAt(*n, pos);
   }
   return 0;
 }
@@ -612,30 +687,30 @@ int PositionIndexWalk(IndexFile& index, std::u16string_view key) {
 int NextIndexKey(IndexFile& index, std::u16string& key) {
   if (!Usable(index)) return kStorageFailed;
   BeginWalkRun(index, 1);
-  IndexNode n;
+  const IndexNode* n = nullptr;
   int child = index.root;
   int loaded = LoadWalkTop(index, n);
   if (loaded < 0) return loaded;
   if (loaded > 0) {
     IndexWalkLevel& top = index.walk[index.depth - 1];
-    child = (n.leftmost != 0 && top.slot + 1 <= n.count) ? ChildAt(n, top.slot + 1) : 0;
+    child = (n->leftmost != 0 && top.slot + 1 <= n->count) ? ChildAt(*n, top.slot + 1) : 0;
   } else if (child == 0) {
     return 0;
   }
   // Down the leftmost children of the subtree to its first entry.
   while (child != 0) {
-    int r = LoadIndexNode(index, child, n);
+    int r = FindIndexNode(index, child, n);
     if (r < 0) return WalkFail(index, r);
     if ((r = PushLevel(index, child, -1)) < 0) return r;
-    child = n.leftmost;
+    child = n->leftmost;
   }
   // Up while the node has no entry after its slot.
   for (int loadedTop; (loadedTop = LoadWalkTop(index, n)) != 0;) {
     if (loadedTop < 0) return loadedTop;
     IndexWalkLevel& top = index.walk[index.depth - 1];
-    if (top.slot + 1 < n.count) {
+    if (top.slot + 1 < n->count) {
       ++top.slot;
-      return Deliver(index, n.entries[top.slot], key);
+      return Deliver(index, n->entries[top.slot], key);
     }
     --index.depth;
   }
@@ -645,15 +720,15 @@ int NextIndexKey(IndexFile& index, std::u16string& key) {
 int PreviousIndexKey(IndexFile& index, std::u16string& key) {
   if (!Usable(index)) return kStorageFailed;
   BeginWalkRun(index, -1);
-  IndexNode n;
+  const IndexNode* n = nullptr;
   int child = index.root;
   int loaded = LoadWalkTop(index, n);
   if (loaded < 0) return loaded;
   if (loaded > 0) {
     IndexWalkLevel& top = index.walk[index.depth - 1];
     child = 0;
-    if (n.leftmost != 0 && top.slot >= 0 && top.slot <= n.count) {
-      child = ChildAt(n, top.slot);  // the left subtree of the current entry
+    if (n->leftmost != 0 && top.slot >= 0 && top.slot <= n->count) {
+      child = ChildAt(*n, top.slot);  // the left subtree of the current entry
       --top.slot;                    // the walk is now inside child `slot + 1`
     }
   } else if (child == 0) {
@@ -661,11 +736,11 @@ int PreviousIndexKey(IndexFile& index, std::u16string& key) {
   }
   // Down the rightmost children; a leaf is entered past its last entry.
   while (child != 0) {
-    int r = LoadIndexNode(index, child, n);
+    int r = FindIndexNode(index, child, n);
     if (r < 0) return WalkFail(index, r);
-    bool leaf = n.leftmost == 0;
-    if ((r = PushLevel(index, child, leaf ? n.count : n.count - 1)) < 0) return r;
-    child = leaf ? 0 : ChildAt(n, n.count);
+    bool leaf = n->leftmost == 0;
+    if ((r = PushLevel(index, child, leaf ? n->count : n->count - 1)) < 0) return r;
+    child = leaf ? 0 : ChildAt(*n, n->count);
   }
   // In the current node the entry before the slot; above it the entry left of the child.
   bool inner = false;
@@ -673,9 +748,9 @@ int PreviousIndexKey(IndexFile& index, std::u16string& key) {
     if (loadedTop < 0) return loadedTop;
     IndexWalkLevel& top = index.walk[index.depth - 1];
     int previous = inner ? top.slot : top.slot - 1;
-    if (previous >= 0 && previous < n.count) {
+    if (previous >= 0 && previous < n->count) {
       top.slot = static_cast<int16_t>(previous);
-      return Deliver(index, n.entries[previous], key);
+      return Deliver(index, n->entries[previous], key);
     }
     --index.depth;
     inner = true;

@@ -23,6 +23,7 @@
 // delivered; more is damage (-2), never an endless walk.
 #pragma once
 #include <array>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -110,6 +111,13 @@ struct IndexFile {
   int32_t walkDirection = 0;
   std::vector<uint64_t> walkSeen;
   int32_t walkDelivered = 0;
+  // The upkeep of one record (BeginIndexUpkeep .. EndIndexUpkeep): nodes changed
+  // in it, by block, written when it ends; nesting depth.
+  std::map<int, IndexNode> pendingNodes;
+  int32_t upkeepDepth = 0;
+  // Write every change at once even inside an upkeep (the files are the same
+  // either way; this only costs more writes).
+  bool writeThrough = false;
   // Index upkeep in the current command run (see BeginIndexUpkeepRun in
   // core/recordstore.h): the first record and key that found the file full, and
   // whether the user has been told.
@@ -138,6 +146,13 @@ IndexFile* GetDatabaseIndex(IndexFile& index);
 // 40 when exactly one of author and keyword keys is kept and duplicate-check keys
 // are not; 20 otherwise.
 int GetMaxKeysPerRecord(const IndexFile& index);
+// One record's upkeep: between these two calls every changed node and the header
+// are kept in memory, and EndIndexUpkeep writes each changed node once (its last
+// content) and then the header, so the file then holds exactly the bytes that
+// writing at every change would have left. Calls nest; only the outermost End
+// writes. EndIndexUpkeep returns 0 or the first failed write.
+void BeginIndexUpkeep(IndexFile& index);
+int EndIndexUpkeep(IndexFile& index);
 // Copies the index fields into the header copy and writes it; flushes when asked. 0 or negative.
 int WriteIndexFileHeader(IndexFile& index, int flush);
 

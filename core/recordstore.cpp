@@ -99,7 +99,35 @@ int ReadOverflowChain(DatabaseState& state, RecordBuffer& buffer) {
   return 0;
 }
 
-int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
+namespace {
+
+// Whether one of the fields (bits by field code) may lie beyond the main block of
+// the image just read: a packed field lies inside it when the next packed field
+// starts inside it; Note, the last, only when no text lies beyond.
+bool FieldsNeedOverflow(const RecordBuffer& buffer, int mainWords, uint32_t fields) {
+  if (fields & kSourcePartFieldBits) fields |= FieldBit(kFieldSource);
+  if (fields & FieldBit(kFieldList)) {
+    // The List of a record that is not Japanese is its Authors; only a Japanese
+    // record keeps a List text of its own.
+    fields |= FieldBit(kFieldAuthors);
+    if (!IsJapaneseRecord(buffer)) fields &= ~FieldBit(kFieldList);
+  }
+  int starts[10];
+  starts[0] = kWordPacked;
+  for (int k = 0; k < 8; ++k) starts[k + 1] = buffer.image[kWordStartTable + k];
+  for (int i = 0; i < 9; ++i) {
+    if (!(fields & FieldBit(kPackedFields[i]))) continue;
+    if (i == 8) {
+      if (buffer.image[kWordOverflowFlags] & kOverflowTextBeyond) return true;
+      continue;
+    }
+    int next = starts[i + 1];
+    if (next <= starts[i] || next > mainWords) return true;  // beyond, or a start table to distrust
+  }
+  return false;
+}
+
+int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields) {
   buffer.overflowCount = 0;
   if (recordNumber <= 0) return -1;
   BlockFile& main = state.file.main;
@@ -112,7 +140,9 @@ int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
   int previousEnd = std::clamp<int>(buffer.end, mainWords, kImageWords);
   std::fill(buffer.image.begin() + mainWords, buffer.image.begin() + previousEnd, char16_t{0});
   BytesToImage(bytes.data(), mainWords, buffer, 0);
-  if (buffer.image[kWordOverflowFlags] != 0 && ReadOverflowChain(state, buffer) < 0) {
+  if (buffer.image[kWordOverflowFlags] != 0 &&
+      (fields == kAllRecordFields || FieldsNeedOverflow(buffer, mainWords, fields)) &&
+      ReadOverflowChain(state, buffer) < 0) {
     buffer.recordNumber = 0;
     return -1;
   }
@@ -135,6 +165,16 @@ int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
   buffer.recordNumber = recordNumber;
   UpdateRecordEnd(buffer);
   return 0;
+}
+
+}  // namespace
+
+int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
+  return ReadRecordImpl(state, buffer, recordNumber, kAllRecordFields);
+}
+
+int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields) {
+  return ReadRecordImpl(state, buffer, recordNumber, fields);
 }
 
 // ---- Writing ----
@@ -476,18 +516,22 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
   int result = 0;
   bool changed = false;
+  int firstKind = 0;  // the failure code of the first key kind changed
+  BeginIndexUpkeep(*index);
 
   if ((mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors)) {
     std::u16string now = AuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
     std::u16string before = AuthorsFirstPart(oldField(kFieldAuthors), state.markers);
     int r = UpdateListKeys(state, now, before, recordNumber, kFieldAuthors);
     if (r < 0) NoteFailure(result, kIndexAuthorFailed, r);
+    if (!changed) firstKind = kIndexAuthorFailed;
     changed = true;
   }
   if ((mask & (1 << kFieldKeywords)) && (flags & kIndexKeywords)) {
     int r = UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
                            kFieldKeywords);
     if (r < 0) NoteFailure(result, kIndexKeywordFailed, r);
+    if (!changed) firstKind = kIndexKeywordFailed;
     changed = true;
   }
   if ((mask & kVerifyMaskBits) && (flags & kIndexVerify)) {
@@ -507,8 +551,12 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
       int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
       if (r < 0) NoteFailure(result, kIndexVerifyUpdate, r);
     }
+    if (!changed) firstKind = (newRecord || old == nullptr) ? kIndexVerifyInsert : kIndexVerifyUpdate;
     changed = true;
   }
+  // The changed nodes and the header reach the file once, as the upkeep ends; a
+  // failed write there fails the upkeep.
+  if (EndIndexUpkeep(*index) < 0) NoteFailure(result, firstKind, firstKind);
   if (changed) FinishIndexUpdate(*index, flush);
   return result;
 }
@@ -547,6 +595,7 @@ int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int re
   if (index == nullptr) return 0;
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
   int failures = 0;
+  BeginIndexUpkeep(*index);
   if (flags & kIndexAuthors)
     failures -= RemoveListKeys(state, AuthorsFirstPart(GetFieldText(buffer, kFieldAuthors), state.markers),
                                recordNumber, kFieldAuthors);
@@ -558,6 +607,7 @@ int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int re
                             GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid));
     if (!key.empty() && DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
   }
+  if (EndIndexUpkeep(*index) < 0) ++failures;
   FinishIndexUpdate(*index, 1);
   return -failures;
 }

@@ -23,6 +23,18 @@ namespace qib {
 // the record number is then 0). Start words read from disk are bounded to
 // 56..16383 and every terminator scan stays inside the image.
 int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber);
+// Bits of ReadRecordFields' field set: bit f for field code f (derived fields 13..20 included).
+constexpr uint32_t FieldBit(int field) { return field >= 0 && field < 32 ? 1u << field : 0u; }
+constexpr uint32_t kAllRecordFields = 0xFFFFFFFFu;  // every field: the whole record
+// The derived fields parsed out of the Source.
+constexpr uint32_t kSourcePartFieldBits = FieldBit(13) | FieldBit(14) | FieldBit(15) | FieldBit(16) |
+                                          FieldBit(17) | FieldBit(18) | FieldBit(19) | FieldBit(20);
+// Reads record n for a reader that needs only some fields (sort keys, a search, a
+// template): as ReadRecord, but the overflow chain is read only when one of those
+// fields may lie beyond the main block (the List of a record that is not Japanese
+// counts as its Authors, a derived field as the Source). Fields beyond the main block then read empty, so
+// such a buffer is only read, never written back. 0 or -1 as ReadRecord.
+int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields);
 // Follows the chain from image word 6, copying each payload after the main block,
 // never past the 32,768-byte image. 0, or -1 (read failure, more blocks than the
 // maximum).
