@@ -186,7 +186,23 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
 }
 
 // A new node block: from the free list first, else from the end of the file.
-int AllocateIndexNode(IndexFile& index) { return AllocateBlock(index.file, 1); }
+int AllocateIndexNode(IndexFile& index) {
+  int block = AllocateBlock(index.file, 1);
+  if (block > 0 && index.upkeepDepth > 0) index.newBlocks.insert(block);
+  return block;
+}
+
+// Leaf distance of a node: leftmost children followed down to a leaf (0 for a
+// leaf), through the cache and the pending nodes; -1 when a node cannot be read.
+int NodeHeight(IndexFile& index, int block) {
+  for (int height = 0; height < kIndexMaxDepth; ++height) {
+    const IndexNode* node = nullptr;
+    if (FindIndexNode(index, block, node) < 0) return -1;
+    if (node->leftmost == 0) return height;
+    block = node->leftmost;
+  }
+  return -1;
+}
 
 // True when `nodes` new nodes can be had: free blocks plus blocks left below the
 // header's maximum.
@@ -530,6 +546,7 @@ int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplica
 
 void CloseIndexFile(IndexFile& index) {
   index.pendingNodes.clear();
+  index.newBlocks.clear();
   index.upkeepDepth = 0;
   index.file.deferHeaderWrites = false;
   index.file.headerWritePending = false;
@@ -551,18 +568,34 @@ void BeginIndexUpkeep(IndexFile& index) {
 int EndIndexUpkeep(IndexFile& index) {
   if (index.writeThrough || index.upkeepDepth <= 0) return 0;
   if (--index.upkeepDepth > 0) return 0;
+  // Every pending node once, with its last content, in an order that never hides a
+  // key from a reader of the file should the writing stop half-way: first the
+  // nodes new in this upkeep (nothing on disk points at them yet), then the header
+  // (a new root), then the nodes that were already in the tree, those nearer the
+  // root first, so a parent names a new sibling before its child gives entries up.
+  std::vector<int> fresh, existing;
+  std::vector<std::pair<int, int>> byHeight;  // (-height, block)
+  for (const auto& entry : index.pendingNodes) {
+    if (index.newBlocks.count(entry.first)) fresh.push_back(entry.first);
+    else byHeight.emplace_back(-NodeHeight(index, entry.first), entry.first);
+  }
+  std::sort(byHeight.begin(), byHeight.end());
+  for (const auto& [height, block] : byHeight) existing.push_back(block);
   int result = 0;
-  // In block order; every pending node once, with its last content.
-  for (const auto& [block, node] : index.pendingNodes) {
-    int w = WriteNodeNow(index, block, node);
+  auto writePending = [&](int block) {
+    int w = WriteNodeNow(index, block, index.pendingNodes[block]);
     if (w < 0) {
       if (index.cache) index.cache->Drop(index.identity, block);
       if (result == 0) result = w;
     }
-  }
-  index.pendingNodes.clear();
+  };
+  for (int block : fresh) writePending(block);
   int h = FinishDeferredHeader(index.file);
-  return result != 0 ? result : h;
+  if (h < 0 && result == 0) result = h;
+  for (int block : existing) writePending(block);
+  index.pendingNodes.clear();
+  index.newBlocks.clear();
+  return result;
 }
 
 int WriteIndexFileHeader(IndexFile& index, int flush) {

@@ -24,6 +24,7 @@
 #pragma once
 #include <array>
 #include <map>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -114,6 +115,7 @@ struct IndexFile {
   // The upkeep of one record (BeginIndexUpkeep .. EndIndexUpkeep): nodes changed
   // in it, by block, written when it ends; nesting depth.
   std::map<int, IndexNode> pendingNodes;
+  std::set<int> newBlocks;  // nodes allocated in the upkeep
   int32_t upkeepDepth = 0;
   // Write every change at once even inside an upkeep (the files are the same
   // either way; this only costs more writes).
@@ -150,7 +152,10 @@ int GetMaxKeysPerRecord(const IndexFile& index);
 // are kept in memory, and EndIndexUpkeep writes each changed node once (its last
 // content) and then the header, so the file then holds exactly the bytes that
 // writing at every change would have left. Calls nest; only the outermost End
-// writes. EndIndexUpkeep returns 0 or the first failed write.
+// writes. EndIndexUpkeep returns 0 or the first failed write. It writes the new
+// nodes first, then the header, then the changed nodes nearest the root first, so
+// that writing stopped half-way (a killed process) can leave an entry twice but
+// never hides one an inserted key moved.
 void BeginIndexUpkeep(IndexFile& index);
 int EndIndexUpkeep(IndexFile& index);
 // Copies the index fields into the header copy and writes it; flushes when asked. 0 or negative.

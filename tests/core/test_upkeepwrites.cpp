@@ -134,7 +134,7 @@ TEST(KilledWhileStoring, FilesReopenWithTheKeysOfTheStoredRecords) {
   std::mt19937 random(11);
   std::set<int> interrupted;  // records whose upkeep a kill may have cut short
   int generatorSeed = 1;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 12; ++round) {
     int ready[2];
     ASSERT_EQ(0, pipe(ready));
     pid_t child = fork();
@@ -180,6 +180,9 @@ TEST(KilledWhileStoring, FilesReopenWithTheKeysOfTheStoredRecords) {
     auto expected = ExpectedKeys(db);
     Entries entries = IndexKeys(db);
     std::sort(entries.begin(), entries.end());
+    // A kill inside the last record's writes may leave an entry its split moved
+    // twice for a moment; never one missing.
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     Entries all, required;
     for (int r = 1; r < static_cast<int>(expected.size()); ++r)
       for (auto& e : expected[r]) {
