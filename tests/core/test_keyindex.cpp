@@ -84,6 +84,20 @@ class KeyIndexTest : public StorageTest {
     EXPECT_EQ(Walk(a), ea);
     EXPECT_EQ(Walk(b), eb);
   }
+  // The bytes of a new, empty index file (key length 20) grown to `blocks` blocks,
+  // for a test to lay out nodes by hand.
+  std::vector<uint8_t> EmptyIndexBytes(const char* name, int blocks) {
+    IndexFile ix;
+    Create(ix, name);
+    CloseIndexFile(ix);
+    std::vector<uint8_t> b = ReadBytes(Native(name));
+    b.resize(static_cast<size_t>(blocks) * IndexBlockSize(20), 0);
+    return b;
+  }
+  static void Put16(std::vector<uint8_t>& b, size_t offset, int value) {
+    b[offset] = static_cast<uint8_t>(value & 0xFF);
+    b[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  }
   void InsertK(IndexFile& ix, int from, int to) {
     for (int i = from; i <= to; ++i) ASSERT_GE(InsertIndexKey(ix, K(i), i), 0) << i;
   }
@@ -404,16 +418,9 @@ TEST_F(KeyIndexTest, DamagedNodesGiveErrors) {
 
 TEST_F(KeyIndexTest, CyclesAndDeepChainsStopAtTheDepthLimit) {
   // 21 one-entry nodes, each the leftmost child of the one before: too deep.
-  IndexFile ix;
-  Create(ix, "Deep.idx");
-  CloseIndexFile(ix);
   const int kl = 20, bs = 710, levels = 21;
-  std::vector<uint8_t> b = ReadBytes(Native("Deep.idx"));
-  b.resize(static_cast<size_t>(levels + 1) * bs, 0);
-  auto put = [&](size_t off, int v) {
-    b[off] = static_cast<uint8_t>(v & 0xFF);
-    b[off + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-  };
+  std::vector<uint8_t> b = EmptyIndexBytes("Deep.idx", levels + 1);
+  auto put = [&](size_t off, int v) { Put16(b, off, v); };
   for (int n = 1; n <= levels; ++n) {
     size_t base = static_cast<size_t>(n) * bs;
     put(base + 2, 1);
@@ -456,16 +463,9 @@ TEST_F(KeyIndexTest, CyclesAndDeepChainsStopAtTheDepthLimit) {
 TEST_F(KeyIndexTest, InnerNodesSharingOneChildEndTheWalkAtOnce) {
   // Five levels of 16 entries whose children are all the next block: each node
   // passes its own checks, but a walk would meet the same subtrees 17^4 times.
-  IndexFile ix;
-  Create(ix, "Shared.idx");
-  CloseIndexFile(ix);
   const int kl = 20, bs = 710, levels = 5;
-  std::vector<uint8_t> b = ReadBytes(Native("Shared.idx"));
-  b.resize(static_cast<size_t>(levels + 1) * bs, 0);
-  auto put = [&](size_t off, int v) {
-    b[off] = static_cast<uint8_t>(v & 0xFF);
-    b[off + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-  };
+  std::vector<uint8_t> b = EmptyIndexBytes("Shared.idx", levels + 1);
+  auto put = [&](size_t off, int v) { Put16(b, off, v); };
   for (int n = 1; n <= levels; ++n) {
     size_t base = static_cast<size_t>(n) * bs;
     int child = n < levels ? n + 1 : 0;

@@ -331,9 +331,11 @@ TEST_F(RecordStoreTest, FieldReadsTakeTheOverflowChainOnlyWhenAFieldNeedsIt) {
     ASSERT_EQ(0, ReadRecord(db, whole, c.record));
     ASSERT_EQ(0, ReadRecordFields(db, part, c.record, c.fields));
     EXPECT_EQ(c.chain, part.overflowCount > 0) << c.record << " / " << c.fields;
-    for (int f = 0; f < kFieldCount; ++f)
-      if ((c.fields & FieldBit(f)) || c.chain)
+    for (int f = 0; f < kFieldCount; ++f) {
+      if ((c.fields & FieldBit(f)) || c.chain) {
         EXPECT_EQ(GetFieldText(whole, f), GetFieldText(part, f)) << c.record << " field " << f;
+      }
+    }
   }
   // A field-limited read after a whole one leaves nothing of the longer record behind.
   ASSERT_EQ(0, ReadRecord(db, part, r1));

@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/recordbuffer.h"
+#include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/text.h"
 
@@ -75,6 +80,23 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Fixes "today" for the whole process (files written carry today's date).
+inline void FixToday() {
+  static const bool fixed = [] {
+    SetClockHook([] { return LocalTime{2024, 5, 1}; });
+    return true;
+  }();
+  (void)fixed;
+}
+
+// A record with the given (field, text) pairs, the rest empty.
+inline std::unique_ptr<RecordBuffer> MakeRecord(std::initializer_list<std::pair<int, const char16_t*>> fields) {
+  auto b = std::make_unique<RecordBuffer>();
+  ClearRecordBuffer(*b, 1);
+  for (const auto& [field, text] : fields) SetRecordField(*b, text, field);
+  return b;
 }
 
 // Writes one seed file into a seed folder.

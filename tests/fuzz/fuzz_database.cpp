@@ -64,11 +64,7 @@ void Exercise(DatabaseState& db) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool clockSet = [] {
-    SetClockHook([] { return LocalTime{2024, 5, 1}; });
-    return true;
-  }();
-  (void)clockSet;
+  fuzz::FixToday();
   auto parts = fuzz::SplitInput(data, size, kFileMark, 4);
   fuzz::ScratchDir& dir = fuzz::Scratch();
   for (size_t i = 0; i < 4; ++i) {
@@ -112,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void QibFuzzSeeds(const std::string& folder) {
-  SetClockHook([] { return LocalTime{2024, 5, 1}; });
+  fuzz::FixToday();
   fuzz::ScratchDir dir;
   for (int blockSize : {kMainBlockSizeSmall, kMainBlockSizeLarge}) {
     {

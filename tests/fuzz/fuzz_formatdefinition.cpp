@@ -58,11 +58,7 @@ void Library(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool clockSet = [] {
-    SetClockHook([] { return LocalTime{2024, 5, 1}; });
-    return true;
-  }();
-  (void)clockSet;
+  fuzz::FixToday();
   if (size < 1) return 0;
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (data[0] % 3) {
@@ -74,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 void QibFuzzSeeds(const std::string& folder) {
-  SetClockHook([] { return LocalTime{2024, 5, 1}; });
+  fuzz::FixToday();
   auto state = std::make_unique<FormatState>();
   auto format = std::make_unique<CitationFormat>();
   InitCitationFormat(*state, format.get(), 0);

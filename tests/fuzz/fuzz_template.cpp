@@ -28,15 +28,9 @@ const std::vector<std::unique_ptr<RecordBuffer>>& Records() {
          u"2001"},
         {u"", u"", u"", u""},
     }};
-    for (const auto& row : rows) {
-      auto b = std::make_unique<RecordBuffer>();
-      ClearRecordBuffer(*b, 1);
-      SetRecordField(*b, row[0], kFieldAuthors);
-      SetRecordField(*b, row[1], kFieldTitle);
-      SetRecordField(*b, row[2], kFieldSource);
-      SetRecordField(*b, row[3], kFieldYear);
-      list.push_back(std::move(b));
-    }
+    for (const auto& row : rows)
+      list.push_back(fuzz::MakeRecord(
+          {{kFieldAuthors, row[0]}, {kFieldTitle, row[1]}, {kFieldSource, row[2]}, {kFieldYear, row[3]}}));
     return list;
   }();
   return records;
