@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -251,7 +253,21 @@ bool RecordKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   const bool isButton = qobject_cast<QPushButton*>(widget) != nullptr;
   const int field = combo || isButton ? 0 : record_->FieldOfControl(widget);
 
+  // A field control under a viewport: drags arrive at the viewport.
+  if (field == 0 && !combo && !isButton && widget->parentWidget()) {
+    int owner = record_->FieldOfControl(widget->parentWidget());
+    if (owner > 0 && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                      event->type() == QEvent::Drop)) {
+      return DropOnField(widget->parentWidget(), event);
+    }
+    return false;
+  }
   switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      if (field > 0) return DropOnField(widget, event);
+      return false;
     case QEvent::FocusIn:
       if (field > 0 && !isListEdit) record_->SetFocusedField(widget);
       return false;
@@ -290,6 +306,19 @@ bool RecordKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     default: return false;
   }
+}
+
+bool RecordKeyFilter::DropOnField(QWidget* control, QEvent* event) {
+  auto* drop = static_cast<QDropEvent*>(event);  // QDragEnterEvent and QDragMoveEvent derive from it
+  const QMimeData* data = drop->mimeData();
+  if (!data || !data->hasUrls()) return false;  // text drags stay the edit's own
+  // Files are taken, so that the drop reaches the field; a dropped file is never
+  // inserted as text. The field is committed first; registering the file as a
+  // link of the record waits for the links of records.
+  if (event->type() == QEvent::Drop) record_->CommitRecordField(control, false);
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  return true;
 }
 
 bool RecordKeyFilter::MappedKey(QKeyEvent* key, bool fromListEdit) {

@@ -51,6 +51,7 @@ class RecordKeyFilter : public QObject {
   bool ComboKey(QWidget* combo, QKeyEvent* key);
   bool ButtonKey(QWidget* button, QKeyEvent* key);
   bool ListEditKey(QWidget* edit, QKeyEvent* key);
+  bool DropOnField(QWidget* control, QEvent* event);
   // Ctrl+letter and Alt+letter handling shared by every control kind.
   bool MappedKey(QKeyEvent* key, bool fromListEdit);
   QibRecord* record_;

@@ -191,12 +191,16 @@ void QibRecord::CreateRecordView() {
     SetControlId(control, field);
     LimitControlText(control, FieldControlLimit(field), [this] { FieldControlLimitReached(); });
     control->installEventFilter(keyFilter_);
-    control->setAcceptDrops(false);
     control->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(control, &QWidget::customContextMenuRequested, this, [this, control](const QPoint& at) {
       ShowFieldContextMenu(control, control->mapToGlobal(at));
     });
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) area->viewport()->installEventFilter(keyFilter_);
+    // Fields accept dropped files (the key filter decides what a drop does).
+    control->setAcceptDrops(true);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control)) {
+      area->viewport()->setAcceptDrops(true);
+      area->viewport()->installEventFilter(keyFilter_);
+    }
     fields_[field] = control;
   }
 

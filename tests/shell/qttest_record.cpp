@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTextEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -22,11 +24,13 @@
 #include "core/messages.h"
 #include "core/recordstore.h"
 #include "core/settings.h"
+#include "core/settingsnames.h"
 #include "core/ui/dialogids.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "platform/profile.h"
 #include "platform/scripted_hooks.h"
 #include "platform/qt/qtext.h"
 #include "shell/fieldedit.h"
@@ -859,6 +863,109 @@ class RecordWindowTest : public QObject {
     OpenWindow(3, {1, 0, 0, 1, kToggledRemark}, QSize(640, 560));
     QCOMPARE(record_->layout().showRemark, 1);
     QCOMPARE(record_->layout().showUid, 0);
+  }
+
+  // A new record needs 4 KB free on the database's drive: message 1 otherwise, and
+  // the window stays on the record it showed.
+  void newRecordNeedsDiskSpace() {
+    OpenWindow(3);
+    SetDiskSpaceHook([](const std::string&, uint64_t& units, uint64_t& bytes) {
+      units = 3;
+      bytes = 1024;
+      return 0;
+    });
+    record_->RunCommand(kCmdNewRecord);
+    SetDiskSpaceHook({});
+    QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgDiskFull)});
+    QCOMPARE(record_->newRecordPending(), 0);
+    QCOMPARE(record_->currentRow(), 3);
+    QCOMPARE(Pane(kIdPaneName), QStringLiteral("    4"));
+    // The database's own hook answers first.
+    db_->hooks.freeDiskSpaceKb = [](std::u16string_view) { return int64_t{100}; };
+    record_->RunCommand(kCmdNewRecord);
+    QCOMPARE(record_->newRecordPending(), 1);
+  }
+
+  // RichEditControl=2 builds the multi-line fields as plain-text QTextEdits.
+  void richEditFields() {
+    WriteProfileString(kSecRecordDisplay, kKeyRichEditControl, u"2", ini_);
+    QCOMPARE(IsRichEditControlEnabled(ini_), 1);
+    OpenWindow(3);
+    auto* title = qobject_cast<QTextEdit*>(Control(kFieldTitle));
+    QVERIFY(title != nullptr);
+    QVERIFY(!title->acceptRichText());
+    QCOMPARE(Text(kFieldTitle), QStringLiteral("Fourth title"));
+    TypeAtEnd(kFieldTitle, QStringLiteral(" <b>x</b>"));
+    Control(kFieldSource)->setFocus();
+    QCOMPARE(Field(record_->editBuffer(), kFieldTitle), std::u16string(u"Fourth title <b>x</b>"));
+  }
+
+  // Buttons: Tab cycles New, Backward, Forward, Save, Exit; Enter runs the button;
+  // Page Down moves forward; Esc in a field focuses Exit.
+  void buttonKeys() {
+    OpenWindow(3);
+    Control(kFieldTitle)->setFocus();
+    QTest::keyClick(Control(kFieldTitle), Qt::Key_Escape);
+    QWidget* exit = record_->Button(kCmdRecordExit);
+    QVERIFY(exit->hasFocus());
+    QTest::keyClick(exit, Qt::Key_Tab);
+    QVERIFY(record_->Button(kCmdNewRecord)->hasFocus());
+    QTest::keyClick(record_->Button(kCmdNewRecord), Qt::Key_Tab, Qt::ShiftModifier);
+    QVERIFY(exit->hasFocus());
+    QTest::keyClick(exit, Qt::Key_PageDown);
+    QCOMPARE(record_->currentRow(), 4);
+    QWidget* backward = record_->Button(kCmdBackward);
+    backward->setFocus();
+    QTest::keyClick(backward, Qt::Key_Return);
+    QCOMPARE(record_->currentRow(), 3);
+  }
+
+  // The field context menu offers the marker items of its field; the List popup's none.
+  void fieldContextMenus() {
+    auto ids = [](int field) {
+      QMenu menu;
+      FillFieldContextMenu(&menu, field);
+      QList<int> out;
+      for (QAction* a : menu.actions())
+        if (!a->isSeparator()) out << a->objectName().mid(4).toInt();
+      return out;
+    };
+    const QList<int> common = {132, 133, 134, 135, 162, 163, 164, 158, 161};
+    QCOMPARE(ids(kFieldAuthors), common + QList<int>({142}));
+    QCOMPARE(ids(kFieldTitle), common + QList<int>({143}));
+    QCOMPARE(ids(kFieldSource), common + QList<int>({144, 146}));
+    QCOMPARE(ids(kFieldComment), common + QList<int>({146}));
+    QCOMPARE(ids(kFieldList), common);
+  }
+
+  // A file dropped on a field commits the field and is never inserted as text.
+  void fileDropOnField() {
+    OpenWindow(3);
+    TypeAtEnd(kFieldComment, QStringLiteral("typed"));
+    auto* comment = qobject_cast<QPlainTextEdit*>(Control(kFieldComment));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/paper.pdf"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(comment->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(comment->viewport(), &drop);
+    QCOMPARE(Text(kFieldComment), QStringLiteral("typed"));
+    QCOMPARE(Field(record_->editBuffer(), kFieldComment), std::u16string(u"typed"));
+  }
+
+  // Command 159 switches the automatic dictionary and stores DicService.
+  void autoDictionarySwitch() {
+    OpenWindow(3);
+    auto menu = CommandMenu();
+    record_->EnableRecordMenuItems(menu.get());
+    QVERIFY(!MenuChecked(menu.get(), kCmdAutoDictionary));
+    record_->RunCommand(kCmdAutoDictionary);
+    QCOMPARE(GetDicService(ini_), 1);
+    record_->EnableRecordMenuItems(menu.get());
+    QVERIFY(MenuChecked(menu.get(), kCmdAutoDictionary));
+    record_->RunCommand(kCmdAutoDictionary);
+    QCOMPARE(GetDicService(ini_), 0);
   }
 
   // Screenshots of the window on the Japanese record, with the List popup, and of
