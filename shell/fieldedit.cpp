@@ -66,8 +66,8 @@ int MapFieldMnemonic(char16_t letter, int& command) {
     int command;
   };
   static constexpr CommandLetter kCommands[] = {{u'B', kCmdBackward}, {u'F', kCmdForward},
-                                                {u'V', kCmdRecordSave}, {u'W', kCmdNewRecord},
-                                                {u'X', kCmdRecordExit}};
+                                                {u'V', kCmdSaveRecord}, {u'W', kCmdNewRecord},
+                                                {u'X', kCmdExit}};
   for (const CommandLetter& c : kCommands) {
     if (c.letter == letter) {
       command = c.command;
@@ -195,8 +195,8 @@ int ParseJumpSelection(std::u16string_view text) {
 }
 
 std::u16string TagSelection(int command, std::u16string_view text) {
-  const char16_t* tag = command == kCmdTagItalic ? u"i" : command == kCmdTagBold ? u"b"
-                      : command == kCmdTagUnderline ? u"u" : nullptr;
+  const char16_t* tag = command == kCmdItalicTag ? u"i" : command == kCmdBoldTag ? u"b"
+                      : command == kCmdUnderlineTag ? u"u" : nullptr;
   if (!tag) return {};
   std::u16string out = u"<";
   out += tag;

@@ -29,6 +29,7 @@
 #include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
+#include "shell/controlkeys.h"
 #include "shell/fieldedit.h"
 #include "shell/record.h"
 #include "shell/recordconst.h"
@@ -288,7 +289,7 @@ bool RecordKeyFilter::eventFilter(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       int command = 0;
       char16_t c = ControlCharacterOf(key);
-      bool mapped = c && (c == kCtrlT || (record_->host().mapControlKey && record_->host().mapControlKey(c, command) == 0));
+      bool mapped = c && (c == kCtrlT || MapControlKeyToCommand(c, command) == 0);
       if (!mapped && AltLetterOf(key)) mapped = MapFieldMnemonic(AltLetterOf(key), command) >= 0;
       if (mapped) {
         event->accept();
@@ -325,7 +326,7 @@ bool RecordKeyFilter::MappedKey(QKeyEvent* key, bool fromListEdit) {
   int command = 0;
   if (char16_t c = ControlCharacterOf(key)) {
     if (c == kCtrlT) return true;  // the character table: not in this build
-    if (record_->host().mapControlKey && record_->host().mapControlKey(c, command) == 0) {
+    if (MapControlKeyToCommand(c, command) == 0) {
       if (fromListEdit) {
         record_->CloseListFieldEditor(true);
         record_->RunCommand(command);
@@ -431,7 +432,7 @@ bool RecordKeyFilter::ButtonKey(QWidget* button, QKeyEvent* key) {
     return true;
   }
   if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
-    static constexpr int kCycle[] = {kCmdNewRecord, kCmdBackward, kCmdForward, kCmdRecordSave, kCmdRecordExit};
+    static constexpr int kCycle[] = {kCmdNewRecord, kCmdBackward, kCmdForward, kCmdSaveRecord, kCmdExit};
     int at = 0;
     for (int k = 0; k < 5; ++k)
       if (record_->Button(kCycle[k]) == button) at = k;
@@ -500,9 +501,9 @@ void FillFieldContextMenu(QMenu* menu, int field) {
   add(kCmdCopy, u"ｺﾋﾟｰ(&C)\tCtrl+C");
   add(kCmdPaste, u"貼り付け(&P)\tCtrl+V");
   menu->addSeparator();
-  add(kCmdTagItalic, u"文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)");
-  add(kCmdTagBold, u"\u3000\u3000〃\u3000\u3000\u3000太字(&B)");
-  add(kCmdTagUnderline, u"\u3000\u3000〃\u3000\u3000\u3000下線(&U)");
+  add(kCmdItalicTag, u"文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)");
+  add(kCmdBoldTag, u"\u3000\u3000〃\u3000\u3000\u3000太字(&B)");
+  add(kCmdUnderlineTag, u"\u3000\u3000〃\u3000\u3000\u3000下線(&U)");
   menu->addSeparator();
   add(kCmdDictionary, u"辞書(&D)\tCtrl+D");
   add(kCmdCharacterTable, u"文字ﾃｰﾌﾞﾙ(&T)\tCtrl+T");

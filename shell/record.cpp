@@ -24,6 +24,7 @@
 #include "platform/collate.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
+#include "shell/controlkeys.h"
 #include "shell/fieldeditui.h"
 
 namespace qib {
@@ -102,7 +103,7 @@ struct ButtonSpec {
 // The buttons in FocusRecordButton order.
 constexpr ButtonSpec kButtons[kRecordButtonCount] = {
     {kCmdNewRecord, u" Ne&W Record "}, {kCmdBackward, u" &Backward "}, {kCmdForward, u" &Forward "},
-    {kCmdRecordSave, u"  Sa&Ve  "},    {kCmdRecordExit, u"  E&xit  "},  {kCmdPanelSwitch, u""}};
+    {kCmdSaveRecord, u"  Sa&Ve  "},    {kCmdExit, u"  E&xit  "},  {kCmdPanelSwitch, u""}};
 constexpr int kExitButton = 4;
 constexpr int kPanelButton = 5;
 
@@ -133,7 +134,7 @@ RecordDisplayOptions ReadRecordDisplayOptions(std::u16string_view settingsFile) 
 
 QibRecord::QibRecord(QWidget* parent, DatabaseState& db, std::u16string settingsFile, RecordWindowHost host,
                      RecordDisplayOptions options, int row, bool newRecord)
-    : QWidget(parent), db_(db), settingsFile_(std::move(settingsFile)), host_(std::move(host)), options_(options) {
+    : RecordWindowBase(parent), db_(db), settingsFile_(std::move(settingsFile)), host_(std::move(host)), options_(options) {
   setObjectName(QStringLiteral("QibRecord"));
   setFocusPolicy(Qt::StrongFocus);
   ReadRecordSettings();
@@ -748,7 +749,7 @@ void QibRecord::ShowFieldContextMenu(QWidget* control, QPoint globalPos) {
     int id = action->objectName().mid(4).toInt();
     if (id == 0) continue;
     bool enabled = IsCommandEnabled(id);
-    if (id == kCmdCut || id == kCmdCopy || (id >= kCmdTagItalic && id <= kCmdTagUnderline)) enabled = enabled && selection;
+    if (id == kCmdCut || id == kCmdCopy || (id >= kCmdItalicTag && id <= kCmdUnderlineTag)) enabled = enabled && selection;
     if (id == kCmdUndo) enabled = ControlCanUndo(control);
     action->setEnabled(enabled);
   }
@@ -785,7 +786,7 @@ void QibRecord::keyPressEvent(QKeyEvent* event) {
     return;
   }
   int command = 0;
-  if (char16_t c = ControlCharacterOf(event); c && host_.mapControlKey && host_.mapControlKey(c, command) == 0) {
+  if (char16_t c = ControlCharacterOf(event); c && MapControlKeyToCommand(c, command) == 0) {
     RunKeyCommand(command);
     return;
   }
@@ -815,6 +816,21 @@ bool QibRecord::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+QSize QibRecord::measuredSize(const QSize& available) {
+  RecordLayout l = MeasureRecordLayout(available.isEmpty() ? size() : available);
+  return QSize(l.requiredWidth, available.height());
+}
+
+bool QibRecord::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close && watched == window() && watched != this) {
+    if (!PrepareClose()) {
+      event->ignore();
+      return true;
+    }
+  }
+  return RecordWindowBase::eventFilter(watched, event);
+}
+
 void QibRecord::focusInEvent(QFocusEvent*) {
   if (focusedControl_ && focusedControl_->isVisible()) focusedControl_->setFocus(Qt::OtherFocusReason);
 }
@@ -832,9 +848,9 @@ void QibRecord::contextMenuEvent(QContextMenuEvent* event) {
       {kCmdPreviousFound, u"前ﾚｺｰﾄﾞ(&P)\tCtrl+P", true},
       {kCmdFind, u"検索(&F)\tCtrl+F", false},
       {kCmdCompoundFind, u"複合検索(&S)\tCtrl+S", true},
-      {kCmdTagItalic, u"文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)", false},
-      {kCmdTagBold, u"\u3000\u3000〃\u3000\u3000\u3000太字(&B)", false},
-      {kCmdTagUnderline, u"\u3000\u3000〃\u3000\u3000\u3000下線(&U)", true},
+      {kCmdItalicTag, u"文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)", false},
+      {kCmdBoldTag, u"\u3000\u3000〃\u3000\u3000\u3000太字(&B)", false},
+      {kCmdUnderlineTag, u"\u3000\u3000〃\u3000\u3000\u3000下線(&U)", true},
       {kCmdDictionary, u"辞書(&D)\tCtrl+D", false},
       {kCmdCharacterTable, u"文字ﾃｰﾌﾞﾙ(&T)\tCtrl+T", false},
       {kCmdJump, u"ｼﾞｬﾝﾌﾟ(&J)\tCtrl+G", false},
@@ -842,7 +858,7 @@ void QibRecord::contextMenuEvent(QContextMenuEvent* event) {
   for (const Item& item : kItems) {
     QAction* action = menu.addAction(Text(item.text));
     action->setObjectName(QStringLiteral("cmd_%1").arg(item.id));
-    bool tag = item.id >= kCmdTagItalic && item.id <= kCmdTagUnderline;
+    bool tag = item.id >= kCmdItalicTag && item.id <= kCmdUnderlineTag;
     action->setEnabled(!tag && IsCommandEnabled(item.id));
     if (item.separatorAfter) menu.addSeparator();
   }

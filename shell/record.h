@@ -19,6 +19,7 @@
 #include "core/recordbuffer.h"
 #include "core/settings.h"
 #include "shell/fieldedit.h"
+#include "shell/frame.h"
 #include "shell/recordconst.h"
 
 class QComboBox;
@@ -42,14 +43,13 @@ struct RecordDisplayOptions {
 // Reads ShowRemark, ShowMemo, ShowNote and ShowUID.
 RecordDisplayOptions ReadRecordDisplayOptions(std::u16string_view settingsFile);
 
-// What the record window asks of the shell around it. Empty members do nothing
-// (an empty key map maps nothing).
+// What the record window asks of the shell around it. Empty members do nothing.
 struct RecordWindowHost {
-  std::function<void(int row, int mode)> setListRow;   // list cursor to `row` (mode 2: scroll into view)
+  std::function<void(int row, int mode)> setListRow;   // list cursor to `row` silently (mode 2: scrolled into view)
+  std::function<void(int command)> moveListCursor;     // 150, 151: the list's own one-row move (else setListRow)
   std::function<void()> refreshStatusBar;
   std::function<void()> closeFrame;                    // command 52: close the record frame
   std::function<void(bool enable)> enableMainWindows;  // around saves and dialogs
-  std::function<int(char16_t control, int& command)> mapControlKey;  // MapControlKeyToCommand
   std::function<void(int command)> frameCommand;       // 126-128, 180-182: the frame's own commands
   std::function<int()> jumpDialog;                     // QibJump: the row chosen, 0 when none
   std::function<void(int record)> addJumpHistory;
@@ -78,7 +78,7 @@ struct RecordLayout {
   int requiredWidth = 0;  // the client width the top line and buttons need
 };
 
-class QibRecord : public QWidget {
+class QibRecord : public RecordWindowBase {
   Q_OBJECT
 
  public:
@@ -105,6 +105,10 @@ class QibRecord : public QWidget {
   int RunCommand(int id, int argument = 0);
   // Grays and checks the items (actions named "cmd_<id>") of a record menu.
   void EnableRecordMenuItems(QMenu* menu);
+  // The record frame's seam: commands, the size the layout needs, menu enabling.
+  int onCommand(int id, intptr_t arg) override { return RunCommand(id, static_cast<int>(arg)); }
+  QSize measuredSize(const QSize& available) override;
+  void initMenuPopup(QMenu* popup, int index) override { EnableRecordMenuItems(popup); }
   // Whether a command would run now (availability, list, new record, selection).
   bool IsCommandEnabled(int id);
   // WM_CLOSE: commits, saves in mode 5 when modified, clears the mask. False when
@@ -167,6 +171,9 @@ class QibRecord : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   bool event(QEvent* event) override;
+  // The record frame's close: the field in hand is committed and the record saved
+  // before the frame goes (Qt closes a window before its focus leaves the field).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class RecordKeyFilter;

@@ -32,12 +32,12 @@ constexpr int kAsk6 = kSaveAskYesNoCancel;
 // build names it and stays disabled; enabling it is a matter of wiring that work
 // into RunCommand and setting its flag here.
 constexpr RecordCommand kCommands[] = {
-    {kCmdRecordSaveRequest, 0, false, true, "record window"},
-    {kCmdRecordExit, kAsk6, false, true, "record frame: close"},
-    {kCmdRecordSave, 0, false, true, "record window"},
+    {kCmdSaveIfModified, 0, false, true, "record window"},
+    {kCmdExit, kAsk6, false, true, "record frame: close"},
+    {kCmdSaveRecord, 0, false, true, "record window"},
     {kCmdJump, kAsk6, false, true, "record window; the jump dialog QibJump through the shell"},
     {kCmdShowRow, kAsk6, false, true, "record window"},
-    {kCmdShowRowScrolled, kAsk5, false, true, "record window"},
+    {kCmdGoToRow, kAsk5, false, true, "record window"},
     {kCmdNewRecord, kAsk6, false, true, "record window"},
     {kCmdNextFound, kAsk6, false, false, "search memory: next record of the current search"},
     {kCmdPreviousFound, kAsk6, false, false, "search memory: previous record of the current search"},
@@ -45,10 +45,10 @@ constexpr RecordCommand kCommands[] = {
     {kCmdSearchResults, kAsk6, false, false, "remembered searches and the found-records list"},
     {kCmdFind, kAsk6, false, false, "find dialog"},
     {kCmdCompoundFind, kAsk6, false, false, "compound find dialog"},
-    {kCmdNewSearchResult, 0, false, false, "search result dialog"},
+    {kCmdCommitSearch, 0, false, false, "search result dialog"},
     {kCmdSelect, 0, false, false, "selection records: ToggleRecordSelection"},
     {kCmdHelp, 0, false, true, "frame: help"},
-    {kCmdInputFormatHelp, 0, false, true, "frame: help"},
+    {kCmdInputHelp, 0, false, true, "frame: help"},
     {kCmdPersonalMemo, 0, false, true, "frame: OpenPersonalMemo"},
     {kCmdUndo, 0, false, true, "record window"},
     {kCmdCut, 0, false, true, "record window"},
@@ -57,7 +57,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdChangeCase, 0, false, false, "text tools: change case"},
     {kCmdAlignText, 0, false, false, "text tools: align text"},
     {kCmdSplitMarkers, 0, false, true, "EditFieldSplitMarkers through the shell"},
-    {kCmdExtraGroups, 0, false, true, "QibSetExtraGroup"},
+    {kCmdUserGroups, 0, false, true, "QibSetExtraGroup"},
     {kCmdRemarkStrings, 0, false, true, "QibSetRemarkString"},
     {kCmdDateEditor, 0, false, false, "date editor"},
     {kCmdEditorInput, 0, false, true, "record window"},
@@ -65,8 +65,8 @@ constexpr RecordCommand kCommands[] = {
     {kCmdSpecialPageInput, 0, false, true, "record window"},
     {kCmdListInput, 0, false, true, "record window"},
     {kCmdGeneralMarkerInput, 0, false, true, "record window"},
-    {kCmdSoftKeys, 0, false, true, "QibSetSoftKeys"},
-    {kCmdRecordConfirm, 0, false, true, "QibRecordConfirmation"},
+    {kCmdEnterTabKeys, 0, false, true, "QibSetSoftKeys"},
+    {kCmdSaveConfirmation, 0, false, true, "QibRecordConfirmation"},
     {kCmdForward, kAsk6, true, true, "record window and the list cursor"},
     {kCmdBackward, kAsk6, true, true, "record window and the list cursor"},
     {kCmdPanelSwitch, 0, false, true, "record window"},
@@ -78,29 +78,29 @@ constexpr RecordCommand kCommands[] = {
     {kCmdAutoDictionary, 0, false, true, "record window (DicService)"},
     {kCmdUtilityPlugin, kAsk5, false, false, "utility plug-in host"},
     {kCmdCharacterTable, 0, false, false, "character table"},
-    {kCmdTagItalic, 0, false, true, "WrapSelectionInTag"},
-    {kCmdTagBold, 0, false, true, "WrapSelectionInTag"},
-    {kCmdTagUnderline, 0, false, true, "WrapSelectionInTag"},
-    {kCmdDuplicateCheck, kAsk5, false, false, "one-record duplicate check"},
+    {kCmdItalicTag, 0, false, true, "WrapSelectionInTag"},
+    {kCmdBoldTag, 0, false, true, "WrapSelectionInTag"},
+    {kCmdUnderlineTag, 0, false, true, "WrapSelectionInTag"},
+    {kCmdRecordDuplicateCheck, kAsk5, false, false, "one-record duplicate check"},
     {kCmdPluginAuthors, kAsk5, false, false, "record plug-in host"},
     {kCmdPluginSource, kAsk5, false, false, "record plug-in host"},
-    {kCmdPluginOthers, kAsk5, false, false, "record plug-in host"},
+    {kCmdPluginOther, kAsk5, false, false, "record plug-in host"},
     {kCmdSourceReform, kAsk5, false, false, "source reform"},
     {kCmdRecordIdToClipboard, 0, false, true, "FormatRecordId"},
     {kCmdCopyRecord, kAsk6, false, false, "SendCurrentRecord (export)"},
     {kCmdEraseRecord, kAsk6, false, false, "SendCurrentRecord (export) copies the record before the erase"},
     {kCmdPasteRecord, 0, false, false, "PasteRecordFromClipboard (import)"},
     {kCmdWriteNumber, 0, false, false, "number writing"},
-    {kCmdWriteNumberFormat, 0, false, false, "number writing format"},
+    {kCmdNumberFormat, 0, false, false, "number writing format"},
     {kCmdLinks, kAsk5, false, false, "links to files and web pages"},
     {kCmdAbout, 0, false, true, "frame: about box"},
     {kCmdInternetHelp, 0, false, true, "frame: help"},
     {kCmdHomePage, 0, false, true, "frame: home page"},
-    {kCmdRecordAddin, kAsk5, false, false, "record add-in"},
+    {kCmdAddinImport, kAsk5, false, false, "record add-in"},
 };
 
-bool IsFrameCommand(int id) {
-  return id == kCmdHelp || id == kCmdInputFormatHelp || id == kCmdPersonalMemo || id == kCmdAbout ||
+bool GoesToFrame(int id) {
+  return id == kCmdHelp || id == kCmdInputHelp || id == kCmdPersonalMemo || id == kCmdAbout ||
          id == kCmdInternetHelp || id == kCmdHomePage;
 }
 
@@ -138,7 +138,7 @@ int QibRecord::RunCommand(int id, int argument) {
   }
   const RecordCommand* entry = FindRecordCommand(id);
   if (!entry || !entry->available) return 0;
-  if (IsFrameCommand(id)) {
+  if (GoesToFrame(id)) {
     if (host_.frameCommand) host_.frameCommand(id);
     return 0;
   }
@@ -155,7 +155,7 @@ int QibRecord::RunCommand(int id, int argument) {
     focusedControl_ = nullptr;
   }
   switch (id) {
-    case kCmdRecordSaveRequest:
+    case kCmdSaveIfModified:
       if (editBuffer().changed != 0 && SaveEditedRecordIfModified(kSaveAskYesNo) == -1) {
         if (newRecordPending_) {
           LoadRecordIntoView(RowCount() + 1, 0, 1);
@@ -164,18 +164,18 @@ int QibRecord::RunCommand(int id, int argument) {
         }
       }
       break;
-    case kCmdRecordExit:
+    case kCmdExit:
       // The frame may delete this window: nothing after this touches it.
       if (host_.closeFrame) host_.closeFrame();
       return 0;
-    case kCmdRecordSave:
+    case kCmdSaveRecord:
       if (editBuffer().changed != 0 && SaveEditedRecordIfModified(kSaveAskYesNo) == -1 && !IsReadOnly() &&
           !newRecordPending_)
         LoadRecordIntoView(currentRow_, 1, 0);  // No: the stored record again
       break;
     case kCmdJump: Jump(); break;
     case kCmdShowRow:
-    case kCmdShowRowScrolled: ShowRow(argument, id == kCmdShowRowScrolled); break;
+    case kCmdGoToRow: ShowRow(argument, id == kCmdGoToRow); break;
     case kCmdNewRecord: NewRecord(); break;
     case kCmdUndo:
     case kCmdCut:
@@ -184,20 +184,20 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdSplitMarkers:
       if (host_.editSplitMarkers) host_.editSplitMarkers();
       break;
-    case kCmdExtraGroups: ExtraGroupsDialog(); break;
+    case kCmdUserGroups: ExtraGroupsDialog(); break;
     case kCmdRemarkStrings: RemarkStringsDialog(); break;
     case kCmdEditorInput:
     case kCmdBookTitleInput:
     case kCmdSpecialPageInput:
     case kCmdGeneralMarkerInput: InsertSplitMarker(id); break;
     case kCmdListInput: ListInput(); break;
-    case kCmdSoftKeys: {
+    case kCmdEnterTabKeys: {
       if (host_.enableMainWindows) host_.enableMainWindows(false);
       SetSoftKeys(this, settingsFile_, enterMode_, tabMode_, host_.showHelp);
       if (host_.enableMainWindows) host_.enableMainWindows(true);
       break;
     }
-    case kCmdRecordConfirm: RecordConfirmation(); break;
+    case kCmdSaveConfirmation: RecordConfirmation(); break;
     case kCmdForward:
     case kCmdBackward: MoveRow(id); break;
     case kCmdPanelSwitch:
@@ -210,9 +210,9 @@ int QibRecord::RunCommand(int id, int argument) {
       dictionaryState_ = dictionaryState_ != 0 ? 0 : 1;
       SaveDicService(settingsFile_, dictionaryState_);
       break;
-    case kCmdTagItalic:
-    case kCmdTagBold:
-    case kCmdTagUnderline:
+    case kCmdItalicTag:
+    case kCmdBoldTag:
+    case kCmdUnderlineTag:
       if (focusedControl_) WrapSelectionInTag(this, focusedControl_, id, FieldControlLimit(focusedField_));
       break;
     case kCmdRecordIdToClipboard: RecordIdToClipboard(); break;
@@ -226,7 +226,7 @@ int QibRecord::RunCommand(int id, int argument) {
 bool QibRecord::IsCommandEnabled(int id) {
   const RecordCommand* entry = FindRecordCommand(id);
   if (!entry || !entry->available) return false;
-  if (IsFrameCommand(id)) return static_cast<bool>(host_.frameCommand);
+  if (GoesToFrame(id)) return static_cast<bool>(host_.frameCommand);
   if (id == kCmdSplitMarkers) return static_cast<bool>(host_.editSplitMarkers);
   const bool empty = RowCount() == 0;
   const bool isNew = newRecordPending_ != 0 || currentRow_ > RowCount();
@@ -244,14 +244,14 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdSourceReform: return !empty;
     case kCmdNewRecord:
     case kCmdSelect:
-    case kCmdDuplicateCheck:
+    case kCmdRecordDuplicateCheck:
     case kCmdWriteNumber: return !empty && !isNew;
     case kCmdUndo: return focusedControl_ && ControlCanUndo(focusedControl_);
     case kCmdCut:
     case kCmdCopy:
-    case kCmdTagItalic:
-    case kCmdTagBold:
-    case kCmdTagUnderline: return focusedControl_ && !SelectedControlText(focusedControl_).isEmpty();
+    case kCmdItalicTag:
+    case kCmdBoldTag:
+    case kCmdUnderlineTag: return focusedControl_ && !SelectedControlText(focusedControl_).isEmpty();
     case kCmdPaste: return ClipboardHasText(this);
     case kCmdPasteRecord: return ClipboardHasText(this) && !IsReadOnly();
     default: return true;
@@ -272,7 +272,7 @@ void QibRecord::EnableRecordMenuItems(QMenu* menu) {
     if (id == kCmdAutoDictionary) {
       action->setCheckable(true);
       action->setChecked(dictionaryState_ != 0);
-    } else if (id == kCmdRecordConfirm) {
+    } else if (id == kCmdSaveConfirmation) {
       action->setCheckable(true);
       action->setChecked(QuietMessageFlag() == 0);
     }
@@ -294,7 +294,11 @@ void QibRecord::MoveRow(int command) {
     Beep();
     return;
   }
-  if (host_.setListRow) host_.setListRow(target, 2);
+  if (host_.moveListCursor && currentRow_ <= RowCount()) {
+    host_.moveListCursor(command);
+  } else if (host_.setListRow) {
+    host_.setListRow(target, 2);
+  }
   if (LoadRecordIntoView(target, 1, 0) == 0) newRecordPending_ = 0;
   if (host_.refreshStatusBar) host_.refreshStatusBar();
 }

@@ -1,77 +1,13 @@
-// Command ids, control ids, dialog ids, help topics and texts of the record window,
-// its field editing and its small dialogs: the one place where these numbers live.
+// Control ids, dialog ids, help topics and texts of the record window, its field
+// editing and its small dialogs; command ids are in shell/commandids.h.
 #pragma once
+#include "shell/commandids.h"
 
 namespace qib {
 
-// ---- commands the record window receives ------------------------------------------
-constexpr int kCmdRecordSaveRequest = 51;   // the list window asks to save if modified
-constexpr int kCmdRecordExit = 52;          // close the record frame
-constexpr int kCmdRecordSave = 73;          // Save
-constexpr int kCmdOpenRecord = 83;          // list window: open the current record
-constexpr int kCmdJump = 84;                // jump to a record ("#n" in the selection)
-constexpr int kCmdShowRow = 85;             // show row n (internal)
-constexpr int kCmdShowRowScrolled = 86;     // show row n and scroll the list to it (internal)
-constexpr int kCmdNewRecord = 87;           // New record
-constexpr int kCmdNextFound = 88;           // next record of the current search
-constexpr int kCmdPreviousFound = 89;       // previous record of the current search
-constexpr int kCmdFindInScreen = 90;        // find in the screen
-constexpr int kCmdSearchResults = 91;       // remembered searches
-constexpr int kCmdFind = 92;                // find
-constexpr int kCmdCompoundFind = 93;        // compound find
-constexpr int kCmdRecordDifference = 95;    // record difference
-constexpr int kCmdNewSearchResult = 96;     // a new search result (internal)
-constexpr int kCmdSelect = 100;             // toggle the record in the current selection
-constexpr int kCmdHelp = 126;               // help
-constexpr int kCmdInputFormatHelp = 127;    // input format help
-constexpr int kCmdPersonalMemo = 128;       // personal memo
-constexpr int kCmdUndo = 132;               // undo in the focused field
-constexpr int kCmdCut = 133;                // cut
-constexpr int kCmdCopy = 134;               // copy
-constexpr int kCmdPaste = 135;              // paste
-constexpr int kCmdChangeCase = 136;         // change case
-constexpr int kCmdAlignText = 137;          // align text
-constexpr int kCmdSplitMarkers = 138;       // field split markers dialog
-constexpr int kCmdExtraGroups = 139;        // user groups dialog
-constexpr int kCmdRemarkStrings = 140;      // remark strings dialog
-constexpr int kCmdDateEditor = 141;         // date editor
-constexpr int kCmdEditorInput = 142;        // authors split marker
-constexpr int kCmdBookTitleInput = 143;     // title split marker
-constexpr int kCmdSpecialPageInput = 144;   // source split marker
-constexpr int kCmdListInput = 145;          // List input
-constexpr int kCmdGeneralMarkerInput = 146; // general split marker
-constexpr int kCmdSoftKeys = 147;           // Enter and Tab keys dialog
-constexpr int kCmdRecordConfirm = 148;      // record-save confirmation dialog
-constexpr int kCmdForward = 150;            // next row
-constexpr int kCmdBackward = 151;           // previous row
-constexpr int kCmdPanelSwitch = 152;        // shared panel: Comment, Memo, Note
-constexpr int kCmdSearchGuide = 153;        // search guide
-constexpr int kCmdSelectionGuide = 154;     // selection guide
+// ---- commands of the record window's own controls (the others: shell/commandids.h) ----
 constexpr int kCmdGroupChanged = 155;       // the Group combo's choice changed (its control id)
 constexpr int kCmdRemarkLeft = 156;         // the Remark combo lost the focus (its control id)
-constexpr int kCmdDictionary = 158;         // journal-name dictionary
-constexpr int kCmdAutoDictionary = 159;     // automatic dictionary for new records
-constexpr int kCmdUtilityPlugin = 160;      // utility plug-in
-constexpr int kCmdCharacterTable = 161;     // character table
-constexpr int kCmdTagItalic = 162;          // wrap the selection in <i> </i>
-constexpr int kCmdTagBold = 163;            // wrap the selection in <b> </b>
-constexpr int kCmdTagUnderline = 164;       // wrap the selection in <u> </u>
-constexpr int kCmdDuplicateCheck = 165;     // one-record duplicate check
-constexpr int kCmdPluginAuthors = 166;      // record plug-in: authors
-constexpr int kCmdPluginSource = 167;       // record plug-in: source
-constexpr int kCmdPluginOthers = 168;       // record plug-in: others
-constexpr int kCmdSourceReform = 169;       // source reform
-constexpr int kCmdRecordIdToClipboard = 172;// the record ID text to the clipboard
-constexpr int kCmdCopyRecord = 173;         // the record as transfer text to the clipboard
-constexpr int kCmdEraseRecord = 174;        // erase every field (copy first)
-constexpr int kCmdPasteRecord = 175;        // paste a record from the clipboard
-constexpr int kCmdWriteNumber = 176;        // write the citation number
-constexpr int kCmdWriteNumberFormat = 177;  // write-number format
-constexpr int kCmdLinks = 179;              // links of the record
-constexpr int kCmdAbout = 180;              // about box
-constexpr int kCmdInternetHelp = 181;       // internet connection help
-constexpr int kCmdHomePage = 182;           // home page
-constexpr int kCmdRecordAddin = 185;        // record add-in
 
 // ---- controls of the record window (the id is the objectName) ----------------------
 constexpr int kCtlStateButton = 100;        // owner-drawn selection state button

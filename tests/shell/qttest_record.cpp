@@ -252,12 +252,12 @@ class RecordWindowTest : public QObject {
     TypeAtEnd(kFieldTitle, QStringLiteral("X"));
     QVERIFY(Control(kFieldTitle)->hasFocus());
     box_->Answer(kIdCancel);
-    record_->RunCommand(kCmdRecordExit);
+    record_->RunCommand(kCmdExit);
     QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord)});
     QCOMPARE(closes_, 0);
     // Yes saves and closes.
     box_->Answer(kIdYes);
-    record_->RunCommand(kCmdRecordExit);
+    record_->RunCommand(kCmdExit);
     QCOMPARE(closes_, 1);
     RecordBuffer stored;
     QCOMPARE(ReadRecord(*db_, stored, 4), 0);
@@ -297,17 +297,17 @@ class RecordWindowTest : public QObject {
     OpenWindow(3);
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
-    QVERIFY(MenuChecked(menu.get(), kCmdRecordConfirm));
+    QVERIFY(MenuChecked(menu.get(), kCmdSaveConfirmation));
     WhenDialog(QStringLiteral("QibRecordConfirmation"), [](QDialog* dlg) {
       QVERIFY(FindControl<QRadioButton>(dlg, kCtlConfirmAlways)->isChecked());
       Click(dlg, kCtlConfirmThisRun);
       Click(dlg, kCtlOk);
     });
-    record_->RunCommand(kCmdRecordConfirm);
+    record_->RunCommand(kCmdSaveConfirmation);
     QCOMPARE(GetRecordConfirm(ini_), kConfirmThisFrame);
     QCOMPARE(QuietMessageFlag(), 1);
     record_->EnableRecordMenuItems(menu.get());
-    QVERIFY(!MenuChecked(menu.get(), kCmdRecordConfirm));
+    QVERIFY(!MenuChecked(menu.get(), kCmdSaveConfirmation));
     TypeAtEnd(kFieldTitle, QStringLiteral("?"));
     QTest::keyClick(Control(kFieldTitle), Qt::Key_PageDown);
     QVERIFY(box_->calls().empty());
@@ -317,7 +317,7 @@ class RecordWindowTest : public QObject {
     QCOMPARE(record_->confirmState(), kConfirmAsk);
     QCOMPARE(QuietMessageFlag(), 0);
     record_->EnableRecordMenuItems(menu.get());
-    QVERIFY(MenuChecked(menu.get(), kCmdRecordConfirm));
+    QVERIFY(MenuChecked(menu.get(), kCmdSaveConfirmation));
     TypeAtEnd(kFieldTitle, QStringLiteral("?"));
     box_->Answer(kIdNo);
     QTest::keyClick(Control(kFieldTitle), Qt::Key_PageDown);
@@ -361,7 +361,7 @@ class RecordWindowTest : public QObject {
     SetControlText(Control(kFieldTitle), full);
     Control(kFieldTitle)->setFocus();
     box_->Answer(kIdYes);
-    record_->RunCommand(kCmdRecordSave);
+    record_->RunCommand(kCmdSaveRecord);
     RecordBuffer stored;
     QCOMPARE(ReadRecord(*db_, stored, 4), 0);
     QCOMPARE(Field(stored, kFieldTitle).size(), size_t{500});
@@ -469,9 +469,9 @@ class RecordWindowTest : public QObject {
     QTest::addColumn<int>("command");
     QTest::newRow("B") << QChar('B') << 0 << kCmdBackward;
     QTest::newRow("f") << QChar('f') << 0 << kCmdForward;
-    QTest::newRow("V") << QChar('V') << 0 << kCmdRecordSave;
+    QTest::newRow("V") << QChar('V') << 0 << kCmdSaveRecord;
     QTest::newRow("W") << QChar('W') << 0 << kCmdNewRecord;
-    QTest::newRow("X") << QChar('X') << 0 << kCmdRecordExit;
+    QTest::newRow("X") << QChar('X') << 0 << kCmdExit;
     QTest::newRow("D") << QChar('D') << 0 << kCmdDateEditor;
     QTest::newRow("A") << QChar('A') << 1 << 0;
     QTest::newRow("T") << QChar('T') << 2 << 0;
@@ -550,7 +550,7 @@ class RecordWindowTest : public QObject {
       Click(dlg, kCtlTabInserts);
       Click(dlg, kCtlOk);
     });
-    record_->RunCommand(kCmdSoftKeys);
+    record_->RunCommand(kCmdEnterTabKeys);
     window_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     QCOMPARE(IsSoftKeyEnabled(ini_, kKeyCodeReturn), 0);
@@ -577,15 +577,15 @@ class RecordWindowTest : public QObject {
     Control(kFieldTitle)->setFocus();
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
-    for (int id : {kCmdTagItalic, kCmdTagBold, kCmdTagUnderline, kCmdCut, kCmdCopy})
+    for (int id : {kCmdItalicTag, kCmdBoldTag, kCmdUnderlineTag, kCmdCut, kCmdCopy})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
-    record_->RunCommand(kCmdTagItalic);
+    record_->RunCommand(kCmdItalicTag);
     QCOMPARE(clipboard_->set_calls, 0);
     QCOMPARE(Text(kFieldTitle), QStringLiteral("a word b"));
     SelectControlRange(Control(kFieldTitle), 2, 4);
     record_->EnableRecordMenuItems(menu.get());
-    QVERIFY(MenuEnabled(menu.get(), kCmdTagItalic));
-    record_->RunCommand(kCmdTagItalic);
+    QVERIFY(MenuEnabled(menu.get(), kCmdItalicTag));
+    record_->RunCommand(kCmdItalicTag);
     QCOMPARE(Text(kFieldTitle), QStringLiteral("a <i>word</i> b"));
     QCOMPARE(clipboard_->content.text, std::u16string(u"<i>word</i>"));
     // UID holds 15 characters: "abcdefghijkl" in <u> </u> would be 19.
@@ -594,7 +594,7 @@ class RecordWindowTest : public QObject {
     SetControlText(Control(kFieldUid), QStringLiteral("abcdefghijkl"));
     Control(kFieldUid)->setFocus();
     SelectControlRange(Control(kFieldUid), 0, 12);
-    record_->RunCommand(kCmdTagUnderline);
+    record_->RunCommand(kCmdUnderlineTag);
     QCOMPARE(Text(kFieldUid), QStringLiteral("abcdefghijkl"));
     QCOMPARE(clipboard_->set_calls, before);
     QCOMPARE(Shown().back(), LoadMessageText(kMsgTextTooLong));
@@ -652,7 +652,7 @@ class RecordWindowTest : public QObject {
       FindControl<QLineEdit>(dlg, kCtlExtraGroupFirst)->setText(QStringLiteral("ABCDEFGHIJKLMNOP"));
       Click(dlg, kCtlOk);
     });
-    record_->RunCommand(kCmdExtraGroups);
+    record_->RunCommand(kCmdUserGroups);
     ExtraGroups groups;
     GetExtraGroups(ini_, groups, 40);
     QCOMPARE(groups[0], std::u16string(u"ABCDEFGHIJKLM"));
@@ -672,7 +672,7 @@ class RecordWindowTest : public QObject {
     record_->RunCommand(kCmdNewRecord);
     record_->EnableRecordMenuItems(menu.get());
     QVERIFY(MenuEnabled(menu.get(), kCmdJump));
-    for (int id : {kCmdNewRecord, kCmdSelect, kCmdDuplicateCheck, kCmdWriteNumber})
+    for (int id : {kCmdNewRecord, kCmdSelect, kCmdRecordDuplicateCheck, kCmdWriteNumber})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
     // An empty database.
     window_.reset();
@@ -686,7 +686,7 @@ class RecordWindowTest : public QObject {
     record->EnableRecordMenuItems(menu.get());
     for (int id : {84, 88, 89, 90, 91, 92, 93, 95, 153, 154, 169, 87, 100, 165, 176})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
-    QVERIFY(MenuEnabled(menu.get(), kCmdRecordSave));
+    QVERIFY(MenuEnabled(menu.get(), kCmdSaveRecord));
     window_.reset();
     CloseDatabaseFiles(empty);
   }
@@ -696,7 +696,7 @@ class RecordWindowTest : public QObject {
     OpenWindow(3);
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
-    for (int id : {kCmdCopyRecord, kCmdEraseRecord, kCmdPasteRecord, kCmdUtilityPlugin, kCmdDuplicateCheck,
+    for (int id : {kCmdCopyRecord, kCmdEraseRecord, kCmdPasteRecord, kCmdUtilityPlugin, kCmdRecordDuplicateCheck,
                    kCmdFind, kCmdSelect, kCmdDateEditor})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
     TypeAtEnd(kFieldTitle, QStringLiteral("Z"));
@@ -716,7 +716,7 @@ class RecordWindowTest : public QObject {
     OpenWindow(3);
     TypeAtEnd(kFieldTitle, QStringLiteral("R"));
     box_->Answer(kIdYes);
-    record_->RunCommand(kCmdRecordSave);
+    record_->RunCommand(kCmdSaveRecord);
     const std::u16string readOnly = FormatMessageText(LoadMessageText(kMsgReadOnlyFile), {db_->file.main.path});
     QCOMPARE(Shown(), (std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord), readOnly}));
     QVERIFY(ReadBytes(MainPath()) == mainBefore);
@@ -732,7 +732,7 @@ class RecordWindowTest : public QObject {
     TypeAtEnd(kFieldTitle, QStringLiteral(" kept"));
     ReopenMain(FileOpen::kRead);
     box_->Answer(kIdYes);
-    record_->RunCommand(kCmdRecordSave);
+    record_->RunCommand(kCmdSaveRecord);
     QCOMPARE(Shown(), (std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord), LoadMessageText(kMsgWriteFailed)}));
     QCOMPARE(Text(kFieldTitle), QStringLiteral("Fourth title kept"));
     QVERIFY(record_->editBuffer().changed & (1 << kFieldTitle));
@@ -741,7 +741,7 @@ class RecordWindowTest : public QObject {
     ReopenMain(FileOpen::kReadWrite);
     box_->ClearCalls();
     box_->Answer(kIdYes);
-    record_->RunCommand(kCmdRecordSave);
+    record_->RunCommand(kCmdSaveRecord);
     QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord)});
     RecordBuffer stored;
     QCOMPARE(ReadRecord(*db_, stored, 4), 0);
@@ -756,7 +756,7 @@ class RecordWindowTest : public QObject {
     QTest::keyClicks(Control(kFieldAuthors), QStringLiteral("New N"));
     ReopenMain(FileOpen::kRead);
     box_->Answer(kIdYes);
-    record_->RunCommand(kCmdRecordSave);
+    record_->RunCommand(kCmdSaveRecord);
     QCOMPARE(Shown(), (std::vector<std::u16string>{LoadMessageText(kMsgSaveNewRecord), LoadMessageText(kMsgWriteFailed)}));
     QCOMPARE(record_->newRecordPending(), 1);
     QCOMPARE(Text(kFieldAuthors), QStringLiteral("New N"));
@@ -764,7 +764,7 @@ class RecordWindowTest : public QObject {
     QCOMPARE(db_->list.listLength, 7);
     ReopenMain(FileOpen::kReadWrite);
     box_->Answer(kIdYes);
-    record_->RunCommand(kCmdRecordSave);
+    record_->RunCommand(kCmdSaveRecord);
     QCOMPARE(static_cast<int>(db_->file.main.header.blocksInUse), 9);
     QCOMPARE(db_->list.listLength, 8);
     QCOMPARE(static_cast<int>(db_->list.order[8]), 9);
@@ -788,7 +788,7 @@ class RecordWindowTest : public QObject {
     QCOMPARE(listRows_.back(), (std::pair<int, int>{6, 2}));
     TypeAtEnd(kFieldTitle, QStringLiteral("-"));
     box_->Answer(kIdNo);
-    record_->RunCommand(kCmdRecordSaveRequest);
+    record_->RunCommand(kCmdSaveIfModified);
     QCOMPARE(Text(kFieldTitle), QStringLiteral("Seventh title"));
     QCOMPARE(record_->editBuffer().recordNumber, 7);
     QCOMPARE(record_->editBuffer().changed, 0);
@@ -906,7 +906,7 @@ class RecordWindowTest : public QObject {
     OpenWindow(3);
     Control(kFieldTitle)->setFocus();
     QTest::keyClick(Control(kFieldTitle), Qt::Key_Escape);
-    QWidget* exit = record_->Button(kCmdRecordExit);
+    QWidget* exit = record_->Button(kCmdExit);
     QVERIFY(exit->hasFocus());
     QTest::keyClick(exit, Qt::Key_Tab);
     QVERIFY(record_->Button(kCmdNewRecord)->hasFocus());
@@ -988,7 +988,7 @@ class RecordWindowTest : public QObject {
       QVERIFY(dlg->grab().save(folder + QStringLiteral("/record_confirmation.png")));
       Click(dlg, kCtlCancel);
     });
-    record_->RunCommand(kCmdRecordConfirm);
+    record_->RunCommand(kCmdSaveConfirmation);
   }
 };
 

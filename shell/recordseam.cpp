@@ -1,0 +1,64 @@
+// Makes QibRecord inside the record frame and fills its host from the shell.
+#include "shell/recordseam.h"
+
+#include "citation/ui/formatdialogs.h"
+#include "core/messages.h"
+#include "platform/beep.h"
+#include "shell/fonts.h"
+#include "shell/frame.h"
+#include "shell/jumphistory.h"
+#include "shell/listwindow.h"
+#include "shell/record.h"
+#include "shell/smalldialogs.h"
+
+namespace qib {
+
+RecordWindowFactory MakeRecordWindowFactory() {
+  return [](QibPopup& popup, ShellState& s, QibFrame& frame) -> RecordWindowBase* {
+    RecordWindowHost host;
+    host.setListRow = [&frame](int row, int mode) {
+      if (QibList* list = frame.list()) list->SetCurrentRow(row, mode == kRowScroll ? kRowScroll : kRowSilent);
+    };
+    host.moveListCursor = [&frame](int command) {
+      if (QibList* list = frame.list()) list->MoveListCursor(command);
+    };
+    host.closeFrame = [&frame] { frame.CloseRecordFrame(); };
+    host.frameCommand = [&frame](int id) { frame.onCommand(id); };
+    host.jumpDialog = [&frame, &s] {
+      int row = ShowJumpDialog(frame, s, s.cursor.currentRow);
+      if (row < 0) {
+        ShowMessage(frame.handle(), kMsgBadNumber, kMsgKindOk, 0);
+        return 0;
+      }
+      return row;
+    };
+    host.addJumpHistory = [&s](int record) {
+      const int row = s.cursor.currentRow;
+      const int from = row >= 1 && row <= s.rowCount() ? s.db.list.order[row] : 0;
+      RecordJump(s.jump, from, record);
+    };
+    host.displayOptionsSettled = [&s](int showRemark, int showUid) {
+      s.switches.showRemark = showRemark;
+      s.switches.showUid = showUid;
+    };
+    host.showHelp = [&frame](int topic) { frame.ShowHelp(topic); };
+    host.editSplitMarkers = [&frame, &s] {
+      FormatDialogContext context;
+      context.state = &s.format;
+      context.folders = &s.folders;
+      context.beep = [] { BeepIfEnabled(); };
+      return EditFieldSplitMarkers(frame.handle(), context);
+    };
+    RecordDisplayOptions options;
+    options.showRemark = s.switches.showRemark;
+    options.showMemo = s.switches.showMemo;
+    options.showNote = s.switches.showNote;
+    options.showUid = s.switches.showUid;
+    auto* record = new QibRecord(&popup, s.db, s.settingsFile(), std::move(host), options, s.cursor.currentRow);
+    record->setFont(MakeDisplayFont(s.displayFont));
+    popup.installEventFilter(record);
+    return record;
+  };
+}
+
+}  // namespace qib
