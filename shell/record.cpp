@@ -665,6 +665,11 @@ int QibRecord::CommitRecordField(QWidget* control, bool fromControl) {
 }
 
 void QibRecord::CommitFocusedField() {
+  if (!focusedControl_) {
+    // The window's focus child, should its focus-in never have been seen.
+    QWidget* last = window() ? window()->focusWidget() : nullptr;
+    if (last && isAncestorOf(last)) SetFocusedField(last);
+  }
   if (!focusedControl_) return;
   if (focusedField_ == kFieldList) return;  // the popup stores its text when it closes
   CommitRecordField(focusedControl_, false);

@@ -54,15 +54,15 @@ inline int AddTestRecord(DatabaseState& db, const RecordFields& fields) {
   return SaveRecordIfChanged(nullptr, db, b, empty, 0, true, 0) == 1 ? b.recordNumber : 0;
 }
 
-// Creates folder/<name>.qib with the eight records and leaves it open.
-inline bool CreateRecordTestDatabase(DatabaseState& db, const RecordTempDir& dir, const std::string& name = "Test") {
+// Creates the database at `path` (a .qib name) with the eight records and leaves it open.
+inline bool CreateRecordTestDatabase(DatabaseState& db, const std::u16string& path) {
   CreateDatabaseOptions o;
   o.blockSize = kMainBlockSizeSmall;
   o.keyLength = 20;
   o.indexFlags = kIndexAuthors | kIndexKeywords | kIndexVerify;
   o.uidFirst = true;
   o.dateOnRewrite = false;
-  if (CreateDatabase(nullptr, db, dir.File(name + ".qib"), o) != 1) return false;
+  if (CreateDatabase(nullptr, db, path, o) != 1) return false;
   const RecordFields records[8] = {
       {{kFieldAuthors, u"Adams A"}, {kFieldTitle, u"First title"}, {kFieldSource, u"J Biol 1: 1-2"}, {kFieldYear, u"1990"}},
       {{kFieldAuthors, u"Brown B"}, {kFieldTitle, u"Second title"}, {kFieldYear, u"1991"}},
@@ -82,6 +82,9 @@ inline bool CreateRecordTestDatabase(DatabaseState& db, const RecordTempDir& dir
   if (DeleteRecord(nullptr, db, 3) != 0) return false;
   ResetRecordBuffers(db);
   return db.list.listLength == 7;
+}
+inline bool CreateRecordTestDatabase(DatabaseState& db, const RecordTempDir& dir) {
+  return CreateRecordTestDatabase(db, dir.File("Test.qib"));
 }
 
 // Every (key, record) of the open index, in tree order.
