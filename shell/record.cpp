@@ -122,6 +122,16 @@ std::u16string U16(const QString& text) { return text.toStdU16String(); }
 
 }  // namespace
 
+std::u16string GetGroupName(const GroupNameTable& groups, int index, bool withoutPrefix) {
+  if (index < 0 || index >= kGroupCount) return {};
+  const std::u16string& name = groups.names[static_cast<size_t>(index)];
+  if (withoutPrefix && index >= 7) {
+    size_t colon = name.find(u':');
+    if (colon != std::u16string::npos) return name.substr(colon + 1);
+  }
+  return name;
+}
+
 RecordDisplayOptions ReadRecordDisplayOptions(std::u16string_view settingsFile) {
   RecordDisplayOptions o;
   RemarkStrings remarks, defaults;
@@ -385,6 +395,18 @@ RecordLayout QibRecord::MeasureRecordLayout(QSize client) {
   l.labels.push_back({QPoint(4, y + 2), QString(), kFieldComment});  // the panel's label, named when painted
   l.buttons[kPanelButton] = QRect(4, y + lh + 6, 28, 18);
   return l;
+}
+
+int QibRecord::GetFieldLayoutValue(int field, int which) const {
+  if (field < 0 || field >= kFieldCount) return 0;
+  const QRect& r = layout_.fields[static_cast<size_t>(field)];
+  switch (which) {
+    case 0: return r.x();
+    case 1: return r.y();
+    case 2: return r.width();
+    case 3: return r.height();
+    default: return 0;
+  }
 }
 
 FieldOrderState QibRecord::fieldOrderState() const {
@@ -782,6 +804,10 @@ void QibRecord::RunKeyCommand(int command) {
 // ---- the window's own keys and events --------------------------------------------------------
 
 void QibRecord::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    RunCommand(kCmdHelp);
+    return;
+  }
   if (event->key() == Qt::Key_PageUp) {
     RunCommand(kCmdBackward);
     return;

@@ -40,6 +40,9 @@ struct RecordDisplayOptions {
   int showUid = 0;
   int lastToggled = kToggledNone;
 };
+// The group name of index 0..9 (empty above 9); withoutPrefix drops a user
+// group's "n:" (the text after the first colon).
+std::u16string GetGroupName(const GroupNameTable& groups, int index, bool withoutPrefix);
 // Reads ShowRemark, ShowMemo, ShowNote and ShowUID.
 RecordDisplayOptions ReadRecordDisplayOptions(std::u16string_view settingsFile);
 
@@ -153,6 +156,10 @@ class QibRecord : public RecordWindowBase {
   int enterMode() const { return enterMode_; }
   int tabMode() const { return tabMode_; }
   int dictionaryState() const { return dictionaryState_; }
+  // The check mark of menu item 159: the look-up state is 1 or 2.
+  bool IsDictionaryAutoLookupOn() const { return dictionaryState_ != 0; }
+  // x, y, width or height (which 0..3) of a field's place in the layout.
+  int GetFieldLayoutValue(int field, int which) const;
   const RecordDisplayOptions& options() const { return options_; }
   const RecordLayout& layout() const { return layout_; }
   const GroupNameTable& groupNames() const { return groups_; }

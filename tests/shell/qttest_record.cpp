@@ -968,6 +968,38 @@ class RecordWindowTest : public QObject {
     QCOMPARE(GetDicService(ini_), 0);
   }
 
+  // Alt+letter runs once: Alt+B from a field moves back one row, not two; the
+  // buttons show their mnemonics without taking them.
+  void altLetterRunsOnce() {
+    OpenWindow(3);
+    Control(kFieldTitle)->setFocus();
+    QTest::keyClick(Control(kFieldTitle), Qt::Key_B, Qt::AltModifier);
+    QCOMPARE(record_->currentRow(), 2);
+    QVERIFY(qobject_cast<QPushButton*>(record_->Button(kCmdBackward))->shortcut().isEmpty());
+    QCOMPARE(qobject_cast<QPushButton*>(record_->Button(kCmdBackward))->text(), QStringLiteral(" &Backward "));
+    QTest::keyClick(record_->Button(kCmdBackward), Qt::Key_F, Qt::AltModifier);
+    QCOMPARE(record_->currentRow(), 3);
+  }
+
+  // Eight remark choices leave no empty entry; an empty first user group hides
+  // all three; the group names without their prefix.
+  void comboEntries() {
+    RemarkStrings eight;
+    for (int i = 0; i < 8; ++i) eight[i] = u"R" + std::u16string(1, static_cast<char16_t>(u'1' + i));
+    SaveRemarkStrings(ini_, eight);
+    ExtraGroups extras = {u"", u"Second", u"Third"};
+    SaveExtraGroups(ini_, extras);
+    OpenWindow(3, {1, 0, 0, 0});
+    QCOMPARE(qobject_cast<QComboBox*>(Control(kFieldRemark))->count(), 8);
+    QCOMPARE(qobject_cast<QComboBox*>(Control(kFieldGroup))->count(), 7);
+    GroupNameTable groups;
+    groups.names[7] = u"1:Mine";
+    QCOMPARE(GetGroupName(groups, 7, true), std::u16string(u"Mine"));
+    QCOMPARE(GetGroupName(groups, 7, false), std::u16string(u"1:Mine"));
+    QCOMPARE(GetGroupName(groups, 1, true), std::u16string(u"Review"));
+    QCOMPARE(GetGroupName(groups, 10, false), std::u16string());
+  }
+
   // Screenshots of the window on the Japanese record, with the List popup, and of
   // QibRecordConfirmation.
   void screenshots() {
