@@ -49,14 +49,24 @@ QTextCursor CursorOf(const QWidget* control) {
   if (auto* rich = qobject_cast<const QTextEdit*>(control)) return rich->textCursor();
   return {};
 }
-void SetCursorOf(QWidget* control, const QTextCursor& cursor) {
-  if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
-    plain->setTextCursor(cursor);
-    plain->ensureCursorVisible();
+// Runs `line` on a single-line edit, or `text` on either multi-line edit (the
+// plain and the rich edit share their plain-text calls).
+template <class Line, class Text>
+void ForControl(QWidget* control, Line line, Text text) {
+  if (auto* l = qobject_cast<QLineEdit*>(control)) {
+    line(l);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+    text(plain);
   } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
-    rich->setTextCursor(cursor);
-    rich->ensureCursorVisible();
+    text(rich);
   }
+}
+
+void SetCursorOf(QWidget* control, const QTextCursor& cursor) {
+  ForControl(control, [](QLineEdit*) {}, [&cursor](auto* edit) {
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+  });
 }
 
 QString ControlForm(const std::u16string& recordText) { return ToQString(ToControlText(recordText)); }
@@ -93,13 +103,8 @@ QString ControlText(const QWidget* control) {
 }
 
 void SetControlText(QWidget* control, const QString& text) {
-  if (auto* line = qobject_cast<QLineEdit*>(control)) {
-    line->setText(text);
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
-    plain->setPlainText(text);
-  } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
-    rich->setPlainText(text);
-  }
+  ForControl(control, [&text](QLineEdit* line) { line->setText(text); },
+             [&text](auto* edit) { edit->setPlainText(text); });
 }
 
 QString SelectedControlText(const QWidget* control) {
@@ -113,13 +118,8 @@ QString SelectedControlText(const QWidget* control) {
 }
 
 void InsertControlText(QWidget* control, const QString& text) {
-  if (auto* line = qobject_cast<QLineEdit*>(control)) {
-    line->insert(text);
-  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
-    plain->insertPlainText(text);
-  } else if (auto* rich = qobject_cast<QTextEdit*>(control)) {
-    rich->insertPlainText(text);
-  }
+  ForControl(control, [&text](QLineEdit* line) { line->insert(text); },
+             [&text](auto* edit) { edit->insertPlainText(text); });
 }
 
 void SelectControlRange(QWidget* control, int start, int length) {

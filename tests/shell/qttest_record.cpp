@@ -40,34 +40,12 @@
 #include "shell/recordconst.h"
 #include "tests/core/storage_bytes.h"
 #include "tests/shell/record_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 using namespace qib;
 using namespace qib::testing;
 
 namespace {
-
-void CloseModal() {
-  if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
-}
-
-// Runs `step` on the modal dialog named `templateName` once it is shown.
-void WhenDialog(const QString& templateName, std::function<void(QDialog*)> step, int triesLeft = 300) {
-  QTimer::singleShot(10, [templateName, step, triesLeft] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg && dlg->isVisible() && dlg->objectName() == templateName) {
-      step(dlg);
-      if (QTest::currentTestFailed()) CloseModal();
-    } else if (triesLeft > 0) {
-      WhenDialog(templateName, step, triesLeft - 1);
-    } else {
-      CloseModal();
-    }
-  });
-}
-
-void Click(QWidget* dlg, int id) {
-  if (auto* button = FindControl<QAbstractButton>(dlg, id)) button->click();
-}
 
 QString Q(std::u16string_view text) { return ToQString(text); }
 std::u16string Field(const RecordBuffer& b, int field) { return std::u16string(GetFieldText(b, field)); }
