@@ -26,6 +26,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/controlkeys.h"
 #include "shell/fieldeditui.h"
+#include "shell/recordcommands.h"
 
 namespace qib {
 namespace {
@@ -794,6 +795,10 @@ void QibRecord::ShowFieldContextMenu(QWidget* control, QPoint globalPos) {
 void QibRecord::Beep() const { BeepIfEnabled(); }
 
 void QibRecord::RunKeyCommand(int command) {
+  if (!IsRecordCommandAvailable(command)) {
+    Beep();  // its work is not in this build: the focus stays where it is
+    return;
+  }
   CommitFocusedField();
   popupBlocked_ = true;
   FocusRecordButton(kExitButton);

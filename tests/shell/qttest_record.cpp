@@ -957,6 +957,11 @@ class RecordWindowTest : public QObject {
     QCOMPARE(qobject_cast<QPushButton*>(record_->Button(kCmdBackward))->text(), QStringLiteral(" &Backward "));
     QTest::keyClick(record_->Button(kCmdBackward), Qt::Key_F, Qt::AltModifier);
     QCOMPARE(record_->currentRow(), 3);
+    // Alt+D names the date editor, not in this build: a beep, the focus stays.
+    Control(kFieldSource)->setFocus();
+    QTest::keyClick(Control(kFieldSource), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(beep_->count(), 1);
+    QVERIFY(Control(kFieldSource)->hasFocus());
   }
 
   // Eight remark choices leave no empty entry; an empty first user group hides
