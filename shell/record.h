@@ -59,6 +59,9 @@ struct RecordWindowHost {
   std::function<void(int showRemark, int showUid)> displayOptionsSettled;
   std::function<void(int topic)> showHelp;             // dialogs' Help button
   std::function<int()> editSplitMarkers;               // command 138: QibSetFieldSeparator, 1 after OK
+  // Commands 173 and 174: SendCurrentRecord, the stored record of the current row
+  // as "TransferFile" text to the clipboard. Characters written, 0 nothing, -1 failed.
+  std::function<int()> sendCurrentRecord;
 };
 
 // Everything the layout places, in client coordinates.
@@ -201,6 +204,8 @@ class QibRecord : public RecordWindowBase {
   void ListInput();
   void EditCommand(int command);
   void RecordIdToClipboard();
+  void CopyRecord();
+  void EraseRecord();
   void RecordConfirmation();
   void RemarkStringsDialog();
   void ExtraGroupsDialog();

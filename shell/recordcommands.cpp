@@ -87,8 +87,8 @@ constexpr RecordCommand kCommands[] = {
     {kCmdPluginOther, kAsk5, false, false, "record plug-in host"},
     {kCmdSourceReform, kAsk5, false, false, "source reform"},
     {kCmdRecordIdToClipboard, 0, false, true, "FormatRecordId"},
-    {kCmdCopyRecord, kAsk6, false, false, "SendCurrentRecord (export)"},
-    {kCmdEraseRecord, kAsk6, false, false, "SendCurrentRecord (export) copies the record before the erase"},
+    {kCmdCopyRecord, kAsk6, false, true, "SendCurrentRecord through the shell"},
+    {kCmdEraseRecord, kAsk6, false, true, "SendCurrentRecord through the shell copies the record first"},
     {kCmdPasteRecord, 0, false, false, "PasteRecordFromClipboard (import)"},
     {kCmdWriteNumber, 0, false, false, "number writing"},
     {kCmdNumberFormat, 0, false, false, "number writing format"},
@@ -216,6 +216,8 @@ int QibRecord::RunCommand(int id, int argument) {
       if (focusedControl_) WrapSelectionInTag(this, focusedControl_, id, FieldControlLimit(focusedField_));
       break;
     case kCmdRecordIdToClipboard: RecordIdToClipboard(); break;
+    case kCmdCopyRecord: CopyRecord(); break;
+    case kCmdEraseRecord: EraseRecord(); break;
     default: break;
   }
   if (focusedControl_ && focusedControl_->isVisible() && id != kCmdPanelSwitch)
@@ -228,6 +230,10 @@ bool QibRecord::IsCommandEnabled(int id) {
   if (!entry || !entry->available) return false;
   if (GoesToFrame(id)) return static_cast<bool>(host_.frameCommand);
   if (id == kCmdSplitMarkers) return static_cast<bool>(host_.editSplitMarkers);
+  if (id == kCmdCopyRecord || id == kCmdEraseRecord) {
+    if (!host_.sendCurrentRecord) return false;
+    if (id == kCmdEraseRecord && (newRecordPending_ != 0 || currentRow_ > RowCount())) return false;
+  }
   const bool empty = RowCount() == 0;
   const bool isNew = newRecordPending_ != 0 || currentRow_ > RowCount();
   switch (id) {
@@ -422,6 +428,30 @@ void QibRecord::ListInput() {
   } else {
     ShowMessage(ToWindowHandle(this), kMsgNotJapaneseRecord, kMsgKindOk, 0);
   }
+}
+
+void QibRecord::CopyRecord() {
+  if (host_.sendCurrentRecord) host_.sendCurrentRecord();
+}
+
+void QibRecord::EraseRecord() {
+  if (newRecordPending_ != 0 || currentRow_ > RowCount() || !host_.sendCurrentRecord) {
+    Beep();
+    return;
+  }
+  if (ShowMessage(ToWindowHandle(this), kMsgEraseAllData, kMsgKindOkCancel, 0) != kIdOk) return;
+  // The record goes to the clipboard first, so command 175 can bring it back; a
+  // copy that failed erases nothing.
+  if (host_.sendCurrentRecord() <= 0) return;
+  RecordBuffer& edit = editBuffer();
+  for (int field = 0; field < kFieldCount; ++field) {
+    if (field == kFieldGroup) continue;
+    SetRecordField(edit, std::u16string_view(), field);
+  }
+  SetImageWord(edit, kWordFlags, 0);
+  edit.changed = kAllFieldsChanged;
+  ShowRecordFieldTexts(0);
+  RepaintPanes();
 }
 
 void QibRecord::RecordIdToClipboard() {

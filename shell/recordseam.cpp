@@ -1,6 +1,7 @@
 // Makes QibRecord inside the record frame and fills its host from the shell.
 #include "shell/recordseam.h"
 
+#include "citation/export.h"
 #include "citation/ui/formatdialogs.h"
 #include "core/messages.h"
 #include "platform/beep.h"
@@ -48,6 +49,17 @@ RecordWindowFactory MakeRecordWindowFactory() {
       context.folders = &s.folders;
       context.beep = [] { BeepIfEnabled(); };
       return EditFieldSplitMarkers(frame.handle(), context);
+    };
+    host.sendCurrentRecord = [&frame, &s] {
+      ExportContext context;
+      context.owner = frame.handle();
+      context.database = &s.db;
+      context.formats = &s.format;
+      context.folders = &s.folders;
+      context.groups = &s.groups;
+      context.currentPosition = s.cursor.currentRow;
+      ExportState state;
+      return SendCurrentRecord(context, state);
     };
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;

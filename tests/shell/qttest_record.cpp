@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 
+#include "citation/export.h"
+#include "core/folders.h"
 #include "core/messages.h"
 #include "core/recordstore.h"
 #include "core/settings.h"
@@ -87,6 +89,8 @@ class RecordWindowTest : public QObject {
   std::unique_ptr<ScriptedMessageBox> box_;
   std::unique_ptr<ScriptedClipboard> clipboard_;
   std::unique_ptr<ScriptedBeep> beep_;
+  FormatState formats_;
+  FolderState folders_;
 
   std::string MainPath() const { return dir_->Native("Test.qib"); }
   std::string IndexPath() const { return dir_->Native("Test.idx"); }
@@ -104,6 +108,15 @@ class RecordWindowTest : public QObject {
       if (record_ && record_->PrepareClose()) record_->hide();
     };
     host.addJumpHistory = [this](int n) { jumps_.push_back(n); };
+    host.sendCurrentRecord = [this] {
+      ExportContext context;
+      context.database = db_.get();
+      context.formats = &formats_;
+      context.folders = &folders_;
+      context.currentPosition = record_ ? record_->currentRow() : 0;
+      ExportState state;
+      return SendCurrentRecord(context, state);
+    };
     const bool isNew = row > db_->list.listLength;
     record_ = new QibRecord(window_.get(), *db_, ini_, host, options, isNew ? 1 : row);
     record_->setGeometry(QRect(QPoint(0, 0), size));
@@ -674,11 +687,11 @@ class RecordWindowTest : public QObject {
     OpenWindow(3);
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
-    for (int id : {kCmdCopyRecord, kCmdEraseRecord, kCmdPasteRecord, kCmdUtilityPlugin, kCmdRecordDuplicateCheck,
+    for (int id : {kCmdPasteRecord, kCmdUtilityPlugin, kCmdRecordDuplicateCheck,
                    kCmdFind, kCmdSelect, kCmdDateEditor})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
     TypeAtEnd(kFieldTitle, QStringLiteral("Z"));
-    record_->RunCommand(kCmdEraseRecord);
+    record_->RunCommand(kCmdPasteRecord);
     QVERIFY(box_->calls().empty());
     QCOMPARE(Text(kFieldTitle), QStringLiteral("Fourth titleZ"));
   }
@@ -981,6 +994,41 @@ class RecordWindowTest : public QObject {
     QCOMPARE(GetGroupName(groups, 7, false), std::u16string(u"1:Mine"));
     QCOMPARE(GetGroupName(groups, 1, true), std::u16string(u"Review"));
     QCOMPARE(GetGroupName(groups, 10, false), std::u16string());
+  }
+
+  // 173 puts the stored record on the clipboard as "TransferFile" text; 174 asks
+  // message 24, copies the record first, then empties every field and marks all
+  // of them changed; Cancel changes nothing; a new record has nothing to erase.
+  void copyAndEraseRecord() {
+    OpenWindow(3);
+    record_->RunCommand(kCmdCopyRecord);
+    QVERIFY(IsTransferFileText(clipboard_->content.text));
+    QVERIFY(clipboard_->content.text.find(u"Fourth title") != std::u16string::npos);
+    clipboard_->content = ClipboardContent();
+    box_->Answer(kIdCancel);
+    record_->RunCommand(kCmdEraseRecord);
+    QCOMPARE(box_->calls().back().buttons, MessageButtons::kOkCancel);
+    QCOMPARE(Text(kFieldTitle), QStringLiteral("Fourth title"));
+    QVERIFY(clipboard_->content.text.empty());
+    box_->Answer(kIdOk);
+    record_->RunCommand(kCmdEraseRecord);
+    QCOMPARE(Shown().back(), LoadMessageText(kMsgEraseAllData));
+    QVERIFY(IsTransferFileText(clipboard_->content.text));
+    QVERIFY(clipboard_->content.text.find(u"Smith J, Doe R") != std::u16string::npos);
+    for (int f = 0; f < kFieldCount; ++f) QCOMPARE(Field(record_->editBuffer(), f), std::u16string());
+    QCOMPARE(static_cast<int>(RecordFlags(record_->editBuffer())), 0);
+    QCOMPARE(record_->editBuffer().changed, kAllFieldsChanged);
+    QCOMPARE(Text(kFieldAuthors), QString());
+    QCOMPARE(Pane(kDatePaneName), QString());
+    // A new record: 174 is disabled and beeps.
+    box_->Answer(kIdNo);
+    record_->RunCommand(kCmdNewRecord);
+    auto menu = CommandMenu();
+    record_->EnableRecordMenuItems(menu.get());
+    QVERIFY(!MenuEnabled(menu.get(), kCmdEraseRecord));
+    QVERIFY(MenuEnabled(menu.get(), kCmdCopyRecord));
+    record_->RunCommand(kCmdEraseRecord);
+    QCOMPARE(beep_->count(), 1);
   }
 
   // Screenshots of the window on the Japanese record, with the List popup, and of

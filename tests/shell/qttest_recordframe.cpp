@@ -14,6 +14,7 @@
 #include "core/recordstore.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/clipboard.h"
 #include "platform/scripted_hooks.h"
 #include "shell/fieldeditui.h"
 #include "shell/record.h"
@@ -223,7 +224,8 @@ class RecordFrameTest : public QObject {
     QVERIFY(confirm != nullptr);
     QVERIFY(confirm->isChecked());
     QVERIFY(popup->action(kCmdNewRecord)->isEnabled());
-    QVERIFY(!popup->action(kCmdCopyRecord)->isEnabled());
+    QVERIFY(popup->action(kCmdCopyRecord)->isEnabled());
+    QVERIFY(popup->action(kCmdEraseRecord)->isEnabled());
     QVERIFY(!popup->action(kCmdPasteRecord)->isEnabled());
     QVERIFY(popup->action(kCmdUserGroups)->isEnabled());
     // Items run through the record window.
@@ -232,6 +234,11 @@ class RecordFrameTest : public QObject {
     QCOMPARE(record->dictionaryState(), 1);
     QCOMPARE(GetDicService(h_->Ini()), 1);
     QCOMPARE(record->currentRow(), 3);
+    // Copy record: the stored record of the current row as transfer text.
+    ScriptedClipboard clipboard;
+    popup->action(kCmdCopyRecord)->trigger();
+    QVERIFY(IsTransferFileText(clipboard.content.text));
+    QVERIFY(clipboard.content.text.find(u"Fourth title") != std::u16string::npos);
   }
 };
 
