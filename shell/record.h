@@ -62,6 +62,9 @@ struct RecordWindowHost {
   // Commands 173 and 174: SendCurrentRecord, the stored record of the current row
   // as "TransferFile" text to the clipboard. Characters written, 0 nothing, -1 failed.
   std::function<int()> sendCurrentRecord;
+  // Command 175: PasteRecordFromClipboard, one record of the clipboard's text into
+  // `target` (the scratch buffer), nothing stored. 1 when a record was read, else 0.
+  std::function<int(RecordBuffer& target)> pasteRecordFromClipboard;
 };
 
 // Everything the layout places, in client coordinates.
@@ -206,6 +209,7 @@ class QibRecord : public RecordWindowBase {
   void RecordIdToClipboard();
   void CopyRecord();
   void EraseRecord();
+  void PasteRecord();
   void RecordConfirmation();
   void RemarkStringsDialog();
   void ExtraGroupsDialog();

@@ -89,7 +89,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdRecordIdToClipboard, 0, false, true, "FormatRecordId"},
     {kCmdCopyRecord, kAsk6, false, true, "SendCurrentRecord through the shell"},
     {kCmdEraseRecord, kAsk6, false, true, "SendCurrentRecord through the shell copies the record first"},
-    {kCmdPasteRecord, 0, false, false, "PasteRecordFromClipboard (import)"},
+    {kCmdPasteRecord, 0, false, true, "PasteRecordFromClipboard (import) through the shell"},
     {kCmdWriteNumber, 0, false, false, "number writing"},
     {kCmdNumberFormat, 0, false, false, "number writing format"},
     {kCmdLinks, kAsk5, false, false, "links to files and web pages"},
@@ -218,6 +218,7 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdRecordIdToClipboard: RecordIdToClipboard(); break;
     case kCmdCopyRecord: CopyRecord(); break;
     case kCmdEraseRecord: EraseRecord(); break;
+    case kCmdPasteRecord: PasteRecord(); break;
     default: break;
   }
   if (focusedControl_ && focusedControl_->isVisible() && id != kCmdPanelSwitch)
@@ -259,7 +260,8 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdBoldTag:
     case kCmdUnderlineTag: return focusedControl_ && !SelectedControlText(focusedControl_).isEmpty();
     case kCmdPaste: return ClipboardHasText(this);
-    case kCmdPasteRecord: return ClipboardHasText(this) && !IsReadOnly();
+    case kCmdPasteRecord:
+      return host_.pasteRecordFromClipboard && ClipboardHasText(this) && !IsReadOnly();
     default: return true;
   }
 }
@@ -449,6 +451,32 @@ void QibRecord::EraseRecord() {
     SetRecordField(edit, std::u16string_view(), field);
   }
   SetImageWord(edit, kWordFlags, 0);
+  edit.changed = kAllFieldsChanged;
+  ShowRecordFieldTexts(0);
+  RepaintPanes();
+}
+
+void QibRecord::PasteRecord() {
+  if (!host_.pasteRecordFromClipboard) return;
+  if (ShowMessage(ToWindowHandle(this), kMsgCopyFromClipboard, kMsgKindOkCancel, 0) != kIdOk) return;
+  RecordBuffers& b = *db_.buffers;
+  ClearRecordBuffer(b.scratch, 1);
+  b.scratch.recordNumber = b.saved.recordNumber;
+  if (host_.pasteRecordFromClipboard(b.scratch) != 1) {
+    if (!newRecordPending_ && currentRow_ <= RowCount()) LoadRecordIntoView(currentRow_, 1, 0);
+    return;
+  }
+  // The saved copy stays the stored record, so the index upkeep of the next save
+  // compares the pasted record with what is on disk. The edit buffer keeps the
+  // stored record's number and overflow chain, and takes the pasted texts.
+  RecordBuffer& edit = b.edit;
+  const int32_t number = edit.recordNumber;
+  const int32_t overflowCount = edit.overflowCount;
+  const auto overflowBlocks = edit.overflowBlocks;
+  edit = b.scratch;
+  edit.recordNumber = number;
+  edit.overflowCount = overflowCount;
+  edit.overflowBlocks = overflowBlocks;
   edit.changed = kAllFieldsChanged;
   ShowRecordFieldTexts(0);
   RepaintPanes();

@@ -61,6 +61,9 @@ RecordWindowFactory MakeRecordWindowFactory() {
       ExportState state;
       return SendCurrentRecord(context, state);
     };
+    // Command 175 waits for the import engine: host.pasteRecordFromClipboard is to
+    // call PasteRecordFromClipboard (import/importengine.h) into the given buffer;
+    // while it is empty the command stays disabled.
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;
     options.showMemo = s.switches.showMemo;

@@ -90,6 +90,7 @@ class RecordWindowTest : public QObject {
   std::unique_ptr<ScriptedClipboard> clipboard_;
   std::unique_ptr<ScriptedBeep> beep_;
   FormatState formats_;
+  int pasteFrom_ = 0;
   FolderState folders_;
 
   std::string MainPath() const { return dir_->Native("Test.qib"); }
@@ -108,6 +109,10 @@ class RecordWindowTest : public QObject {
       if (record_ && record_->PrepareClose()) record_->hide();
     };
     host.addJumpHistory = [this](int n) { jumps_.push_back(n); };
+    // The import engine's paste stands in as a hook: it reads record `pasteFrom_`.
+    host.pasteRecordFromClipboard = [this](RecordBuffer& target) {
+      return pasteFrom_ > 0 && ReadRecord(*db_, target, pasteFrom_) == 0 ? 1 : 0;
+    };
     host.sendCurrentRecord = [this] {
       ExportContext context;
       context.database = db_.get();
@@ -162,6 +167,7 @@ class RecordWindowTest : public QObject {
     beep_ = std::make_unique<ScriptedBeep>();
     listRows_.clear();
     jumps_.clear();
+    pasteFrom_ = 0;
     closes_ = 0;
   }
   void cleanup() {
@@ -687,11 +693,11 @@ class RecordWindowTest : public QObject {
     OpenWindow(3);
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
-    for (int id : {kCmdPasteRecord, kCmdUtilityPlugin, kCmdRecordDuplicateCheck,
+    for (int id : {kCmdUtilityPlugin, kCmdRecordDuplicateCheck,
                    kCmdFind, kCmdSelect, kCmdDateEditor})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
     TypeAtEnd(kFieldTitle, QStringLiteral("Z"));
-    record_->RunCommand(kCmdPasteRecord);
+    record_->RunCommand(kCmdUtilityPlugin);
     QVERIFY(box_->calls().empty());
     QCOMPARE(Text(kFieldTitle), QStringLiteral("Fourth titleZ"));
   }
@@ -1029,6 +1035,51 @@ class RecordWindowTest : public QObject {
     QVERIFY(MenuEnabled(menu.get(), kCmdCopyRecord));
     record_->RunCommand(kCmdEraseRecord);
     QCOMPARE(beep_->count(), 1);
+  }
+
+  // 175 asks message 25 and shows the pasted record with every field marked
+  // changed, while the saved copy stays the stored record: saving replaces record
+  // 4's keys with exactly the pasted record's, and nothing typed before is indexed.
+  void pasteRecordKeepsStoredCopy() {
+    OpenWindow(3);
+    clipboard_->content.has_text = true;
+    clipboard_->content.text = u"TransferFile 1 5 Test.qib";
+    auto menu = CommandMenu();
+    record_->EnableRecordMenuItems(menu.get());
+    QVERIFY(MenuEnabled(menu.get(), kCmdPasteRecord));
+    SetControlText(Control(kFieldAuthors), QStringLiteral("Zed Z"));
+    Control(kFieldAuthors)->setFocus();
+    QTest::keyClick(Control(kFieldAuthors), Qt::Key_Tab);
+    QCOMPARE(Field(record_->editBuffer(), kFieldAuthors), std::u16string(u"Zed Z"));
+    pasteFrom_ = 5;
+    box_->Answer(kIdOk);
+    record_->RunCommand(kCmdPasteRecord);
+    QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgCopyFromClipboard)});
+    QCOMPARE(Text(kFieldAuthors), QStringLiteral("Jones K, Lee M"));
+    QCOMPARE(Text(kFieldUid), QStringLiteral("Y5"));
+    QCOMPARE(record_->editBuffer().changed, kAllFieldsChanged);
+    QCOMPARE(record_->editBuffer().recordNumber, 4);
+    QCOMPARE(Field(record_->savedBuffer(), kFieldAuthors), std::u16string(u"Smith J, Doe R"));
+    box_->Answer(kIdYes);
+    record_->RunCommand(kCmdSaveRecord);
+    QCOMPARE(Shown().back(), LoadMessageText(kMsgSaveChangedRecord));
+    std::vector<std::u16string> keys4, keys5;
+    for (const auto& [key, r] : RecordTestIndexKeys(*db_)) {
+      if (key.rfind(u"!", 0) == 0) continue;  // duplicate-check keys differ by UID
+      if (r == 4) keys4.push_back(key);
+      if (r == 5) keys5.push_back(key);
+    }
+    QCOMPARE(keys4, keys5);
+    QVERIFY(std::find(keys4.begin(), keys4.end(), u"Jones K") != keys4.end());
+    RecordBuffer stored;
+    QCOMPARE(ReadRecord(*db_, stored, 4), 0);
+    QCOMPARE(Field(stored, kFieldTitle), std::u16string(u"Fifth title"));
+    // A paste that reads nothing shows the stored record again.
+    pasteFrom_ = 0;
+    box_->Answer(kIdOk);
+    record_->RunCommand(kCmdPasteRecord);
+    QCOMPARE(record_->editBuffer().changed, 0);
+    QCOMPARE(Text(kFieldTitle), QStringLiteral("Fifth title"));
   }
 
   // Screenshots of the window on the Japanese record, with the List popup, and of
