@@ -26,6 +26,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/textutil.h"
+#include "platform/beep.h"
 #include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
@@ -325,7 +326,10 @@ bool RecordKeyFilter::DropOnField(QWidget* control, QEvent* event) {
 bool RecordKeyFilter::MappedKey(QKeyEvent* key, bool fromListEdit) {
   int command = 0;
   if (char16_t c = ControlCharacterOf(key)) {
-    if (c == kCtrlT) return true;  // the character table: not in this build
+    if (c == kCtrlT) {  // the character table: not in this build
+      BeepIfEnabled();
+      return true;
+    }
     if (MapControlKeyToCommand(c, command) == 0) {
       if (fromListEdit) {
         record_->CloseListFieldEditor(true);

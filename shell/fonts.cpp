@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QWidget>
 #include <cmath>
 
 #include "core/ui/dialogids.h"
@@ -68,6 +69,51 @@ int TenPointHeight(int dpi) { return OutputFontHeight(10, dpi); }
 int OutputFontHeight(int points, int dpi) {
   return -static_cast<int>(std::lround(static_cast<double>(points) * dpi / 72.0));
 }
+
+QFont UnderlinedDisplayFont(const ShellState& s) {
+  FontDescription d = s.displayFont;
+  d.underline = true;
+  return MakeDisplayFont(d);
+}
+
+QFont TenPointFont(const ShellState& s, int dpi) {
+  FontDescription d = s.outputFont;
+  d.height = TenPointHeight(dpi);
+  return MakeDisplayFont(d);
+}
+
+void SetControlFont(QWidget* control, const ShellState& s, int kind) {
+  if (control == nullptr) return;
+  switch (kind) {
+    case 1: control->setFont(MakeDisplayFont(s.displayFont)); break;
+    case 2: control->setFont(TenPointFont(s, control->logicalDpiY())); break;
+    default: control->setFont(QFont()); break;
+  }
+}
+
+QFont SelectOutputFont(ShellState& s, int dpi) {
+  s.outputFont.height = OutputFontHeight(s.outputPoint, dpi);
+  return MakeDisplayFont(s.outputFont);
+}
+
+QFont SelectOutputFontCurrent(const ShellState& s) { return MakeDisplayFont(s.outputFont); }
+
+QFont SelectOutputFontPlain(const ShellState& s) {
+  FontDescription d = s.outputFont;
+  d.weight = 400;
+  d.italic = d.underline = d.strikeOut = false;
+  return MakeDisplayFont(d);
+}
+
+QFont SelectOutputFontSmaller(const ShellState& s, int dpi) {
+  FontDescription d = s.outputFont;
+  d.height = OutputFontHeight(std::max(1, s.outputPoint - 2), dpi);
+  return MakeDisplayFont(d);
+}
+
+void SetOutputItalic(ShellState& s, bool on) { s.outputFont.italic = on; }
+void SetOutputBold(ShellState& s, bool on) { s.outputFont.weight = on ? 700 : 400; }
+void SetOutputUnderline(ShellState& s, bool on) { s.outputFont.underline = on; }
 
 int SaveFontSettings(const ShellState& s, int lineHeight) {
   int result = SaveDisplayFont(s.settingsFile(), s.displayFont, lineHeight);

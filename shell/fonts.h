@@ -24,6 +24,24 @@ ListFontMetrics MeasureListFont(const QFont& font);
 int TenPointHeight(int dpi);
 // The height of an output font of `points` on a device: -(points x dpi / 72), rounded.
 int OutputFontHeight(int points, int dpi);
+// SelectScreenFont: the underlined display font (record window labels).
+QFont UnderlinedDisplayFont(const ShellState& state);
+// CreateTenPointFont: the output face at ten points for a device of `dpi`.
+QFont TenPointFont(const ShellState& state, int dpi);
+// SetControlFont: kind 0 the system font, 1 the display font, 2 the ten-point
+// font for the screen.
+void SetControlFont(QWidget* control, const ShellState& state, int kind);
+
+// The output font variants of printing and previews. Each gives the font for a
+// device of `dpi`; the setters change the stored description.
+QFont SelectOutputFont(ShellState& state, int dpi);      // height for the point size, stored
+QFont SelectOutputFontCurrent(const ShellState& state);  // the description as stored
+QFont SelectOutputFontPlain(const ShellState& state);    // no bold, italic, underline, strike-out
+QFont SelectOutputFontSmaller(const ShellState& state, int dpi);  // two points smaller
+void SetOutputItalic(ShellState& state, bool on);
+void SetOutputBold(ShellState& state, bool on);
+void SetOutputUnderline(ShellState& state, bool on);
+
 // SaveFontSettings: FontHeight, FontFaceName, LineHeight, then PrinterSetup
 // FontPoint and FontFaceName.
 int SaveFontSettings(const ShellState& state, int lineHeight);

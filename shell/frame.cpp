@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 
@@ -164,7 +165,10 @@ void QibPopup::InitPopup(QMenu* menu, int index) {
 }
 
 void QibPopup::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) frame_.SetRecordFrameActive(true);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    frame_.SetRecordFrameActive(true);
+    if (record_ != nullptr) record_->setFocus();
+  }
   QMainWindow::changeEvent(event);
 }
 
@@ -306,9 +310,9 @@ int QibFrame::onCommand(int id, intptr_t arg) {
     case kCmdOpenNewWindow:
       return CommandOpenNewWindow();
     case kCmdExit:
-      ShutDown();
-      hide();
-      QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+      // The destruction steps run in closeEvent; the application ends with its
+      // last window.
+      close();
       return 1;
     case kCmdDisplayFont:
       if (ChooseDisplayFont(this, state_)) {
@@ -426,10 +430,8 @@ int QibFrame::CommandOpenNewWindow() {
   shifted.bottom += 20;
   placement.rect = shifted;
   if (s.saveSettingsAtExit) SaveMainWindowPlacement(s.settingsFile(), &placement, &shifted);
-  DatabaseFile copy;
-  copy.chosenPath = s.db.file.chosenPath;
   s.folders.helpContextId = kHelpContextOpenNewWindow;
-  DatabaseFile chosen;
+  DatabaseFile chosen;  // the open database's own file stays as it is
   if (ChooseDatabaseFile(s.folders, handle(), chosen, 1) < 0) return 0;
   if (StartInstance(chosen.chosenPath) != kSpawnOk) {
     ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
@@ -645,6 +647,16 @@ void QibFrame::showEvent(QShowEvent* event) {
 void QibFrame::FirstPaint() {
   state_.cursor.textHeight = static_cast<int16_t>(fontMetrics().height());
   ApplyDisplayFont();
+  // A window that was not saved zoomed is shortened so that the list area holds
+  // whole lines.
+  if (!state_.zoomed && !isMaximized() && !isMinimized()) {
+    const int lh = std::max<int>(1, state_.cursor.lineHeight);
+    const int area = list_ != nullptr ? list_->viewport()->height()
+                                      : centralWidget()->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                                            2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int excess = area > lh ? area % lh : 0;
+    if (excess > 0) resize(width(), height() - excess);
+  }
   if (state_.db.openState == kOpenRequested) routeCommand(kCmdOpen);
   emit firstPaintDone();
 }

@@ -3,6 +3,10 @@
 #include "shell/listwindow.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -53,6 +57,7 @@ QibList::QibList(QibFrame& frame, ShellState& state) : frame_(frame), state_(sta
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFrameShape(QFrame::StyledPanel);
+  viewport()->setAcceptDrops(true);  // drops reach a scroll area through its viewport
   state_.cursor.topRow = 1;
   state_.cursor.horizontalPos = 0;
   MeasureFont();
@@ -366,8 +371,41 @@ void QibList::mouseMoveEvent(QMouseEvent* event) {
     dragging_ = true;
     viewport()->setCursor(Qt::DragMoveCursor);
   }
+  const bool outside = point.x() < 0 || point.x() >= viewport()->width();
+  if (outside && state_.transferCurrentRecord && state_.receiveRecord) {
+    // Out of the list: the record travels to another running Qib as its
+    // TransferFile text.
+    dragging_ = false;
+    viewport()->unsetCursor();
+    const QString text = ToQString(state_.transferCurrentRecord());
+    auto* data = new QMimeData;
+    data->setData(kRecordTransferMime, text.toUtf8());
+    data->setText(text);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+    return;
+  }
   if (point.y() < 0) ScrollLines(-1);
   if (point.y() >= viewport()->height()) ScrollLines(+1);
+}
+
+void QibList::dragEnterEvent(QDragEnterEvent* event) {
+  if (state_.receiveRecord && event->mimeData()->hasFormat(kRecordTransferMime) && event->source() == nullptr)
+    event->acceptProposedAction();
+}
+
+void QibList::dropEvent(QDropEvent* event) {
+  if (!state_.receiveRecord || !event->mimeData()->hasFormat(kRecordTransferMime)) return;
+  const QString text = QString::fromUtf8(event->mimeData()->data(kRecordTransferMime));
+  const int lh = std::max<int>(1, state_.cursor.lineHeight);
+  const int row = std::min(static_cast<int>(event->position().y()) / lh + state_.cursor.topRow, rowCount() + 1);
+  frame_.activateWindow();
+  if (state_.receiveRecord(row, text.toStdU16String()) > 0) {
+    state_.db.order.sort.listSorted = 1;
+    RepaintList();
+  }
+  event->acceptProposedAction();
 }
 
 void QibList::mouseReleaseEvent(QMouseEvent* event) {

@@ -71,6 +71,8 @@ class QibList : public QAbstractScrollArea {
   void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   WindowHandle handle();
@@ -99,6 +101,9 @@ class QibList : public QAbstractScrollArea {
   bool dragging_ = false;
   QPoint pressPoint_;
 };
+
+// The MIME type of a record dragged from a list window: its "TransferFile" text.
+inline constexpr char kRecordTransferMime[] = "application/x-qib-transferfile";
 
 // The colour of a stored 0x00BBGGRR value.
 QColor ColorFromRgbValue(int32_t value);

@@ -75,6 +75,12 @@ struct ShellState {
   std::u16string helpFolder;     // the help pages, one per topic
   std::u16string homePage;       // command 182's address; empty keeps it disabled
   RecordWindowFactory makeRecordWindow;  // the record window's seam
+  // Records dragged between running instances: the current record as its
+  // "TransferFile" text (export's send), and the receipt of such a text dropped
+  // at a row (import's receive; 1 when a record was inserted). While either is
+  // empty, rows are not dragged out and such drops are refused.
+  std::function<std::u16string()> transferCurrentRecord;
+  std::function<int(int row, const std::u16string& text)> receiveRecord;
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }
   int rowCount() const { return db.list.listLength; }

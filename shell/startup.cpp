@@ -30,6 +30,7 @@ namespace qib {
 namespace {
 
 inline constexpr char16_t kHelpFolderName[] = u"help";
+constexpr size_t kUserGroupRoom = 14;  // a user group's name: 13 characters
 
 // The database path as the disk spells it; empty when there is no such file.
 std::u16string DiskSpelling(const std::u16string& path) {
@@ -58,7 +59,7 @@ void ReadListSettings(ShellState& s) {
   s.switches.storedStatusBar = GetStatusBarOption(ini);
   s.switches.showRemark = GetRemarkStrings(ini, s.remarks, RemarkStrings{});
   ExtraGroups extra;
-  GetExtraGroups(ini, extra, kRemarkRoom);
+  GetExtraGroups(ini, extra, kUserGroupRoom);
   for (int i = 0; i < kExtraGroupCount; ++i) {
     if (!extra[i].empty()) s.groups.names[7 + i] = FromUtf8(std::to_string(i + 1) + ":") + extra[i];
   }

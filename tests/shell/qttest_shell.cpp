@@ -10,8 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QSpinBox>
+#include <QPointer>
 #include <QtTest>
 #include <fstream>
 #include <set>
@@ -30,6 +33,7 @@
 #include "platform/screen.h"
 #include "platform/spawn.h"
 #include "platform/timer.h"
+#include "shell/accessors.h"
 #include "shell/availability.h"
 #include "shell/commandids.h"
 #include "shell/fonts.h"
@@ -423,6 +427,41 @@ class ShellTest : public QObject {
     QCOMPARE(int(h.state.db.list.positions[before[5]]), 8);
   }
 
+  void droppedRecordGoesToTheReceiver() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    h.SizeList(10);
+    QWidget* port = h.list()->viewport();
+    const int lh = h.list()->cursor().lineHeight;
+    QMimeData data;
+    data.setData(kRecordTransferMime, QStringLiteral("TransferFile 1").toUtf8());
+    QDragEnterEvent refused(QPoint(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &refused);
+    QVERIFY(!refused.isAccepted());  // no receiver yet: the drop is refused
+    std::vector<std::pair<int, std::u16string>> received;
+    h.state.transferCurrentRecord = [] { return std::u16string(u"TransferFile"); };
+    h.state.receiveRecord = [&received](int row, const std::u16string& text) {
+      received.emplace_back(row, text);
+      return 1;
+    };
+    QDragEnterEvent enter(QPoint(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &drop);
+    QDragEnterEvent enterBelow(QPoint(20, 8 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &enterBelow);
+    QDropEvent below(QPointF(20, 8 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(port, &below);
+    QCOMPARE(received.size(), size_t{2});
+    QCOMPARE(received[0].first, 3);
+    QCOMPARE(received[0].second, std::u16string(u"TransferFile 1"));
+    QCOMPARE(received[1].first, 6);  // below the rows: the end of the list
+    QCOMPARE(int(h.state.db.order.sort.listSorted), 1);
+  }
+
   // ---- list commands ----------------------------------------------------------------------
 
   void messagesOfRecordCommands() {
@@ -727,6 +766,236 @@ class ShellTest : public QObject {
     h.frame->routeCommand(kCmdPersonalMemo);
     QCOMPARE(launcher.calls().back().target, h.File("Qib.html"));
     QVERIFY(box.calls().empty());
+  }
+
+  void fontsAndTheListFontCommand() {
+    QCOMPARE(TenPointHeight(300), -42);
+    QCOMPARE(TenPointHeight(96), -13);
+    QCOMPARE(OutputFontHeight(12, 600), -100);
+    FontDescription cell;
+    cell.height = 20;  // a cell height: the line fits it
+    QVERIFY(QFontMetrics(MakeDisplayFont(cell)).height() <= 20);
+    FontDescription pixels;
+    pixels.height = -15;
+    QCOMPARE(MakeDisplayFont(pixels).pixelSize(), 15);
+
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    h.Set(u"RecordSize", u"SaveRecordScreen", u"1");
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    QCOMPARE(h.state.switches.saveRecordScreen, 1);
+    // The output font dialog works on a copy: Cancel changes nothing.
+    const FontDescription before = h.state.outputFont;
+    WhenDialog(QStringLiteral("QibDisplayFont"), [](QDialog* d) { Click(d, kCtlCancel); });
+    QCOMPARE(ChooseOutputFont(h.frame.get(), h.state, 600), 0);
+    QCOMPARE(h.state.outputFont.height, before.height);
+    WhenDialog(QStringLiteral("QibDisplayFont"), [](QDialog* d) {
+      Ctl<QSpinBox>(d, kCtlFontPoints)->setValue(12);
+      Click(d, kCtlOk);
+    });
+    QCOMPARE(ChooseOutputFont(h.frame.get(), h.state, 600), 12);
+    QCOMPARE(h.state.outputFont.height, -100);
+    // Command 67: a new display font; the record frame is placed afresh next time.
+    WhenDialog(QStringLiteral("QibDisplayFont"), [](QDialog* d) {
+      QCOMPARE(Ctl<QSpinBox>(d, kCtlFontPoints)->maximum(), 16);
+      QCOMPARE(Ctl<QSpinBox>(d, kCtlFontPoints)->minimum(), 8);
+      Ctl<QSpinBox>(d, kCtlFontPoints)->setValue(16);
+      Click(d, kCtlOk);
+    });
+    h.frame->routeCommand(kCmdListDisplayFont);
+    QCOMPARE(h.state.displayFont.height, -21);
+    QCOMPARE(h.state.switches.saveRecordScreen, 0);
+    QCOMPARE(GetProfileInt(u"RecordSize", u"SaveRecordScreen", 9, h.Ini()), 0);
+    QCOMPARE(int(h.list()->cursor().lineHeight), QFontMetrics(MakeDisplayFont(h.state.displayFont)).height() +
+                                                     std::max(0, QFontMetrics(MakeDisplayFont(h.state.displayFont)).leading()));
+  }
+
+  void outputFontVariants() {
+    ShellState s;
+    s.outputFont.faceName = u"DejaVu Sans";
+    s.outputPoint = 12;
+    SetOutputBold(s, true);
+    SetOutputItalic(s, true);
+    QFont chosen = SelectOutputFont(s, 600);
+    QCOMPARE(s.outputFont.height, -100);
+    QCOMPARE(chosen.pixelSize(), 100);
+    QVERIFY(chosen.bold() && chosen.italic());
+    QFont plain = SelectOutputFontPlain(s);
+    QVERIFY(!plain.bold() && !plain.italic());
+    QCOMPARE(s.outputFont.weight, 700);  // the description keeps its style
+    QCOMPARE(SelectOutputFontSmaller(s, 600).pixelSize(), 83);
+    QCOMPARE(s.outputFont.height, -100);
+    QCOMPARE(TenPointFont(s, 300).pixelSize(), 42);
+    QVERIFY(UnderlinedDisplayFont(s).underline());
+    SetOutputUnderline(s, true);
+    QVERIFY(SelectOutputFontCurrent(s).underline());
+  }
+
+  void dropClosesTheOpenFileFirst() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QVERIFY(BuildDatabase(h.File("Other.qib"), NumberedRecords(2)) == 2);
+    const std::string otherPartial = ReadAll(h.File("Other.prt"));
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    box.Answer(kIdCancel);
+    QVERIFY(!h.frame->DropFile(ToQString(h.File("Other.qib"))));  // Cancel ignores the drop
+    QCOMPARE(h.state.db.file.title, std::u16string(u"Lib"));
+    QVERIFY(h.frame->DropFile(ToQString(h.File("Other.qib"))));
+    QCOMPARE(Shown(box), (std::vector<std::u16string>{Message(kMsgCloseDatabase), Message(kMsgCloseDatabase)}));
+    QCOMPARE(h.state.db.file.title, std::u16string(u"Other"));
+    QCOMPARE(h.list()->rowCount(), 2);
+    QCOMPARE(ReadAll(h.File("Other.prt")), otherPartial);  // the closed file's selection went to Lib.prt
+  }
+
+  void openInANewInstance() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    ScriptedFileDialog files;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(1)) == 1);
+    QCOMPARE(h.Start(), 0);
+    files.Choose(h.File("Lib.qib"));
+    h.frame->routeCommand(kCmdOpenNewWindow);
+    QCOMPARE(launcher.calls().size(), size_t{1});
+    QCOMPARE(launcher.calls()[0].kind, LaunchRequest::Kind::kInstance);
+    QCOMPARE(launcher.calls()[0].target, h.File("Lib.qib"));
+    QCOMPARE(h.state.db.openState, kOpenNothing);  // this instance opens nothing
+    launcher.result = kSpawnFailed;
+    files.Choose(h.File("Lib.qib"));
+    h.frame->routeCommand(kCmdOpenNewWindow);
+    QCOMPARE(Shown(box), std::vector<std::u16string>{Message(kMsgCannotOpenDatabase)});
+  }
+
+  void helpTopicFollowsTheActiveWindow() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    std::vector<int> seen;
+    h.recordWindow = [&seen](QibPopup& popup, ShellState&, QibFrame&) { return new FakeRecordWindow(&popup, &seen); };
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(2)) == 2);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    h.frame->routeCommand(kCmdHelp);
+    QCOMPARE(launcher.calls().back().target, h.File("help/101.html"));
+    h.frame->routeCommand(kCmdCurrentRecord);
+    h.frame->routeCommand(kCmdHelp);
+    QCOMPARE(launcher.calls().back().target, h.File("help/102.html"));
+    h.frame->routeCommand(kCmdInternetHelp);
+    QCOMPARE(launcher.calls().back().target, h.File("help/600.html"));
+  }
+
+  void progressClosesTheModelessWindow() {
+    Harness h;
+    ScriptedMessageBox box;
+    QCOMPARE(h.Start(), 0);
+    QPointer<QDialog> guide = new QDialog(h.frame.get());
+    guide->show();
+    h.frame->SetModeless(guide, kModelessSearchGuide);
+    auto window = OpenProgressWindow(h.frame->handle(), u"x");
+    QVERIFY(guide.isNull() || !guide->isVisible());
+    QCOMPARE(h.frame->modelessKind(), kModelessProgress);
+    window.reset();
+    delete guide.data();
+  }
+
+  void listBoxKeys() {
+    QWidget list;
+    std::vector<int> commands;
+    std::vector<std::pair<ScrollCode, bool>> scrolls;
+    InstallListBoxKeys(&list, {[&](int id) { commands.push_back(id); },
+                               [&](ScrollCode code, bool vertical) { scrolls.emplace_back(code, vertical); }});
+    QTest::keyClick(&list, Qt::Key_Return);
+    QTest::keyClick(&list, Qt::Key_Escape);
+    QTest::keyClick(&list, Qt::Key_Space);
+    QTest::keyClick(&list, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&list, Qt::Key_Up);
+    QTest::keyClick(&list, Qt::Key_PageDown);
+    QTest::keyClick(&list, Qt::Key_Left);
+    QCOMPARE(commands, (std::vector<int>{1, 2, 307, 176, 307}));
+    QCOMPARE(scrolls.size(), size_t{4});
+    QCOMPARE(scrolls[0].first, ScrollCode::kLineDown);
+    QCOMPARE(scrolls[1].first, ScrollCode::kLineUp);
+    QCOMPARE(scrolls[2].first, ScrollCode::kPageDown);
+    QCOMPARE(scrolls[3].second, false);
+  }
+
+  void numberSeriesDialog() {
+    Harness h;
+    ScriptedMessageBox box;
+    QCOMPARE(h.Start(), 0);
+    std::u16string text = u"1-3";
+    WhenDialog(QStringLiteral("GetNumSeries"), [](QDialog* d) {
+      QVERIFY(!Ctl<QAbstractButton>(d, kCtlUseIdNumber)->isEnabled());
+      Ctl<QLineEdit>(d, kCtlNumSeriesEdit)->setText(QStringLiteral("2 5-7"));
+      Click(d, kCtlOk);
+    });
+    QCOMPARE(ShowGetNumSeriesDialog(h.frame.get(), h.state, QStringLiteral("範囲"), QStringLiteral("番号"), text, 304,
+                                    true),
+             0);
+    QCOMPARE(text, std::u16string(u"2 5-7"));
+    WhenDialog(QStringLiteral("GetNumSeries"), [](QDialog* d) {
+      Ctl<QAbstractButton>(d, kCtlUseIdNumber)->click();
+      Click(d, kCtlOk);
+    });
+    QCOMPARE(ShowGetNumSeriesDialog(h.frame.get(), h.state, QStringLiteral("選択"), QStringLiteral("番号"), text, 303,
+                                    false),
+             1);
+    QCOMPARE(GetProfileInt(u"NumberingOpton", u"UseIDNumber", 0, h.Ini()), 1);
+    WhenDialog(QStringLiteral("GetNumSeries"), [](QDialog* d) { Click(d, kCtlCancel); });
+    QCOMPARE(ShowGetNumSeriesDialog(h.frame.get(), h.state, QStringLiteral("x"), QStringLiteral("y"), text, 303, false),
+             -1);
+  }
+
+  void accessorsReadTheState() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(4)) == 4);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    QCOMPARE(GetDatabaseTitle(h.state), std::u16string(u"Lib"));
+    QCOMPARE(GetRecordCount(h.state, 0), 4);
+    QCOMPARE(GetRowCount(h.state), 4);
+    QCOMPARE(GetListCapacity(h.state), 404);
+    QCOMPARE(GetCurrentRow(h.state), 1);
+    QCOMPARE(GetOpenState(h.state), kOpenDatabase);
+    SetUseFileTree(h.state, 5);
+    QCOMPARE(GetUseFileTree(h.state), 1);
+    QCOMPARE(GetProfileInt(u"QibDataFile", u"DisplayFileTree", 9, h.Ini()), 1);
+    QCOMPARE(GetListLineHeight(h.state, false), int(h.list()->cursor().lineHeight));
+  }
+
+  void userGroupsNameTheGroupColumn() {
+    Harness h;
+    ScriptedMessageBox box;
+    h.Set(u"ExtraGroup", u"ExtraGroup1", u"Thesis");
+    QCOMPARE(h.Start(), 0);
+    QCOMPARE(h.state.groups.names[7], std::u16string(u"1:Thesis"));
+    RecordBuffer record;
+    ClearRecordBuffer(record, 1);
+    SetGroupFromCodeText(record, u"E1");
+    QCOMPARE(ColumnTextOfRecord(h.state.db, record, kFieldGroup, 80, &h.state.groups), std::u16string(u"Thesis"));
+  }
+
+  void createCloseReopenThroughTheMenus() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;
+    QCOMPARE(h.Start(), 0);
+    const std::u16string path = h.File("Mine.qib");
+    files.Choose(path);
+    WhenDialog(QStringLiteral("QibCreate"), [](QDialog* d) { Click(d, kCtlOk); });
+    h.frame->action(kCmdCreate)->trigger();
+    QCOMPARE(h.frame->menuName(), QStringLiteral("QIBLIST"));
+    h.frame->action(kCmdClose)->trigger();  // message 11, OK
+    QCOMPARE(h.frame->menuName(), QStringLiteral("QIB"));
+    QVERIFY(h.list() == nullptr);
+    files.Choose(path);
+    h.frame->action(kCmdOpen)->trigger();
+    QCOMPARE(h.frame->menuName(), QStringLiteral("QIBLIST"));
+    QCOMPARE(h.state.db.file.title, std::u16string(u"Mine"));
+    h.frame->action(kCmdListExit)->trigger();
+    QVERIFY(h.frame->shutDown());
   }
 
   // ---- exit ---------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // settings folder), databases built through the storage engine, and the waits for
 // modal dialogs.
 #pragma once
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
