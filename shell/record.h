@@ -65,6 +65,8 @@ struct RecordWindowHost {
   // Command 175: PasteRecordFromClipboard, one record of the clipboard's text into
   // `target` (the scratch buffer), nothing stored. 1 when a record was read, else 0.
   std::function<int(RecordBuffer& target)> pasteRecordFromClipboard;
+  // Commands 139 and 140 changed the group names or the remark choices.
+  std::function<void(const GroupNameTable& groups, const RemarkStrings& remarks)> namesChanged;
 };
 
 // Everything the layout places, in client coordinates.

@@ -513,6 +513,7 @@ void QibRecord::RemarkStringsDialog() {
   remarks_ = dialog.Packed();
   SaveRemarkStrings(settingsFile_, remarks_);
   FillRemarkCombo();
+  if (host_.namesChanged) host_.namesChanged(groups_, remarks_);
 }
 
 void QibRecord::ExtraGroupsDialog() {
@@ -529,6 +530,7 @@ void QibRecord::ExtraGroupsDialog() {
   SaveExtraGroups(settingsFile_, entries);
   FillGroupCombo();
   ShowGroupOfRecord();
+  if (host_.namesChanged) host_.namesChanged(groups_, remarks_);
 }
 
 // ---- dialogs --------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest>
 #include <memory>
@@ -207,6 +208,20 @@ class RecordFrameTest : public QObject {
     QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord)});
     QVERIFY(record->editBuffer().changed & (1 << kFieldTitle));
     QVERIFY(record->editBuffer().changed & (1 << kFieldAuthors));
+  }
+
+  // New user group names reach the shell's table, which the list's columns use.
+  void userGroupsReachTheShell() {
+    StartOnTest();
+    h_->list()->SetCurrentRow(1, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    WhenDialog(QStringLiteral("QibSetExtraGroup"), [](QDialog* dlg) {
+      FindControl<QLineEdit>(dlg, kCtlExtraGroupFirst)->setText(QStringLiteral("Thesis"));
+      Click(dlg, kCtlOk);
+    });
+    record->RunCommand(kCmdUserGroups);
+    QCOMPARE(h_->state.groups.names[7], std::u16string(u"1:Thesis"));
   }
 
   // The record frame's menus: every item is enabled exactly when its command is
