@@ -23,15 +23,15 @@ constexpr int kFieldOrderMaxItems = 18;    // letters ValidateFieldOrder accepts
 
 // ---- the item table -----------------------------------------------------------------
 // What an item of the order string stands for.
-constexpr int kItemField = 0;       // a record field (`field` holds its number)
-constexpr int kItemSourcePart = 1;  // a part of the Source (`field` holds 13..16)
-constexpr int kItemIgnored = 2;     // read and thrown away
+constexpr int kUntaggedItemField = 0;       // a record field (`field` holds its number)
+constexpr int kUntaggedItemSourcePart = 1;  // a part of the Source (`field` holds 13..16)
+constexpr int kUntaggedItemIgnored = 2;     // read and thrown away
 
 struct UntaggedItem {
   const char16_t* name;  // the item name shown in the layout dialog
   char16_t letter;       // its letter in an order string (upper case)
   bool required;         // a missing required item is reported by ValidateFieldOrder
-  int kind;              // kItemField, kItemSourcePart or kItemIgnored
+  int kind;              // kUntaggedItemField, kUntaggedItemSourcePart or kUntaggedItemIgnored
   int field;             // field number (core/fields.h) for a field or a Source part
 };
 

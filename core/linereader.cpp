@@ -332,15 +332,16 @@ int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required,
   return kEncodingOk;
 }
 
-int ReadTextLineAnsi(LineReaderState& state, File& file, char* buffer, int room, bool keep_tab_escape,
+int ReadTextLineAnsi(LineReaderState& state, File& file, char* buffer, int room, int escape_mode,
                      const TextEncoding& encoding) {
   bool utf8 = encoding.code == kTextEncodingUtf8;
-  ReaderRules rules{false, !utf8, !utf8 && !encoding.ascii, keep_tab_escape};
+  ReaderRules rules{false, !utf8 && escape_mode != kEscapesKeepAll, !utf8 && !encoding.ascii,
+                    escape_mode == kEscapesKeepTab};
   return ReadLine(LineReaderAccess{state, file, 1}, buffer, room, rules);
 }
 
-int ReadTextLineUtf16(LineReaderState& state, File& file, char16_t* buffer, int room, bool keep_tab_escape) {
-  ReaderRules rules{true, true, false, keep_tab_escape};
+int ReadTextLineUtf16(LineReaderState& state, File& file, char16_t* buffer, int room, int escape_mode) {
+  ReaderRules rules{true, escape_mode != kEscapesKeepAll, false, escape_mode == kEscapesKeepTab};
   return ReadLine(LineReaderAccess{state, file, 2}, buffer, room, rules);
 }
 

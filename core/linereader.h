@@ -5,8 +5,9 @@
 // A reader works on one open file at a time through a LineReaderState, reset
 // before each file. Lines end at CR LF, CR alone or LF alone (and at Ctrl-Z); a
 // backslash escape turns "\n" into CR LF, "\t" into a tab (or leaves the two
-// characters with the keep-tab flag) and "\\" into one backslash. A line longer
-// than the room is cut there and its rest skipped.
+// characters with the keep-tab mode) and "\\" into one backslash; the keep-all mode
+// leaves every escape as it stands, for readers that split a line first and decode
+// its pieces after. A line longer than the room is cut there and its rest skipped.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,6 +40,11 @@ constexpr int kEncodingOk = 0;            // mark handled (or none); read on
 constexpr int kEncodingUnreadable = -1;   // fewer than 2 bytes, or a broken UTF-8 mark
 constexpr int kEncodingNotUnicode = -3;   // Unicode was required and the file has no FF FE mark
 constexpr int kEncodingRewindFailed = -4; // no mark, and the file could not be rewound
+
+// Escape modes of the line readers (a bool true is the keep-tab mode).
+constexpr int kEscapesDecoded = 0;  // "\n", "\t" and "\\" decoded
+constexpr int kEscapesKeepTab = 1;  // as 0, but "\t" stays as its two characters
+constexpr int kEscapesKeepAll = 2;  // every backslash stays as it is
 
 // Bytes (byte reader) or UTF-16 units (UTF-16 reader) in one chunk of the file.
 constexpr int kLineChunkUnits = 256;
@@ -92,13 +98,13 @@ int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required,
 // lead byte before a byte below 0x40 or at the end of the file is dropped); with
 // UTF-8 every byte is stored as it is and there are no escapes. A null buffer or
 // room below 1 gives kLineEndOfText.
-int ReadTextLineAnsi(LineReaderState& state, File& file, char* buffer, int room, bool keep_tab_escape,
+int ReadTextLineAnsi(LineReaderState& state, File& file, char* buffer, int room, int escape_mode,
                      const TextEncoding& encoding);
 // The same over UTF-16LE units (room in units). Controls are U+0000-U+001F and
 // U+007F-U+009F; only FF is dropped, so FS and GS give kLineBadControl; escapes
 // always apply; a surrogate pair is never split at the cut. An odd last byte of
 // the file is ignored.
-int ReadTextLineUtf16(LineReaderState& state, File& file, char16_t* buffer, int room, bool keep_tab_escape);
+int ReadTextLineUtf16(LineReaderState& state, File& file, char16_t* buffer, int room, int escape_mode);
 
 // Every byte becomes the character with the same code. Returns the length.
 int WidenAscii(std::string_view bytes, std::u16string& output);

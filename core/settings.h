@@ -37,7 +37,7 @@ constexpr size_t kImportTagRoom = 32;       // the 14 tag keys, Delimiter
 constexpr size_t kTagNameRoom = 20;         // TagName
 constexpr size_t kTagCommentRoom = 78;      // TagComment
 constexpr size_t kMethodTemplateRoom = 50;  // QibImportFile/SourceTemplate
-constexpr size_t kLimitationRoom = 6;       // Limitation
+constexpr size_t kLimitationRoom = 32;      // Limitation (the method's field width)
 constexpr size_t kConversionRoom = 8;       // AuthorToSpace and the other conversion sets
 constexpr size_t kTransferFormatRoom = 80;  // QibTransferFormat
 constexpr size_t kToolTemplateRoom = 80;    // QibSourceOption/SourceTemplate
@@ -258,7 +258,7 @@ struct ImportSettings {
   int16_t makeSource = 0;
   int16_t tagStringent = 1;
   int16_t readAllData = 0;
-  int16_t limitNumber = 0;
+  int16_t limitNumber = 0;    // 0..4
   int16_t spaceNeglected = 0;  // 0..10
   int16_t sourceOption = 7;    // 3 bits
   int16_t authorInitial = 0;
@@ -270,7 +270,7 @@ struct ImportSettings {
   int32_t importTarget = 0;  // 0..3
   int32_t importMode = 0;    // 1 counts, anything else is 0
   std::u16string transferFormat;  // untagged field order
-  int32_t transferSeparator = 0;  // untagged separator kind
+  int32_t transferSeparator = 0;  // untagged separator kind 0..3
 };
 // The caller's defaults for the keys whose default is not fixed.
 struct ImportDefaults {

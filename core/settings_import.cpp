@@ -55,7 +55,8 @@ int GetImportSettings(std::u16string_view settingsFile, const ImportDefaults& de
   s.makeSource = Low16(r.GetInt(sec, kKeyMakeSource, 0));
   s.tagStringent = Low16(r.GetInt(sec, kKeyTagStringent, 1));
   s.readAllData = Low16(r.GetInt(sec, kKeyReadAllData, 0));
-  s.limitNumber = Low16(r.GetInt(sec, kKeyLimitNumber, 0));
+  int limit = r.GetInt(sec, kKeyLimitNumber, 0);
+  s.limitNumber = Low16((limit < 0 || limit > 4) ? 0 : limit);
   int spaces = r.GetInt(sec, kKeySpaceNeglected, 0);
   s.spaceNeglected = Low16((spaces < 0 || spaces > 10) ? 0 : spaces);
   s.sourceOption = Low16(r.GetInt(sec, kKeySourceOption, -1) & 7);
@@ -70,7 +71,8 @@ int GetImportSettings(std::u16string_view settingsFile, const ImportDefaults& de
   s.importMode = r.GetInt(sec, kKeyImportMode, 0) == 1 ? 1 : 0;
   r.GetString(kSecQibTransferFile, kKeyQibTransferFormat, defaults.transferFormat, kTransferFormatRoom,
               s.transferFormat);
-  s.transferSeparator = r.GetInt(kSecQibTransferFile, kKeyQibTransferSeparator, 0);
+  int separator = r.GetInt(kSecQibTransferFile, kKeyQibTransferSeparator, 0);
+  s.transferSeparator = (separator < 0 || separator > 3) ? 0 : separator;
   return s.importTarget + (s.importMode == 1 ? 4 : 0);
 }
 

@@ -68,7 +68,16 @@ TEST_F(Import, ImportClampsAndTarget) {
   EXPECT_EQ(GetImportSettings(ini_, MedlineDefaults(), s), 0);
   EXPECT_EQ(s.sourceOption, 4);
   EXPECT_EQ(s.spaceNeglected, 0);
-  EXPECT_EQ(s.limitNumber, 4464);  // a 16-bit field keeps the low 16 bits
+  EXPECT_EQ(s.limitNumber, 0);  // a separator kind outside 0..4 reads as 0
+  for (const char16_t* text : {u"4", u"5", u"-1", u"65540"}) {
+    PutAnsi(std::u16string(u"[QibImportFile]\r\nLimitNumber=") + text + u"\r\nLimitation=+-+-+-+\r\n"
+            u"[QibTransferFile]\r\nQibTransferSeparator=" + text + u"\r\n");
+    GetImportSettings(ini_, MedlineDefaults(), s);
+    bool four = std::u16string_view(text) == u"4";
+    EXPECT_EQ(s.limitNumber, four ? 4 : 0);
+    EXPECT_EQ(s.transferSeparator, 0);  // 0..3 only
+    EXPECT_TRUE(s.limitation == u"+-+-+-+");  // room for more than six characters
+  }
   PutAnsi(u"[QibImportFile]\r\nImportTarget=2\r\nImportMode=1\r\nSpaceNeglected=10\r\n");
   EXPECT_EQ(GetImportSettings(ini_, MedlineDefaults(), s), 6);
   EXPECT_EQ(s.spaceNeglected, 10);

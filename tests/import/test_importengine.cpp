@@ -1,0 +1,460 @@
+// The import engine end to end on a real database in a temporary folder: the
+// MEDLINE exports, test read then store, check-each, CSV in two encodings,
+// clipboard imports, received transfer texts, duplicates and damaged input.
+#include <gtest/gtest.h>
+
+#include "core/blockfile.h"
+#include "core/messages.h"
+#include "core/partialfile.h"
+#include "core/settingsnames.h"
+#include "platform/clipboard.h"
+#include "platform/filedialog.h"
+#include "platform/profile.h"
+#include "tests/import/import_test_util.h"
+
+using namespace qib;
+using namespace qib::testing;
+
+namespace {
+
+std::u16string Msg(int number, std::initializer_list<FormatArg> args) {
+  return FormatMessageText(LoadMessageText(number), args);
+}
+
+std::u16string FileText(const std::u16string& path) {
+  std::string bytes = ReadFileBytes(ToUtf8(path));
+  return DecodeUtf8(bytes);
+}
+
+std::u16string WithoutCr(std::u16string text) {
+  std::u16string out;
+  for (char16_t c : text)
+    if (c != u'\r') out.push_back(c);
+  return out;
+}
+
+// Imports one file in continuous mode; returns the count written.
+int ImportFile(ImportFixture& f, const std::u16string& path, int target = kTargetTagged) {
+  ScriptedFileDialog files;
+  files.Choose(path);
+  f.Settle(target, kModeContinuous);
+  return ImportRecords(f.context);
+}
+
+TEST(ImportEngine, MedlineExportsIntoNewDatabase) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  const std::u16string p1 = RealData("medline/pubmed_result1.txt");
+  const std::u16string p2 = RealData("medline/pubmed_result2.txt");
+  const std::u16string p3 = RealData("medline/pubmed_result3.txt");
+  EXPECT_EQ(ImportFile(f, p1), 1);
+  EXPECT_EQ(ImportFile(f, p2), 4);
+  EXPECT_EQ(ImportFile(f, p3), 1);
+  EXPECT_EQ(Shown(boxes), (std::vector<std::u16string>{Msg(kMsgFileRecordsRead, {p1, 1}),
+                                                       Msg(kMsgFileRecordsRead, {p2, 4}),
+                                                       Msg(kMsgFileRecordsRead, {p3, 1})}));
+
+  EXPECT_EQ(f.Field(1, kFieldDate), u"24/05/01");
+  EXPECT_EQ(f.Field(1, kFieldAuthors), u"Mangalam H");
+  EXPECT_EQ(f.Field(1, kFieldTitle), u"The Bio* toolkits--a brief overview.");
+  EXPECT_EQ(f.Field(1, kFieldSource), u"Brief Bioinform 3:296-302");
+  EXPECT_EQ(f.Field(1, kFieldYear), u"2002");
+  EXPECT_EQ(f.Field(1, kFieldKeywords),
+            u"*Computational Biology, Computer Systems, Humans, Internet, *Programming Languages, *Software, "
+            u"User Computer Interface");
+  std::u16string comment = f.Field(1, kFieldComment);
+  EXPECT_EQ(comment.size(), 477u);
+  EXPECT_TRUE(comment.starts_with(u"Bioinformatics research is often "));
+  EXPECT_TRUE(comment.ends_with(u" beginning biologist programmer."));
+  EXPECT_EQ(comment.find(u"  "), std::u16string::npos);
+  EXPECT_EQ(f.Group(1), u"EJ");
+  for (int field : {kFieldList, kFieldRemark, kFieldMemo, kFieldNote, kFieldUid}) EXPECT_EQ(f.Field(1, field), u"");
+
+  EXPECT_EQ(f.Field(6, kFieldAuthors), u"Qiao S, Shen G, Bai J, Chen Y");
+  EXPECT_EQ(f.Field(6, kFieldSource), u"Med Phys 39:5795-5813");
+  EXPECT_EQ(f.Field(6, kFieldYear), u"2012");
+  EXPECT_NE(f.Field(6, kFieldKeywords).find(u"High Intensity Focused Ultrasound Ablation/adverse "
+                                            u"effects/instrumentation/*methods"),
+            std::u16string::npos);
+
+  CloseDatabaseFiles(f.db);
+  DatabaseState again;
+  ASSERT_GE(Open(again, f.dbPath), 0);
+  EXPECT_EQ(again.list.recordTotal, 6);
+  EXPECT_EQ(again.file.main.header.blocksInUse, 6);
+  // The duplicate-check keys went into the index with the records.
+  int verifyKeys = 0;
+  for (const auto& [key, record] : IndexKeys(again))
+    if (key.starts_with(u"!")) ++verifyKeys;
+  EXPECT_EQ(verifyKeys, 6);
+}
+
+TEST(ImportEngine, TestReadThenStoreOnTheRepeatPass) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedFileDialog files;
+  const std::u16string p2 = RealData("medline/pubmed_result2.txt");
+  files.Choose(p2);
+  std::vector<int> modesOffered;
+  f.context.dialogs.setImport = [&](ImportContext&, ImportRun& run) {
+    modesOffered.push_back(run.mode);
+    return 1;
+  };
+  EXPECT_EQ(ImportRecords(f.context), 4);
+  EXPECT_EQ(modesOffered, (std::vector<int>{kModeTestRead, kModeContinuous}));
+  EXPECT_EQ(files.calls().size(), 1u);  // the same file is read again
+  EXPECT_EQ(Shown(boxes), (std::vector<std::u16string>{Msg(kMsgFileRecordsTestRead, {p2, 4}),
+                                                       Msg(kMsgFileRecordsRead, {p2, 4})}));
+  EXPECT_EQ(GetProfileInt(kSecQibImportFile, kKeyImportTarget, -1, f.folders.settingsFile), 0);
+  EXPECT_EQ(GetProfileInt(kSecQibImportFile, kKeyImportMode, -1, f.folders.settingsFile), 2);
+  EXPECT_EQ(f.db.list.recordTotal, 4);
+}
+
+TEST(ImportEngine, CheckEachAcceptRejectAcceptThenStop) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedFileDialog files;
+  files.Choose(RealData("medline/pubmed_result2.txt"));
+  f.Settle(kTargetTagged, kModeCheckEach);
+  std::vector<std::u16string> titles;
+  f.context.dialogs.progress = [&](ImportContext&, ImportRun& run, bool) {
+    ASSERT_EQ(BeginImportProgress(run), kProgressStay);
+    titles.emplace_back(GetFieldText(*run.record, kFieldTitle));
+    ASSERT_EQ(AcceptImportRecord(run), kProgressStay);
+    titles.emplace_back(GetFieldText(*run.record, kFieldTitle));
+    ASSERT_EQ(RejectImportRecord(run), kProgressStay);
+    titles.emplace_back(GetFieldText(*run.record, kFieldTitle));
+    ASSERT_EQ(AcceptImportRecord(run), kProgressStay);
+    // 中止 answered OK: the dialog closes with the fourth record pending.
+  };
+  EXPECT_EQ(ImportRecords(f.context), 2);
+  EXPECT_EQ(f.db.list.recordTotal, 2);
+  EXPECT_EQ(f.Field(1, kFieldTitle), titles[0]);
+  EXPECT_EQ(f.Field(2, kFieldTitle), titles[2]);
+  EXPECT_NE(titles[1], titles[2]);
+}
+
+TEST(ImportEngine, RejectingEveryRecordWritesNothingAndSaysNothing) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedFileDialog files;
+  files.Choose(RealData("medline/pubmed_result2.txt"));
+  f.Settle(kTargetTagged, kModeCheckEach);
+  f.context.dialogs.progress = [&](ImportContext&, ImportRun& run, bool) {
+    ASSERT_EQ(BeginImportProgress(run), kProgressStay);
+    while (RejectImportRecord(run) == kProgressStay) {
+    }
+  };
+  EXPECT_EQ(ImportRecords(f.context), 0);
+  EXPECT_TRUE(boxes.calls().empty());
+  EXPECT_EQ(f.db.list.recordTotal, 0);
+}
+
+constexpr char16_t kCsvText[] =
+    u"Date,Authors,Title,Source,Year,Keywords\r\n"
+    u"05/01/23,\"山田太郎, 鈴木花子\",\"表計算ソフトの\"\"能力\"\"評価\",,1999,\"肝臓, 免疫\"\r\n"
+    u"05/02/01,Smith J,\"Liver, kidney and \"\"gut\"\"\",J Biol 12:1-5,2001,\r\n";
+
+TEST(ImportEngine, CsvInCp932AndUtf8) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+  } cases[] = {
+      {"cp932.csv", EncodeAnsi(kCsvText), TextEncoding{kTextEncodingAnsi, false}},
+      {"utf8.csv", EncodeUtf8(kCsvText), TextEncoding{kTextEncodingUtf8, false}},
+      {"bom.csv", "\xEF\xBB\xBF" + EncodeUtf8(kCsvText), TextEncoding{kTextEncodingAnsi, false}},
+  };
+  // 表, ソ and 能 end in byte 0x5C in the ANSI code page.
+  ASSERT_NE(cases[0].bytes.find("\x95\x5C"), std::string::npos);
+  for (Case& c : cases) {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    f.layout.order = u"DATSYK";
+    f.layout.separator = kUntaggedCsv;
+    f.layout.firstRecordFlag = 1;
+    f.folders.textEncoding = c.encoding;
+    const std::u16string path = f.dir.File(c.name);
+    WriteFileBytes(ToUtf8(path), c.bytes);
+    ASSERT_EQ(ImportFile(f, path, kTargetUntagged), 2) << c.name;
+    EXPECT_EQ(f.Field(1, kFieldDate), u"05/01/23");
+    EXPECT_EQ(f.Field(1, kFieldAuthors), u"山田太郎, 鈴木花子");
+    EXPECT_EQ(f.Group(1), u"KJ");
+    EXPECT_EQ(f.Field(1, kFieldTitle), u"表計算ソフトの\"能力\"評価");
+    EXPECT_EQ(f.Field(1, kFieldSource), u"");
+    EXPECT_EQ(f.Field(1, kFieldYear), u"1999");
+    EXPECT_EQ(f.Field(1, kFieldKeywords), u"肝臓, 免疫");
+    EXPECT_EQ(f.Field(2, kFieldAuthors), u"Smith J");
+    EXPECT_EQ(f.Field(2, kFieldTitle), u"Liver, kidney and \"gut\"");
+    EXPECT_EQ(f.Field(2, kFieldSource), u"J Biol 12:1-5");
+    EXPECT_EQ(f.Field(2, kFieldYear), u"2001");
+    EXPECT_EQ(Shown(boxes), (std::vector<std::u16string>{Msg(kMsgFileRecordsRead, {path, 2})}));
+  }
+}
+
+TEST(ImportEngine, ClipboardMedlineWithLfLineEnds) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = WithoutCr(FileText(RealData("medline/pubmed_result3.txt")));
+  f.Settle(kTargetTagged, kModeContinuous, kSourceClipboard);
+  EXPECT_EQ(ImportRecords(f.context), 1);
+  EXPECT_EQ(f.Field(1, kFieldAuthors), u"Qiao S, Shen G, Bai J, Chen Y");
+  EXPECT_EQ(f.Field(1, kFieldSource), u"Med Phys 39:5795-5813");
+  EXPECT_EQ(Shown(boxes), (std::vector<std::u16string>{Msg(kMsgClipboardRecordsRead, {1})}));
+}
+
+// Three records as another instance sends them, the second deleted there.
+std::u16string TransferText(const std::u16string& fromPath, const char16_t* eol) {
+  std::u16string t = u"TransferFile 3 4 " + fromPath + u" 4 5 6" + eol;
+  const char16_t* titles[3] = {u"First title", u"Deleted title", u"Third title"};
+  const char16_t* groups[3] = {u"EJ", u"EJ[deleted]", u"EB"};
+  for (int i = 0; i < 3; ++i) {
+    const std::u16string fields[13] = {u"05/01/23", u"Author " + std::u16string(1, u'A' + i), titles[i],
+                                       u"J Biol 1:1-5",   u"2001", u"Key", u"Line\\none\\ttab", u" ",
+                                       groups[i],         u" ",   u" ",  u" ", u" "};
+    for (const auto& field : fields) t += field + eol;
+    if (i < 2) t += eol;  // the last record has no empty line after it
+  }
+  return t;
+}
+
+TEST(ImportEngine, ReceiveThreeRecordsOneDeleted) {
+  for (const char16_t* eol : {u"\n", u"\r\n"}) {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    ScriptedClipboard clipboard;
+    clipboard.content.has_text = true;
+    clipboard.content.text = TransferText(f.dir.File("Other.qib"), eol);
+    EXPECT_EQ(ReceiveRecords(f.context), 3);
+    EXPECT_EQ(Shown(boxes), (std::vector<std::u16string>{Msg(kMsgClipboardRecordsRead, {3})}));
+    EXPECT_EQ(f.db.list.listLength, 2);
+    EXPECT_EQ(f.db.file.main.header.freeCount, 1);
+    EXPECT_EQ(f.db.list.order[1], 1);
+    EXPECT_EQ(f.db.list.order[2], 3);
+    EXPECT_EQ(f.Field(3, kFieldTitle), u"Third title");
+    EXPECT_EQ(f.Group(3), u"EB");
+    EXPECT_EQ(f.Field(1, kFieldComment), u"Line\r\none\ttab");
+    for (const auto& [key, record] : IndexKeys(f.db)) EXPECT_NE(record, 2) << ToUtf8(key);
+  }
+}
+
+// A "[deleted]" record written over record n deletes n itself: its block freed,
+// its old keys gone, its own list entry removed, the other entries kept.
+TEST(ImportEngine, DeletedRecordOverAStoredOneDeletesThatRecord) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = TransferText(f.dir.File("Other.qib"), u"\r\n");
+  ASSERT_EQ(ReceiveRecords(f.context), 3);  // records 1 and 3 listed, 2 deleted
+  Add(f.db, {{kFieldTitle, u"Fourth"}, {kFieldAuthors, u"Someone"}});
+  ASSERT_EQ(f.db.list.listLength, 3);
+  // Record 1 comes back marked deleted; the duplicate dialog says replace.
+  std::u16string text = TransferText(f.dir.File("Other.qib"), u"\r\n");
+  size_t group = text.find(u"\r\nEJ\r\n");
+  ASSERT_NE(group, std::u16string::npos);
+  text.replace(group, 6, u"\r\nEJ[deleted]\r\n");
+  clipboard.content.text = text.substr(0, text.find(u"\r\n\r\n") + 4);
+  f.context.dialogs.duplicate = [](WindowHandle, DatabaseState&, const DuplicateDialogRequest&) {
+    return kVerifyReplace;
+  };
+  EXPECT_EQ(ReceiveRecords(f.context), 1);
+  ASSERT_EQ(f.db.list.listLength, 2);
+  EXPECT_EQ(f.db.list.order[1], 3);
+  EXPECT_EQ(f.db.list.order[2], 4);
+  EXPECT_EQ(f.db.list.positions[1], 0);
+  EXPECT_EQ(f.db.list.recordTotal, 4);
+  for (const auto& [key, record] : IndexKeys(f.db)) EXPECT_NE(record, 1) << ToUtf8(key);
+}
+
+TEST(ImportEngine, ReceiveFromTheOpenDatabase) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = TransferText(f.dbPath, u"\r\n");
+  EXPECT_EQ(ReceiveRecords(f.context), 0);
+  ExpectMessages(boxes, {kMsgSameDatabaseOrigin});
+  EXPECT_EQ(f.db.list.recordTotal, 0);
+}
+
+TEST(ImportEngine, ReceiveInPartialModeListsTheNumbers) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  for (int i = 0; i < 7; ++i) Add(f.db, {{kFieldTitle, u"Title " + std::u16string(1, u'a' + i)}, {kFieldAuthors, u"A"}});
+  // A partial file listing record 1 only.
+  SelectionRecord& sel = f.db.list.selections[f.db.list.currentSelection];
+  sel.chain.assign(f.db.list.capacity + 1, 0);
+  sel.chain[0] = 1;
+  sel.chain[1] = kChainEnd;
+  sel.count = 1;
+  f.db.list.selectedCount = 1;
+  BlockFile partial;
+  SetBlockFilePath(partial, f.dir.File("Part.prt"));
+  ASSERT_EQ(WritePartialFile(nullptr, f.db, partial, 0, false), 0);
+  CloseDatabaseFiles(f.db);
+  f.db.file.chosenPath = f.dbPath;
+  f.db.file.stateFlags = kDbPartialMode;
+  SetBlockFilePath(f.db.file.partial, f.dir.File("Part.prt"));
+  ASSERT_EQ(OpenDatabase(nullptr, f.db), kOpenPartial);
+  ASSERT_EQ(f.db.list.listLength, 1);
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = TransferText(f.dbPath, u"\r\n");
+  EXPECT_EQ(ReceiveRecords(f.context), 0);
+  EXPECT_TRUE(boxes.calls().empty());
+  ASSERT_EQ(f.db.list.listLength, 4);
+  EXPECT_EQ(f.db.list.order[2], 4);
+  EXPECT_EQ(f.db.list.order[3], 5);
+  EXPECT_EQ(f.db.list.order[4], 6);
+  EXPECT_EQ(f.db.list.recordTotal, 7);
+}
+
+TEST(ImportEngine, ExcludeDuplicatesSkipsWithoutDialog) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ImportFile(f, RealData("medline/pubmed_result1.txt"));
+  f.options.excludeDuplicates = 1;
+  int dialogs = 0;
+  f.context.dialogs.duplicate = [&](WindowHandle, DatabaseState&, const DuplicateDialogRequest&) {
+    ++dialogs;
+    return kVerifyAccept;
+  };
+  const std::u16string both = f.dir.File("both.txt");
+  WriteFileBytes(ToUtf8(both), ReadFileBytes(ToUtf8(RealData("medline/pubmed_result1.txt"))) + "\n" +
+                                   ReadFileBytes(ToUtf8(RealData("medline/pubmed_result3.txt"))));
+  EXPECT_EQ(ImportFile(f, both), 1);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(f.db.list.recordTotal, 2);
+  EXPECT_EQ(f.Field(2, kFieldAuthors), u"Qiao S, Shen G, Bai J, Chen Y");
+}
+
+TEST(ImportEngine, DuplicateReplacedOverTheStoredRecord) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ImportFile(f, RealData("medline/pubmed_result1.txt"));
+  Edit(f.db, 1, {{kFieldComment, u"edited"}});
+  std::vector<int> asked;
+  f.context.dialogs.duplicate = [&](WindowHandle, DatabaseState&, const DuplicateDialogRequest& r) {
+    asked.push_back(r.recordNumber);
+    return kVerifyReplace;
+  };
+  EXPECT_EQ(ImportFile(f, RealData("medline/pubmed_result1.txt")), 1);
+  EXPECT_EQ(asked, (std::vector<int>{1}));
+  EXPECT_EQ(f.db.list.recordTotal, 1);
+  EXPECT_EQ(f.Field(1, kFieldComment).size(), 477u);
+}
+
+TEST(ImportEngine, ReadOnlyDatabaseGivesMessage5AndNoDialog) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  CloseDatabaseFiles(f.db);
+  ASSERT_GE(Open(f.db, f.dbPath, 1), 0);
+  bool asked = false;
+  f.context.dialogs.setImport = [&](ImportContext&, ImportRun&) {
+    asked = true;
+    return 1;
+  };
+  EXPECT_EQ(ImportRecords(f.context), 0);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(Shown(boxes), (std::vector<std::u16string>{Formatted(kMsgReadOnlyFile, u"Lib.qib")}));
+}
+
+// Damaged input: each file gives its messages, keeps what came before it and
+// never runs past a buffer.
+TEST(ImportEngine, DamagedInputTable) {
+  std::string rec = "TI  - Title N\nAU  - Author\nPG  - 1-5\n\n";
+  auto numbered = [](char n) {
+    return std::string("TI  - Title ") + n + "\nAU  - Author " + n + "\nDP  - 2001\n\n";
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int target;
+    int written;
+    std::vector<int> messages;
+  } cases[] = {
+      {"bell", numbered('a') + numbered('b') + "TI  - Bad \x07 title\n", kTargetTagged, 2,
+       {kMsgNotTextFile, kMsgTextReadFailed}},
+      {"repeat", "TI  - One\nAB  - Text\nTI  - Two\n", kTargetTagged, 0, {kMsgBadRecordSeparator, kMsgTextReadFailed}},
+      {"pipe", numbered('a') + "TI  - |\n\n" + numbered('c'), kTargetTagged, 2, {}},
+      {"cut pair", numbered('a') + "TI  - \x95", kTargetTagged, 1, {}},
+      {"commas", std::string(16000, ',') + "\n", kTargetUntagged, 1, {}},
+  };
+  for (Case& c : cases) {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    f.layout.separator = c.target == kTargetUntagged ? kUntaggedCsv : kUntaggedNewline;
+    const std::u16string path = f.dir.File(std::string(c.name) + ".txt");
+    WriteFileBytes(ToUtf8(path), c.bytes);
+    EXPECT_EQ(ImportFile(f, path, c.target), c.written) << c.name;
+    std::vector<std::u16string> expected;
+    for (int m : c.messages) expected.push_back(LoadMessageText(m));
+    if (c.written > 0) expected.push_back(Msg(kMsgFileRecordsRead, {path, c.written}));
+    EXPECT_EQ(Shown(boxes), expected) << c.name;
+    CloseDatabaseFiles(f.db);
+    DatabaseState again;
+    ASSERT_GE(Open(again, f.dbPath), 0);
+    EXPECT_EQ(again.list.recordTotal, c.written) << c.name;
+  }
+}
+
+TEST(ImportEngine, LongClipboardLineIsCutNotTheEnd) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = u"TI  - " + std::u16string(20000, u'x') + u"\nAU  - A\n\nTI  - Second\n";
+  f.Settle(kTargetTagged, kModeContinuous, kSourceClipboard);
+  EXPECT_EQ(ImportRecords(f.context), 2);
+  EXPECT_EQ(f.Field(1, kFieldTitle).size(), 500u);
+  EXPECT_EQ(f.Field(2, kFieldTitle), u"Second");
+}
+
+TEST(ImportEngine, PasteParsesOneRecordWithoutStoring) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = TransferText(f.dir.File("Other.qib"), u"\n");
+  RecordBuffer target;
+  EXPECT_EQ(PasteRecordFromClipboard(f.context, target, nullptr, nullptr), 1);
+  EXPECT_EQ(GetFieldText(target, kFieldTitle), u"First title");
+  EXPECT_EQ(f.db.list.recordTotal, 0);
+  int same = 0, first = 0;
+  EXPECT_EQ(PasteRecordFromClipboard(f.context, target, &same, &first), 1);
+  EXPECT_EQ(first, 4);
+  EXPECT_EQ(same, 1);
+  clipboard.content.text = u"short\nlines\n";
+  EXPECT_EQ(PasteRecordFromClipboard(f.context, target, nullptr, nullptr), 0);
+  EXPECT_EQ(Shown(boxes).back(), LoadMessageText(kMsgNotStandardUntagged));
+}
+
+TEST(ImportEngine, AskRecordIdProposesTheClipboardNumber) {
+  ImportFixture f;
+  for (int i = 0; i < 3; ++i) Add(f.db, {{kFieldTitle, u"T"}, {kFieldAuthors, u"A"}});
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  int proposed = -1;
+  f.context.dialogs.insertRecord = [&](WindowHandle, int proposal, int& number, int& atCurrent) {
+    proposed = proposal;
+    number = proposal;
+    atCurrent = 0;
+    return true;
+  };
+  struct Case {
+    const char16_t* text;
+    int proposal;
+  } cases[] = {{u"[#2] Smith\r\n", 2}, {u"#3", 3}, {u"#9", 0}, {u"2", 0}};
+  for (const Case& c : cases) {
+    clipboard.content.text = c.text;
+    int number = 0;
+    int r = AskRecordIdToInsert(f.context, number);
+    EXPECT_EQ(proposed, c.proposal) << ToUtf8(c.text);
+    EXPECT_EQ(r, c.proposal > 0 ? 0 : -1);
+  }
+}
+
+}  // namespace

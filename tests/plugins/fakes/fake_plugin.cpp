@@ -1,0 +1,186 @@
+// A fake plug-in of one family (FAKE_FAMILY_*), built by the tests. Its answers
+// come from the file that QIB_FAKE_SCRIPT names ("<base>.<key>=<value>" lines,
+// <base> the library's file name without extension) and every call is appended
+// to the file that QIB_FAKE_LOG names.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugins/common/qib_plugin.h"
+
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+
+namespace {
+
+std::string BaseName() {
+  Dl_info info{};
+  dladdr(reinterpret_cast<const void*>(&BaseName), &info);
+  std::string path = info.dli_fname ? info.dli_fname : "";
+  size_t slash = path.rfind('/');
+  std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
+std::string Script(const std::string& key, const std::string& fallback = "") {
+  const char* file = std::getenv("QIB_FAKE_SCRIPT");
+  if (file == nullptr) return fallback;
+  std::ifstream in(file);
+  std::string line, prefix = BaseName() + "." + key + "=";
+  while (std::getline(in, line))
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  return fallback;
+}
+
+int ScriptInt(const std::string& key, int fallback) {
+  std::string v = Script(key);
+  return v.empty() ? fallback : std::atoi(v.c_str());
+}
+
+// The n-th value of a comma-separated list (the last one once it runs out).
+int Sequence(const std::string& key, int n, int fallback) {
+  std::string v = Script(key);
+  if (v.empty()) return fallback;
+  std::vector<int> values;
+  std::stringstream s(v);
+  std::string item;
+  while (std::getline(s, item, ',')) values.push_back(std::atoi(item.c_str()));
+  return values[static_cast<size_t>(n) < values.size() ? static_cast<size_t>(n) : values.size() - 1];
+}
+
+void Log(const std::string& text) {
+  const char* file = std::getenv("QIB_FAKE_LOG");
+  if (file == nullptr) return;
+  std::ofstream out(file, std::ios::app);
+  out << BaseName() << " " << text << "\n";
+}
+
+std::string Narrow(const QibPluginChar* text) {
+  std::string out;
+  for (; text && *text; ++text) out += *text < 128 ? static_cast<char>(*text) : '?';
+  return out;
+}
+
+void Widen(QibPluginChar* out, const std::string& text, size_t room) {
+  size_t n = 0;
+  for (; n + 1 < room && n < text.size(); ++n) out[n] = static_cast<unsigned char>(text[n]);
+  out[n] = 0;
+}
+
+int32_t Information(QibPluginChar* description, int32_t size, int answer) {
+  Log("Information " + std::to_string(size));
+  Widen(description, Script("description", "Fake " + BaseName()), QIB_PLUGIN_DESCRIPTION_CHARS);
+  return ScriptInt("information", answer);
+}
+
+int OptionResult(const std::string& what) {
+  Log(what);
+  return ScriptInt("option", 0);
+}
+
+std::string Owner(void* owner) { return owner ? "owner" : "null"; }
+
+void SetTextOption(QibPluginChar* text) {
+  std::string value = Script("option_text");
+  if (!value.empty()) Widen(text, value, QIB_PLUGIN_TEXT_ROOM);
+}
+
+int fetchCalls = 0;
+
+}  // namespace
+
+extern "C" {
+
+#if defined(FAKE_FAMILY_read)
+QIB_PLUGIN_EXPORT int32_t ReadDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
+QIB_PLUGIN_EXPORT int32_t ReadDll_Option_12(void* owner, int32_t stored, QibPluginChar* text) {
+  int r = OptionResult("Option " + Owner(owner) + " stored=" + std::to_string(stored) + " text=" + Narrow(text));
+  SetTextOption(text);
+  return r;
+}
+QIB_PLUGIN_EXPORT int32_t ReadDll_ReadText_12(const QibPluginChar*, int32_t, PluginRecord*) { return 0; }
+#elif defined(FAKE_FAMILY_write)
+QIB_PLUGIN_EXPORT int32_t WriteDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
+QIB_PLUGIN_EXPORT int32_t WriteDll_Option_8(void* owner, int32_t stored) {
+  return OptionResult("Option " + Owner(owner) + " stored=" + std::to_string(stored));
+}
+QIB_PLUGIN_EXPORT int32_t WriteDll_WriteText_24(QibPluginChar*, const QibPluginChar*, QibPluginChar*, QibPluginChar*,
+                                                PluginRecord*, void*) {
+  return 0;
+}
+#elif defined(FAKE_FAMILY_download)
+QIB_PLUGIN_EXPORT int32_t DownloadDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
+QIB_PLUGIN_EXPORT int32_t DownloadDll_Option_12(void* owner, int32_t stored, QibPluginChar* search) {
+  int r = OptionResult("Option " + Owner(owner) + " stored=" + std::to_string(stored) + " search=" + Narrow(search));
+  std::string text = Script("search");
+  if (!text.empty() && search && search[0] == 0) Widen(search, text, QIB_PLUGIN_TEXT_ROOM);
+  return r;
+}
+QIB_PLUGIN_EXPORT int32_t DownloadDll_Fetch_12(PluginRecord* wide, PluginRecord* narrow, QibPluginChar* line) {
+  if (wide == nullptr && narrow == nullptr) {
+    Log("Fetch start " + Narrow(line));
+    return 0;
+  }
+  int n = fetchCalls++;
+  int r = Sequence("fetch", n, 2);
+  Log("Fetch " + std::to_string(n) + " -> " + std::to_string(r));
+  if (r & 1) {
+    for (int k = 0; k < QIB_PLUGIN_FIELD_COUNT; ++k) {
+      std::string value = Script("field" + std::to_string(k));
+      if (value.empty()) continue;
+      if (value == "<full>") value.assign(static_cast<size_t>(wide->capacity[k]), 'x');
+      Widen(static_cast<QibPluginChar*>(wide->text[k]), value, static_cast<size_t>(wide->capacity[k]) + 1);
+      wide->length[k] = static_cast<int32_t>(value.size());
+      ++wide->count;
+    }
+  }
+  return r;
+}
+#elif defined(FAKE_FAMILY_utility)
+QIB_PLUGIN_EXPORT int32_t UtilityDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
+#if defined(FAKE_UTILITY_TEXT)
+QIB_PLUGIN_EXPORT int32_t UtilityDll_Option_16(void* owner, int32_t mode, int32_t stored, QibPluginChar* text) {
+  int r = OptionResult("Option16 " + Owner(owner) + " mode=" + std::to_string(mode) + " stored=" +
+                       std::to_string(stored) + " text=" + Narrow(text));
+  SetTextOption(text);
+  return r;
+}
+#else
+QIB_PLUGIN_EXPORT int32_t UtilityDll_Option_12(void* owner, int32_t mode, int32_t stored) {
+  return OptionResult("Option " + Owner(owner) + " mode=" + std::to_string(mode) + " stored=" + std::to_string(stored));
+}
+#endif
+QIB_PLUGIN_EXPORT int32_t UtilityDll_SendSeparator_16(const QibPluginChar* a, const QibPluginChar* t,
+                                                      const QibPluginChar* s, const QibPluginChar* o) {
+  Log("SendSeparator " + Narrow(a) + " " + Narrow(t) + " " + Narrow(s) + " " + Narrow(o));
+  return 0;
+}
+QIB_PLUGIN_EXPORT int32_t UtilityDll_Function_12(PluginRecord* a, PluginRecord* b, void*) {
+  std::string lengths;
+  for (int k = 0; k < QIB_PLUGIN_FIELD_COUNT; ++k) lengths += std::to_string(a->length[k]) + ",";
+  std::string bl;
+  for (int k = 0; k < QIB_PLUGIN_FIELD_COUNT; ++k) bl += std::to_string(b->length[k]) + ",";
+  Log("Function A=" + lengths + " B=" + bl + " group=" + Narrow(static_cast<QibPluginChar*>(a->text[8])));
+  for (int k = 0; k < QIB_PLUGIN_FIELD_COUNT; ++k) {
+    std::string value = Script("set" + std::to_string(k));
+    if (value.empty()) continue;
+    Widen(static_cast<QibPluginChar*>(a->text[k]), value, static_cast<size_t>(a->capacity[k]));
+    a->length[k] = static_cast<int32_t>(value.size());
+  }
+  return ScriptInt("function", 1);
+}
+#elif defined(FAKE_FAMILY_record)
+QIB_PLUGIN_EXPORT int32_t QibDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 1); }
+QIB_PLUGIN_EXPORT int32_t PluginDll_Option_8(void* owner, int32_t stored) {
+  return OptionResult("Option " + Owner(owner) + " stored=" + std::to_string(stored));
+}
+QIB_PLUGIN_EXPORT int32_t QibDll_Function_8(PluginRecord*, void*) { return 0; }
+#endif
+
+}  // extern "C"
