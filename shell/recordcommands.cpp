@@ -89,7 +89,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdRecordIdToClipboard, 0, false, true, "FormatRecordId"},
     {kCmdCopyRecord, kAsk6, false, true, "SendCurrentRecord through the shell"},
     {kCmdEraseRecord, kAsk6, false, true, "SendCurrentRecord through the shell copies the record first"},
-    {kCmdPasteRecord, 0, false, true, "PasteRecordFromClipboard (import) through the shell"},
+    {kCmdPasteRecord, 0, false, true, "PasteRecordFromClipboard through the shell"},
     {kCmdWriteNumber, 0, false, false, "number writing"},
     {kCmdNumberFormat, 0, false, false, "number writing format"},
     {kCmdLinks, kAsk5, false, false, "links to files and web pages"},

@@ -4,6 +4,7 @@
 #include "citation/export.h"
 #include "citation/ui/formatdialogs.h"
 #include "core/messages.h"
+#include "import/importengine.h"
 #include "platform/beep.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
@@ -66,9 +67,17 @@ RecordWindowFactory MakeRecordWindowFactory() {
       ExportState state;
       return SendCurrentRecord(context, state);
     };
-    // Command 175 waits for the import engine: host.pasteRecordFromClipboard is to
-    // call PasteRecordFromClipboard (import/importengine.h) into the given buffer;
-    // while it is empty the command stays disabled.
+    host.pasteRecordFromClipboard = [&frame, &s](RecordBuffer& target) {
+      ImportOptions options;
+      UntaggedLayout layout;
+      ImportContext context;
+      context.owner = frame.handle();
+      context.db = &s.db;
+      context.folders = &s.folders;
+      context.options = &options;
+      context.layout = &layout;
+      return PasteRecordFromClipboard(context, target, nullptr, nullptr);
+    };
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;
     options.showMemo = s.switches.showMemo;

@@ -241,7 +241,7 @@ class RecordFrameTest : public QObject {
     QVERIFY(popup->action(kCmdNewRecord)->isEnabled());
     QVERIFY(popup->action(kCmdCopyRecord)->isEnabled());
     QVERIFY(popup->action(kCmdEraseRecord)->isEnabled());
-    QVERIFY(!popup->action(kCmdPasteRecord)->isEnabled());
+    QVERIFY(!popup->action(kCmdPasteRecord)->isEnabled());  // nothing on the clipboard
     QVERIFY(popup->action(kCmdUserGroups)->isEnabled());
     // Items run through the record window.
     QVERIFY(popup->action(kCmdAutoDictionary) != nullptr);
@@ -254,6 +254,20 @@ class RecordFrameTest : public QObject {
     popup->action(kCmdCopyRecord)->trigger();
     QVERIFY(IsTransferFileText(clipboard.content.text));
     QVERIFY(clipboard.content.text.find(u"Fourth title") != std::u16string::npos);
+    // Paste record reads it back through the import engine: on row 4 (record 5)
+    // the fields become record 4's, all marked changed.
+    record->RunCommand(kCmdForward);
+    QCOMPARE(record->currentRow(), 4);
+    for (QAction* m : menus) emit m->menu()->aboutToShow();
+    QVERIFY(popup->action(kCmdPasteRecord)->isEnabled());
+    box_->Answer(kIdOk);
+    popup->action(kCmdPasteRecord)->trigger();
+    QCOMPARE(Shown().back(), LoadMessageText(kMsgCopyFromClipboard));
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldTitle)), QStringLiteral("Fourth title"));
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldAuthors)), QStringLiteral("Smith J, Doe R"));
+    QCOMPARE(record->editBuffer().changed, kAllFieldsChanged);
+    QCOMPARE(record->editBuffer().recordNumber, 5);
+    QCOMPARE(std::u16string(GetFieldText(record->savedBuffer(), kFieldTitle)), std::u16string(u"Fifth title"));
   }
 };
 
