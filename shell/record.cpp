@@ -585,6 +585,10 @@ int QibRecord::SaveEditedRecordIfModified(int mode) {
   if (b.edit.changed == 0) return -1;
   if (host_.enableMainWindows) host_.enableMainWindows(false);
   const bool isNew = newRecordPending_ != 0;
+  // A new record is first shown the record it may duplicate (the dialog only shows it).
+  if (isNew && host_.checkDuplicate && (db_.file.main.header.indexFlags & kIndexVerify) != 0 &&
+      GetDatabaseIndex(db_.file.index) != nullptr)
+    host_.checkDuplicate(b.edit, 0, -1, 0, 0);
   // The buffer is saved under its own record number, so a list that moved under
   // the record window never drops the edits.
   int recordNumber = isNew ? 0 : b.edit.recordNumber;

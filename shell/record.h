@@ -65,6 +65,10 @@ struct RecordWindowHost {
   // Command 175: PasteRecordFromClipboard, one record of the clipboard's text into
   // `target` (the scratch buffer), nothing stored. 1 when a record was read, else 0.
   std::function<int(RecordBuffer& target)> pasteRecordFromClipboard;
+  // The duplicate check of one record (CheckRecordDuplicate): command 165 asks in
+  // mode 0 (a record number: make it current), a new record is shown its similar
+  // record in mode -1 before it is stored.
+  std::function<int(const RecordBuffer& record, int position, int mode, int hideJump, int showStop)> checkDuplicate;
   // Commands 139 and 140 changed the group names or the remark choices.
   std::function<void(const GroupNameTable& groups, const RemarkStrings& remarks)> namesChanged;
 };
@@ -212,6 +216,7 @@ class QibRecord : public RecordWindowBase {
   void CopyRecord();
   void EraseRecord();
   void PasteRecord();
+  void CheckDuplicate();
   void RecordConfirmation();
   void RemarkStringsDialog();
   void ExtraGroupsDialog();

@@ -81,7 +81,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdItalicTag, 0, false, true, "WrapSelectionInTag"},
     {kCmdBoldTag, 0, false, true, "WrapSelectionInTag"},
     {kCmdUnderlineTag, 0, false, true, "WrapSelectionInTag"},
-    {kCmdRecordDuplicateCheck, kAsk5, false, false, "one-record duplicate check"},
+    {kCmdRecordDuplicateCheck, kAsk5, false, true, "CheckRecordDuplicate through the shell"},
     {kCmdPluginAuthors, kAsk5, false, false, "record plug-in host"},
     {kCmdPluginSource, kAsk5, false, false, "record plug-in host"},
     {kCmdPluginOther, kAsk5, false, false, "record plug-in host"},
@@ -219,6 +219,7 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdCopyRecord: CopyRecord(); break;
     case kCmdEraseRecord: EraseRecord(); break;
     case kCmdPasteRecord: PasteRecord(); break;
+    case kCmdRecordDuplicateCheck: CheckDuplicate(); break;
     default: break;
   }
   if (focusedControl_ && focusedControl_->isVisible() && id != kCmdPanelSwitch)
@@ -249,9 +250,11 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdSearchGuide:
     case kCmdSelectionGuide:
     case kCmdSourceReform: return !empty;
+    case kCmdRecordDuplicateCheck:
+      if (!host_.checkDuplicate) return false;
+      [[fallthrough]];
     case kCmdNewRecord:
     case kCmdSelect:
-    case kCmdRecordDuplicateCheck:
     case kCmdWriteNumber: return !empty && !isNew;
     case kCmdUndo: return focusedControl_ && ControlCanUndo(focusedControl_);
     case kCmdCut:
@@ -480,6 +483,18 @@ void QibRecord::PasteRecord() {
   edit.changed = kAllFieldsChanged;
   ShowRecordFieldTexts(0);
   RepaintPanes();
+}
+
+void QibRecord::CheckDuplicate() {
+  if (!host_.checkDuplicate) return;
+  if (newRecordPending_ != 0 || currentRow_ > RowCount()) {
+    Beep();
+    return;
+  }
+  int found = host_.checkDuplicate(editBuffer(), currentRow_, 0, 0, 1);
+  if (found <= 0 || found >= static_cast<int>(db_.list.positions.size())) return;
+  const int row = db_.list.positions[found];
+  if (row >= 1 && row <= RowCount()) ShowRow(row, true);
 }
 
 void QibRecord::RecordIdToClipboard() {

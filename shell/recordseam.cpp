@@ -5,6 +5,8 @@
 #include "citation/ui/formatdialogs.h"
 #include "core/messages.h"
 #include "import/importengine.h"
+#include "retrieval/duplicatecheck.h"
+#include "retrieval/ui/verifydialogs.h"
 #include "platform/beep.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
@@ -66,6 +68,16 @@ RecordWindowFactory MakeRecordWindowFactory() {
       context.currentPosition = s.cursor.currentRow;
       ExportState state;
       return SendCurrentRecord(context, state);
+    };
+    host.checkDuplicate = [&frame](const RecordBuffer& record, int position, int mode, int hideJump,
+                                   int showStop) {
+      ShellState& state = frame.state();
+      DuplicateDialog dialog = [&frame](WindowHandle owner, DatabaseState& db, const DuplicateDialogRequest& request) {
+        return ShowDuplicateDialog(owner, db, request, [] { BeepIfEnabled(); },
+                                   [&frame](int topic) { frame.ShowHelp(topic); });
+      };
+      return CheckRecordDuplicate(frame.handle(), state.db, record, nullptr, position, mode, hideJump, showStop,
+                                  dialog);
     };
     host.pasteRecordFromClipboard = [&frame, &s](RecordBuffer& target) {
       ImportOptions options;

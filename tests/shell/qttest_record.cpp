@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -91,6 +92,8 @@ class RecordWindowTest : public QObject {
   std::unique_ptr<ScriptedBeep> beep_;
   FormatState formats_;
   int pasteFrom_ = 0;
+  int duplicateOf_ = 0;
+  std::vector<std::array<int, 3>> checks_;  // mode, position, show-stop of each duplicate check
   FolderState folders_;
 
   std::string MainPath() const { return dir_->Native("Test.qib"); }
@@ -112,6 +115,10 @@ class RecordWindowTest : public QObject {
     // The import engine's paste stands in as a hook: it reads record `pasteFrom_`.
     host.pasteRecordFromClipboard = [this](RecordBuffer& target) {
       return pasteFrom_ > 0 && ReadRecord(*db_, target, pasteFrom_) == 0 ? 1 : 0;
+    };
+    host.checkDuplicate = [this](const RecordBuffer&, int position, int mode, int, int showStop) {
+      checks_.push_back({mode, position, showStop});
+      return mode == 0 ? duplicateOf_ : 0;
     };
     host.sendCurrentRecord = [this] {
       ExportContext context;
@@ -168,6 +175,8 @@ class RecordWindowTest : public QObject {
     listRows_.clear();
     jumps_.clear();
     pasteFrom_ = 0;
+    duplicateOf_ = 0;
+    checks_.clear();
     closes_ = 0;
   }
   void cleanup() {
@@ -693,7 +702,7 @@ class RecordWindowTest : public QObject {
     OpenWindow(3);
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
-    for (int id : {kCmdUtilityPlugin, kCmdRecordDuplicateCheck,
+    for (int id : {kCmdUtilityPlugin,
                    kCmdFind, kCmdSelect, kCmdDateEditor})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
     TypeAtEnd(kFieldTitle, QStringLiteral("Z"));
@@ -1080,6 +1089,28 @@ class RecordWindowTest : public QObject {
     record_->RunCommand(kCmdPasteRecord);
     QCOMPARE(record_->editBuffer().changed, 0);
     QCOMPARE(Text(kFieldTitle), QStringLiteral("Fifth title"));
+  }
+
+  // Command 165 checks the record in mode 0 and shows the similar record found; a
+  // new record is checked in mode -1 (shown only) before it is stored.
+  void duplicateChecks() {
+    OpenWindow(3);
+    duplicateOf_ = 5;
+    record_->RunCommand(kCmdRecordDuplicateCheck);
+    QCOMPARE(checks_.size(), size_t{1});
+    QCOMPARE(checks_[0], (std::array<int, 3>{0, 3, 1}));
+    QCOMPARE(record_->currentRow(), 4);
+    QCOMPARE(record_->editBuffer().recordNumber, 5);
+    record_->RunCommand(kCmdNewRecord);
+    auto menu = CommandMenu();
+    record_->EnableRecordMenuItems(menu.get());
+    QVERIFY(!MenuEnabled(menu.get(), kCmdRecordDuplicateCheck));
+    QTest::keyClicks(Control(kFieldAuthors), QStringLiteral("Dup D"));
+    box_->Answer(kIdYes);
+    record_->RunCommand(kCmdSaveRecord);
+    QCOMPARE(checks_.size(), size_t{2});
+    QCOMPARE(checks_[1], (std::array<int, 3>{-1, 0, 0}));
+    QCOMPARE(static_cast<int>(db_->file.main.header.blocksInUse), 9);
   }
 
   // Screenshots of the window on the Japanese record, with the List popup, and of
