@@ -24,28 +24,17 @@
 #include "core/settingsnames.h"
 #include "platform/file.h"
 #include "platform/filedialog.h"
+#include "tests/citation/qt_dialog_driver.h"
 #include "platform/profile.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
 #include "platform/qt/qtext.h"
 
 using namespace qib;
+using qib::testing::WhenDialogShows;
 
 namespace {
 
-
-// Runs `act` on the modal dialog named `name` once it is up (polling, so it works
-// whatever the order of the events that show it).
-void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act, int triesLeft = 200) {
-  QTimer::singleShot(10, [name, act, triesLeft] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || !dlg->isVisible() || dlg->objectName() != name) {
-      if (triesLeft > 0) WhenDialogShows(name, act, triesLeft - 1);
-      return;
-    }
-    act(dlg);
-  });
-}
 
 template <class T>
 T* Control(const QWidget* dialog, int id) {

@@ -33,6 +33,7 @@
 #include "core/messages.h"
 #include "core/partialfile.h"
 #include "core/recordstore.h"
+#include "tests/core/dialog_driver.h"
 #include "tests/core/storage_bytes.h"
 #include "core/storageconst.h"
 #include "core/storedorder.h"
@@ -51,50 +52,11 @@ using namespace qib;
 namespace {
 
 
-// Closes whatever modal dialog is up, so that a failed check never leaves a test
-// waiting on it.
-void CloseModal() {
-  if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
-}
-
-// Runs `step` once `ready` holds (polling, so it works whatever the order of the
-// events that show a dialog). A step that fails, or a wait that runs out, closes
-// the modal dialog.
-void When(std::function<bool()> ready, std::function<void()> step, int triesLeft = 300) {
-  QTimer::singleShot(10, [ready, step, triesLeft] {
-    if (ready()) {
-      step();
-      if (QTest::currentTestFailed()) CloseModal();
-    } else if (triesLeft > 0) {
-      When(ready, step, triesLeft - 1);
-    } else {
-      CloseModal();
-      QFAIL("the expected dialog did not come up");
-    }
-  });
-}
-
-// Runs `check` on the modal dialog named `templateName` once it is shown.
-void WhenDialog(const QString& templateName, std::function<void(QDialog*)> check) {
-  When(
-      [templateName] {
-        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return dlg != nullptr && dlg->isVisible() && dlg->objectName() == templateName;
-      },
-      [check] { check(qobject_cast<QDialog*>(QApplication::activeModalWidget())); });
-}
-
-template <class T>
-T* Ctl(QWidget* dlg, int id) {
-  T* control = FindControl<T>(dlg, id);
-  if (control == nullptr) qWarning("control %d missing in %s", id, qPrintable(dlg->objectName()));
-  return control;
-}
-
-void Click(QWidget* dlg, int id) {
-  auto* button = Ctl<QAbstractButton>(dlg, id);
-  if (button != nullptr) button->click();
-}
+using testing::Click;
+using testing::CloseModal;
+using testing::Ctl;
+using testing::When;
+using testing::WhenDialog;
 
 std::string ReadBytes(const QString& path) { return testing::ReadBytes(path.toStdString()); }
 using testing::ListOrder;

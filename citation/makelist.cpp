@@ -1,0 +1,310 @@
+// The reference-list run of command 120.
+#include "citation/makelist.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "citation/citationmarks.h"
+#include "citation/referencelist.h"
+#include "citation/textpass.h"
+#include "core/database.h"
+#include "core/fileutil.h"
+#include "core/folders.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "platform/collate.h"
+#include "platform/file.h"
+
+namespace qib {
+
+namespace {
+
+std::u16string LowerAscii(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return out;
+}
+
+// Two paths that name the same file: equal ignoring case, or one file on disk.
+bool SameFile(std::u16string_view a, std::u16string_view b) {
+  if (CompareTextNoCase(a, b) == 0) return true;
+  std::string na = NativePath(a), nb = NativePath(b);
+  struct stat sa {}, sb {};
+  if (na.empty() || nb.empty() || stat(na.c_str(), &sa) != 0 || stat(nb.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Restores the database's sort state at every end of the run.
+class SortStateGuard {
+ public:
+  explicit SortStateGuard(SortState& state) : state_(state), saved_(state) {}
+  ~SortStateGuard() { state_ = saved_; }
+  SortStateGuard(const SortStateGuard&) = delete;
+  SortStateGuard& operator=(const SortStateGuard&) = delete;
+
+ private:
+  SortState& state_;
+  SortState saved_;
+};
+
+// The outputs of one run: closed at the end, deleted unless kept.
+struct RunOutputs {
+  CitationOutputFile processed;
+  CitationOutputFile list;
+  CitationOutputFile log;
+  bool separate = false;
+  bool logOn = false;
+
+  // Stage 3 keeps every output; any other stage deletes them.
+  void DeleteCitationOutput(int stage) {
+    processed.file.Close();
+    if (separate) list.file.Close();
+    if (logOn) log.file.Close();
+    if (stage == 3) return;
+    if (!processed.path.empty()) RemoveFile(processed.path);
+    if (separate && !list.path.empty()) RemoveFile(list.path);
+    if (logOn && !log.path.empty()) RemoveFile(log.path);
+  }
+};
+
+// Tests an output name: 0 usable (an existing file deleted), else the run ends
+// (message 5 for a read-only file, 125 for anything else when `reportOther`).
+int ClearOutputName(WindowHandle owner, const std::u16string& path, bool reportOther) {
+  std::u16string probe = path;
+  int64_t size = 0;
+  const int status = GetFileStatus(probe, kFileStatusExact, size);
+  if (status == kFileStatusMissing) return 0;
+  if (status == kFileStatusFile) return RemoveFile(path) == kFileOk ? 0 : -1;
+  if (status == kFileStatusReadOnly) {
+    ShowFormattedMessage(owner, kMsgReadOnlyFile, path.c_str(), -1, nullptr, kMsgKindOk);
+    return -1;
+  }
+  if (reportOther) ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
+  return -1;
+}
+
+// Creates an output afresh (never through an existing name or link).
+int CreateOutput(CitationOutputFile& out) {
+  RemoveFile(out.path);
+  return out.file.Open(out.path, FileOpen::kCreateNew) == kFileOk ? 0 : -1;
+}
+
+}  // namespace
+
+void ResetSortRange(SortState& state) {
+  state.listSorted = 0;
+  state.first = 1;
+  state.last = 0;
+}
+
+int MakeCitationOutputNames(std::u16string_view paperPath, CitationOutputNames& names) {
+  std::u16string folder, name, extension;
+  if (SplitPath(paperPath, nullptr, &folder, &name, &extension) < 0) return -1;
+  if (name.size() > kMaxPaperBaseName) name.resize(kMaxPaperBaseName);
+  const std::u16string lower = LowerAscii(extension);
+  const std::u16string base = folder + name;
+  names.processed = base + u"2" + extension;
+  names.log = base + u"2.log";
+  names.list = (lower == u".tex" || lower == u".rtf") ? base + u"2.txt" : base + u"3" + extension;
+  for (const std::u16string* p : {&names.processed, &names.log, &names.list}) {
+    if (p->size() > kMaxPathUnits) return -1;
+  }
+  return 0;
+}
+
+void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& formats, FolderState& folders,
+                      const OutputHooks& outputHooks, const MakeListHooks& hooks, MakeListSession& session) {
+  // 1, 2. The format confirmed; the sort state of the database kept for the end.
+  SortStateGuard sortGuard(database.order.sort);
+  if (EditCitationFormat(outputHooks, owner, &database, &database.list, &database.buffers->scratch,
+                         kEditFormatBeforeList, false, formats) == kEditFormatCancelled) {
+    return;
+  }
+  // The run works on copies: nothing it changes in the format outlives it.
+  auto runFormats = std::make_unique<FormatState>(formats);
+  auto format = std::make_unique<CitationFormat>(formats.CurrentFormat);
+  database.order.sort = SortStateFromFormat(*format);
+  // 3.
+  if (SlotText(format->List.Command).empty()) ShowMessage(owner, kMsgNoFormatText, kMsgKindOk, 0);
+  bool writeLog = format->CitationMethod != kMethodGroup;
+
+  // 4, 5. The paper and its kind.
+  BlockFile paperFile;
+  if (ChooseTextFile(folders, owner, paperFile, kChoosePaperTitle, nullptr, 0, kTextFileAnyPaper, 1, 1) != 1) return;
+  const std::u16string paperPath = paperFile.path;
+  const bool utf16Chosen = folders.textEncoding.code == kTextEncodingUtf16;
+  std::u16string extension;
+  SplitPath(paperPath, nullptr, nullptr, nullptr, &extension);
+  const std::u16string lowerExtension = LowerAscii(extension);
+  const int kind = lowerExtension == u".tex" ? kPaperLatex : lowerExtension == u".rtf" ? kPaperRtf : kPaperText;
+  if (kind == kPaperRtf) {
+    // RTF papers are not processed: refused before any output exists.
+    ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
+    return;
+  }
+  int encoding = (utf16Chosen && kind == kPaperText) ? kOutputUtf16 : kOutputAnsi;
+
+  // 6. Names, tested against each other and the paper before anything is touched.
+  CitationOutputNames names;
+  if (MakeCitationOutputNames(paperPath, names) < 0 || SameFile(names.processed, paperPath) ||
+      SameFile(names.log, paperPath) || SameFile(names.list, paperPath) || SameFile(names.processed, names.log) ||
+      SameFile(names.list, names.processed) || SameFile(names.list, names.log)) {
+    ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
+    return;
+  }
+  {
+    std::u16string probe = names.processed;
+    int64_t size = 0;
+    const int status = GetFileStatus(probe, kFileStatusExact, size);
+    if (status == kFileStatusFile) {
+      if (ShowFormattedMessage(owner, kMsgDeleteBackupFile, names.processed.c_str(), -1, nullptr,
+                               kMsgKindYesNoCancel) != kIdYes) {
+        return;
+      }
+      if (RemoveFile(names.processed) != kFileOk) {
+        ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
+        return;
+      }
+    } else if (status == kFileStatusReadOnly) {
+      ShowFormattedMessage(owner, kMsgReadOnlyFile, names.processed.c_str(), -1, nullptr, kMsgKindOk);
+      return;
+    } else if (status != kFileStatusMissing) {
+      ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
+      return;
+    }
+  }
+
+  // 7. The run dialog.
+  MakeListDialogData data;
+  data.paperPath = paperPath;
+  data.processedPath = names.processed;
+  data.formatName = std::u16string(SlotText(format->FormatName));
+  data.formatComment = std::u16string(SlotText(format->FormatComment));
+  data.writeLog = writeLog;
+  data.logEnabled = format->CitationMethod != kMethodGroup;
+  data.thebibliographyEnabled = kind == kPaperLatex;
+  data.thebibliography = kind == kPaperLatex && GetTheBibliography(folders.settingsFile) > 0;
+  data.commonHelpTopic = kHelpCommonInfoBase + 2 * (format->SortRequired != 0) + (format->Text.Numbering == 0);
+  if (!hooks.makeList || hooks.makeList(owner, data) != 1) return;
+  const bool separate = data.separateList;
+  writeLog = data.logEnabled && data.writeLog;
+  bool thebibliography = false;
+  if (kind == kPaperLatex) {
+    thebibliography = data.thebibliography;
+    SaveTheBibliography(folders.settingsFile, thebibliography ? 1 : 0);
+    if (thebibliography && session.thebibliographyRuns++ == 0) {
+      ShowMessage(owner, format->Text.Numbering == 0 ? kMsgBibliographyCitationForm : kMsgBibliographyNumbering,
+                  kMsgKindOk, 0);
+    }
+  }
+
+  // 8, 9. An existing list file or log is replaced without a question.
+  if (separate && ClearOutputName(owner, names.list, true) < 0) return;
+  if (writeLog && ClearOutputName(owner, names.log, false) < 0) return;
+
+  // 10. The paper read once; the outputs created.
+  RunOutputs outputs;
+  outputs.separate = separate;
+  outputs.logOn = writeLog;
+  std::string paper;
+  {
+    File in;
+    if (in.Open(paperPath, FileOpen::kRead) != kFileOk) {
+      ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+      return;
+    }
+    const int64_t size = in.Size();
+    if (size < 0) {
+      ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+      return;
+    }
+    paper.resize(static_cast<std::size_t>(size));
+    if (size > 0 && in.ReadAt(0, paper.data(), paper.size()) != size) {
+      ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+      return;
+    }
+  }
+  outputs.processed.path = names.processed;
+  outputs.processed.encoding = encoding;
+  if (CreateOutput(outputs.processed) < 0) {
+    outputs.processed.path.clear();
+    ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+    return;
+  }
+  if (separate) {
+    outputs.list.path = names.list;
+    outputs.list.encoding = encoding;
+    if (CreateOutput(outputs.list) < 0) {
+      outputs.list.path.clear();
+      outputs.logOn = false;
+      outputs.DeleteCitationOutput(0);
+      ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+      return;
+    }
+    std::u16string listName = names.list.substr(names.list.find_last_of(u'/') + 1);
+    int listEncoding = encoding;
+    if (!hooks.setListFile || hooks.setListFile(owner, listName, listEncoding) != 1) {
+      outputs.logOn = false;
+      outputs.DeleteCitationOutput(0);
+      return;
+    }
+    outputs.list.encoding = listEncoding == kOutputUtf16 ? kOutputUtf16 : kOutputAnsi;
+  }
+  if (writeLog) {
+    outputs.log.path = names.log;
+    outputs.log.encoding = encoding;
+    if (CreateOutput(outputs.log) < 0) {
+      outputs.log.path.clear();
+      outputs.DeleteCitationOutput(0);
+      ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+      return;
+    }
+  }
+
+  // 12. The pass.
+  if (hooks.repaintList) hooks.repaintList();
+  CitationLog log;
+  log.file = writeLog ? &outputs.log : nullptr;
+  log.on = writeLog;
+  TextPassContext context;
+  context.owner = owner;
+  context.database = &database;
+  context.record = &database.buffers->scratch;
+  context.formats = runFormats.get();
+  context.format = format.get();
+  context.sortState = &database.order.sort;
+  context.hooks = &outputHooks;
+  context.settingsFile = folders.settingsFile;
+  context.settingsFolder = folders.settingsFolder;
+  context.latexDialog = hooks.latexOption;
+  context.log = &log;
+  context.waitCursor = hooks.waitCursor;
+  TextPassFiles files;
+  files.paperPath = paperPath;
+  files.paper = paper;
+  files.utf16 = encoding == kOutputUtf16;
+  files.processed = &outputs.processed;
+  files.list = separate ? &outputs.list : &outputs.processed;
+  files.separate = separate;
+  files.kind = kind;
+  files.thebibliography = thebibliography;
+  const int result = RunPlainTextCitationPass(context, files);
+  ResetSortRange(database.order.sort);
+  if (result < 0) {
+    // What was written stays; only the separate list goes.
+    outputs.DeleteCitationOutput(3);
+    if (separate) RemoveFile(outputs.list.path);
+    return;
+  }
+
+  // 13, 14. Author-year texts standing for different records.
+  int warnings = 0;
+  if (writeLog && result >= 1 && format->Text.Numbering == 0) warnings = CheckCitationLogWarnings(log, result);
+  outputs.DeleteCitationOutput(3);
+  if (warnings >= 1) ShowMessage(owner, kMsgSameAuthorText, kMsgKindOk, 0);
+}
+
+}  // namespace qib

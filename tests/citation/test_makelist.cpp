@@ -1,0 +1,475 @@
+// The reference-list run end to end: papers in, processed papers, lists and logs
+// out, byte for byte, through MakeCitationList with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/citation/citation_fixture.h"
+
+namespace qib {
+namespace {
+
+using testing::CitationFixture;
+using testing::LogHeader;
+using testing::MessageText;
+
+const std::string kNumPaper = "A #3 and [#1 Smith, 1990], #2#4. B ##5 C #3.\r\n";
+const std::string kNumList =
+    "\r\n\r\n\r\nREFERENCES\r\n1. Lee S: Gamma. Cell 7:100-110,2001\r\n2. Smith J: Alpha. J Biol 12:1-5,1990\r\n"
+    "3. Brown K: Beta. J Chem 3:10-20,1995\r\n4. Kim H: Delta. Nature 1:1-2,2003\r\n";
+const std::string kNumLog = "#3 => [1]\r\n[#1 Smith, 1990] => [2-\r\n#2 => \r\n#4 => 4]\r\n#3 => [1]\r\n";
+
+TEST(MakeCitationList, NumberedPlainTextPaper) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_EQ(f.Read("paper2.txt"), "A [1] and [2-4]. B #5 C [1].\r\n" + kNumList);
+  EXPECT_EQ(f.Read("paper2.log"), LogHeader(f, "paper.txt", "paper2.txt") + kNumLog);
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+  EXPECT_EQ(f.Read("paper.txt"), kNumPaper);
+  EXPECT_FALSE(f.Exists("paper3.txt"));
+}
+
+TEST(MakeCitationList, Utf16PaperWithMarkGivesUtf16Outputs) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.choose = [](MakeListDialogData& d) { d.separateList = true; };
+  f.Run("paper.txt", testing::Utf16Bytes(kNumPaper), 1);
+  EXPECT_EQ(f.Read("paper2.txt"), testing::Utf16Bytes("A [1] and [2-4]. B #5 C [1].\r\n"));
+  EXPECT_EQ(f.listFileName, u"paper3.txt");
+  EXPECT_EQ(f.listFileEncoding, kOutputUtf16);
+  // The separate list has no line heads before its title.
+  EXPECT_EQ(f.Read("paper3.txt"), testing::Utf16Bytes(kNumList.substr(6)));
+  EXPECT_EQ(f.Read("paper2.log"), testing::Utf16Bytes(LogHeader(f, "paper.txt", "paper2.txt") + kNumLog));
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+}
+
+TEST(MakeCitationList, Utf16ChosenForAnAnsiPaperGivesAnsiOutputs) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("paper.txt", kNumPaper, 1);
+  EXPECT_EQ(f.Read("paper2.txt"), "A [1] and [2-4]. B #5 C [1].\r\n" + kNumList);
+  EXPECT_EQ(f.Read("paper2.log"), LogHeader(f, "paper.txt", "paper2.txt") + kNumLog);
+}
+
+const std::string kTexPaper =
+    "\\documentclass{article}\r\n\\begin{document}\r\nText~\\cite{Qdb:1, Qdb:3} and \\cite{Qdb:2}.\r\n"
+    "\\end{document}\r\n";
+
+TEST(MakeCitationList, AuthorYearLatexPaper) {
+  CitationFixture f;
+  testing::UseFay(f.Format());
+  f.Run("paper.tex", kTexPaper);
+  EXPECT_EQ(f.Read("paper2.tex"),
+            "\\documentclass{article}\r\n\\begin{document}\r\n"
+            "Text(Smith J, 1990; Lee S, 2001) and (Brown K, 1995).\r\n\\par  \r\n\\par  \r\n\\par  \r\n"
+            "\\noindent  REFERENCES\\par  \r\n\\begin{list}{}{}\r\n"
+            "\\item[] Smith J: Alpha. J Biol 12:1-5,1990\\par  \\par \r\n"
+            "\\item[] Lee S: Gamma. Cell 7:100-110,2001\\par  \\par \r\n"
+            "\\item[] Brown K: Beta. J Chem 3:10-20,1995\\par  \\par \r\n"
+            "\\end{list}\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Read("paper2.log"), LogHeader(f, "paper.tex", "paper2.tex") +
+                                      "{Qdb:1} => (Smith J, 1990; \r\n{Qdb:3} => Lee S, 2001)\r\n"
+                                      "{Qdb:2} => (Brown K, 1995)\r\n");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+  EXPECT_EQ(f.dialogSeen.commonHelpTopic, 421);
+  EXPECT_TRUE(f.dialogSeen.thebibliographyEnabled);
+}
+
+TEST(MakeCitationList, Thebibliography) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  SetSlotText(f.Format().List.Command, u"A: T. S,Y\\n");
+  f.choose = [](MakeListDialogData& d) { d.thebibliography = true; };
+  const std::string paper = "\\begin{document}\r\nSee~\\cite{U1, U3}.\r\n\\end{document}\r\n";
+  f.Run("paper.tex", paper);
+  EXPECT_EQ(f.Read("paper2.tex"),
+            "\\begin{document}\r\nSee~\\cite{U1, U3}.\r\n\\begin{thebibliography}{9}\r\n"
+            "\\bibitem{U1} Smith J: Alpha. J Biol 12:1-5,1990\r\n\\bibitem{U3} Lee S: Gamma. Cell 7:100-110,2001\r\n"
+            "\\end{thebibliography}\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgBibliographyNumbering),
+                                                       MessageText(kMsgReferenceListDone)}));
+  // Once per program run.
+  f.boxes.ClearCalls();
+  f.Run("paper.tex", paper);
+  f.boxes.Answer(kIdYes);
+  EXPECT_EQ(f.Messages().back(), MessageText(kMsgReferenceListDone));
+  EXPECT_EQ(f.session.thebibliographyRuns, 2);
+}
+
+struct ErrorCase {
+  std::string paper;
+  std::string processed;
+  std::vector<int> messages;
+};
+
+TEST(MakeCitationList, ErrorCitations) {
+  const ErrorCase cases[] = {
+      {"X #99 and #5 and #0.\r\n",
+       "X [record 99 out of range] and [record 5 deleted] and [number out of range].\r\n",
+       {kMsgBadCitations}},
+      {"See #1, #99 here. Then #2.",
+       "See [1], [record 99 out of range] here. Then [2].\r\n\r\n\r\nREFERENCES\r\n"
+       "1. Smith J: Alpha. J Biol 12:1-5,1990\r\n2. Brown K: Beta. J Chem 3:10-20,1995\r\n",
+       {kMsgBadCitations, kMsgReferenceListDone}},
+  };
+  for (const ErrorCase& c : cases) {
+    CitationFixture f;
+    testing::UseFnum(f.Format());
+    f.Run("paper.txt", c.paper);
+    EXPECT_EQ(f.Read("paper2.txt"), c.processed) << c.paper;
+    std::vector<std::u16string> expected;
+    for (int m : c.messages) expected.push_back(MessageText(m));
+    EXPECT_EQ(f.Messages(), expected) << c.paper;
+  }
+}
+
+TEST(MakeCitationList, SameAuthorYearForDifferentRecordsIsWarned) {
+  CitationFixture f;
+  testing::Edit(f.db, 4, {{kFieldAuthors, u"Smith J"}, {kFieldYear, u"1990"}});
+  testing::UseFay(f.Format());
+  f.Run("paper.txt", "See [#1 a] and [#4 b]. Also [#1 x] and #1.\r\n");
+  const std::string log = f.Read("paper2.log");
+  EXPECT_TRUE(log.ends_with("\r\n[warnings]\r\nSame citation = Smith J, 1990\r\n\t#1, #4\r\n") ||
+              log.ends_with("\r\n[warnings]\r\nSame citation = Smith J, 1990\r\n\t#4, #1\r\n"))
+      << log;
+  EXPECT_EQ(log.find("Same citation", log.find("Same citation") + 1), std::string::npos) << log;
+  EXPECT_EQ(f.Messages().back(), MessageText(kMsgSameAuthorText));
+}
+
+TEST(MakeCitationList, SameRecordCitedTwoWaysIsNoWarning) {
+  CitationFixture f;
+  testing::UseFay(f.Format());
+  f.Run("paper.txt", "[#1 x] and #1.\r\n");
+  EXPECT_EQ(f.Read("paper2.log").find("[warnings]"), std::string::npos);
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+}
+
+TEST(MakeCitationList, OutputNames) {
+  struct NameCase {
+    std::u16string paper, processed, log, list;
+  };
+  const NameCase cases[] = {
+      {u"/d/Paper.TEX", u"/d/Paper2.TEX", u"/d/Paper2.log", u"/d/Paper2.txt"},
+      {u"/d/notes.txt", u"/d/notes2.txt", u"/d/notes2.log", u"/d/notes3.txt"},
+      {u"/d/a.rtf", u"/d/a2.rtf", u"/d/a2.log", u"/d/a2.txt"},
+      {u"/d/x.log", u"/d/x2.log", u"/d/x2.log", u"/d/x3.log"},
+  };
+  for (const NameCase& c : cases) {
+    CitationOutputNames names;
+    ASSERT_EQ(MakeCitationOutputNames(c.paper, names), 0);
+    EXPECT_EQ(names.processed, c.processed);
+    EXPECT_EQ(names.log, c.log);
+    EXPECT_EQ(names.list, c.list);
+  }
+}
+
+// Runs that end before any output is made leave the folder as it was.
+TEST(MakeCitationList, RefusedRunsMakeNothing) {
+  struct RefusedCase {
+    std::string paper;
+    std::string bytes;
+    int message;
+  };
+  const RefusedCase cases[] = {
+      {"x.log", "#1\r\n", kMsgDamagedFile},
+      {"X.LOG", "#1\r\n", kMsgDamagedFile},
+      {"paper.rtf", "{\\rtf1 #1}", kMsgDamagedFile},
+  };
+  for (const RefusedCase& c : cases) {
+    CitationFixture f;
+    testing::UseFnum(f.Format());
+    f.Run(c.paper, c.bytes);
+    EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(c.message)})) << c.paper;
+    EXPECT_EQ(f.Read(c.paper), c.bytes);
+    EXPECT_EQ(f.makeListCalls, 0);
+    int files = 0;
+    for (const auto& e : testing::fs::directory_iterator(f.dir.path())) {
+      const std::string n = e.path().filename().string();
+      if (n != c.paper && n.rfind("Qdb.", 0) != 0 && n != "Qib.ini") ++files;
+    }
+    EXPECT_EQ(files, 0) << c.paper;
+  }
+}
+
+TEST(MakeCitationList, CancelledDialogAndNoToBackupMakeNothing) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.makeListAnswer = 0;
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_FALSE(f.Exists("paper2.txt"));
+  EXPECT_FALSE(f.Exists("paper2.log"));
+  EXPECT_TRUE(f.Messages().empty());
+
+  // An existing processed paper: No to message 123 keeps it as it is.
+  f.makeListAnswer = 1;
+  testing::WriteBytes(f.dir.Native("paper2.txt"), "mine");
+  f.boxes.Answer(kIdNo);
+  f.Choose("paper.txt");
+  MakeCitationList(nullptr, f.db, *f.formats, f.folders, f.outputHooks, f.hooks, f.session);
+  EXPECT_EQ(f.Read("paper2.txt"), "mine");
+  EXPECT_FALSE(f.Exists("paper2.log"));
+  EXPECT_EQ(f.Read("paper.txt"), kNumPaper);
+  // Yes replaces it.
+  f.boxes.Answer(kIdYes);
+  f.Choose("paper.txt");
+  MakeCitationList(nullptr, f.db, *f.formats, f.folders, f.outputHooks, f.hooks, f.session);
+  EXPECT_EQ(f.Read("paper2.txt"), "A [1] and [2-4]. B #5 C [1].\r\n" + kNumList);
+}
+
+TEST(MakeCitationList, PapersThatStopThePassStayUnchanged) {
+  struct StopCase {
+    std::string paper;
+    std::string bytes;
+    std::vector<int> messages;
+  };
+  const std::string longKey(300, 'k');
+  const StopCase cases[] = {
+      {"nul.txt", std::string("A #1\0 B\r\n", 9), {kMsgNotTextFile}},
+      {"ff.txt", "A #1\f\r\n", {kMsgNotTextFile}},
+      {"esc.txt", "A #1\x1b\r\n", {kMsgNotTextFile}},
+      {"key.tex", "\\cite{" + longKey + "}\r\n\\end{document}\r\n", {kMsgNotTextFile}},
+      {"other.txt", "See [<Other>#2].\r\n", {kMsgCannotUseDatabase, kMsgNotTextFile}},
+      {"none.txt", "No marks at all.\r\n", {kMsgNoCitationNumbers}},
+  };
+  for (const StopCase& c : cases) {
+    CitationFixture f;
+    testing::UseFnum(f.Format());
+    f.Run(c.paper, c.bytes);
+    ASSERT_EQ(f.Messages().size(), c.messages.size()) << c.paper;
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      if (c.messages[i] == kMsgCannotUseDatabase) {
+        EXPECT_EQ(f.Messages()[i], testing::Formatted(kMsgCannotUseDatabase, u"Other")) << c.paper;
+      } else {
+        EXPECT_EQ(f.Messages()[i], MessageText(c.messages[i])) << c.paper;
+      }
+    }
+    EXPECT_EQ(f.Read(c.paper), c.bytes) << c.paper;
+  }
+}
+
+TEST(MakeCitationList, EscapeIsAcceptedInLatex) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("esc.tex", "A \x1b\\cite{Qdb:1}.\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Messages().back(), MessageText(kMsgReferenceListDone));
+  EXPECT_TRUE(f.Read("esc2.tex").starts_with("A \x1b[1].\r\n"));
+}
+
+TEST(MakeCitationList, OwnTitleResolvesToTheOpenDatabase) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("paper.txt", "See [<qdb>#2] and #3.\r\n");
+  EXPECT_TRUE(f.Read("paper2.txt").starts_with("See [1] and [2].\r\n")) << f.Read("paper2.txt");
+}
+
+TEST(MakeCitationList, GroupCitationWritesNoLog) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Format().CitationMethod = kMethodGroup;
+  f.Run("paper.txt", "A #1, #2 and #3.\r\n");
+  EXPECT_FALSE(f.dialogSeen.logEnabled);
+  EXPECT_FALSE(f.Exists("paper2.log"));
+  // The group's label stands for all its marks; the list heads each group.
+  EXPECT_EQ(f.Read("paper2.txt"),
+            "A [1],  and [2].\r\n\r\n\r\n\r\nREFERENCES\r\n[Group 1.]\r\n Smith J: Alpha. J Biol 12:1-5,1990\r\n"
+            " Brown K: Beta. J Chem 3:10-20,1995\r\n[Group 2.]\r\n Lee S: Gamma. Cell 7:100-110,2001\r\n");
+}
+
+TEST(MakeCitationList, DuplicatedCitationKeepsTheTextBetweenMarks) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Format().CitationMethod = kMethodDuplicated;
+  SetSlotText(f.Format().DupRecordTemplate, u"see #");
+  f.Run("paper.txt", "A #2. B #1. C #2.\r\n");
+  EXPECT_EQ(f.Read("paper2.txt"),
+            "A [1]. B [2]. C [3].\r\n\r\n\r\n\r\nREFERENCES\r\n1. Brown K: Beta. J Chem 3:10-20,1995\r\n"
+            "2. Smith J: Alpha. J Biol 12:1-5,1990\r\n3.see 1\r\n");
+}
+
+TEST(MakeCitationList, EmptyListTemplateWarnsAndGoesOn) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  SetSlotText(f.Format().List.Command, u"");
+  f.Run("paper.txt", "A #1.\r\n");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgNoFormatText),
+                                                       MessageText(kMsgNoFormatText)}));
+  // The list fails before it writes anything; the processed paper stays.
+  EXPECT_EQ(f.Read("paper2.txt"), "A [1].\r\n");
+}
+
+TEST(MakeCitationList, SortStateAndFormatComeBackAfterTheRun) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Format().Text.Numbering = 1;
+  f.db.order.sort.keyRows[0] = 7;
+  f.db.order.sort.last = 4;
+  const SortState before = f.db.order.sort;
+  const CitationFormat format = f.Format();
+  f.Run("paper.txt", "A #1.\r\n");
+  EXPECT_EQ(f.db.order.sort.keyRows[0], before.keyRows[0]);
+  EXPECT_EQ(f.db.order.sort.last, before.last);
+  EXPECT_EQ(f.Format(), format) << "the list's digit count stays in the run";
+  f.makeListAnswer = 0;
+  f.Run("paper.txt", "A #1.\r\n");
+  EXPECT_EQ(f.db.order.sort.keyRows[0], before.keyRows[0]);
+}
+
+TEST(MakeCitationList, SortedAuthorYearList) {
+  CitationFixture f;
+  testing::UseFay(f.Format());
+  f.Format().SortRequired = 1;
+  f.Format().SortState[kSortWordTarget1] = 3;  // first author
+  f.Format().SortState[kSortWordTarget2] = 6;  // year
+  f.Format().SortState[kSortWordTarget3] = 0;
+  f.Run("paper.txt", "A #3, #1 and #2.\r\n");
+  EXPECT_EQ(f.Read("paper2.txt"),
+            "A (Lee S, 2001; Smith J, 1990) and (Brown K, 1995).\r\n\r\n\r\n\r\nREFERENCES\r\n"
+            "Brown K: Beta. J Chem 3:10-20,1995\r\nLee S: Gamma. Cell 7:100-110,2001\r\n"
+            "Smith J: Alpha. J Biol 12:1-5,1990\r\n");
+}
+
+}  // namespace
+}  // namespace qib
+
+namespace qib {
+namespace {
+
+// The paper changed on disk while the pass runs: the outputs are those of the
+// paper as it was read.
+enum class Change { kNone, kTruncate, kExtend, kDelete };
+
+void ChangePaper(const std::string& path, Change change) {
+  switch (change) {
+    case Change::kNone: break;
+    case Change::kTruncate: testing::fs::resize_file(path, 3); break;
+    case Change::kExtend: {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out << " #4 [#2 x] #1#3 ##\r\n";
+      break;
+    }
+    case Change::kDelete: testing::fs::remove(path); break;
+  }
+}
+
+struct Outputs {
+  std::string processed, log;
+  std::vector<std::u16string> messages;
+};
+
+Outputs RunChanged(bool latex, Change change) {
+  CitationFixture f;
+  const std::string paper = latex ? "paper.tex" : "paper.txt";
+  const std::string path = f.dir.Native(paper);
+  if (latex) {
+    testing::UseFay(f.Format());
+    f.hooks.latexOption = [&](WindowHandle, std::u16string&) {
+      ChangePaper(path, change);  // while the list is written
+      return 1;
+    };
+  } else {
+    testing::UseFnum(f.Format());
+    f.Format().SortRequired = 1;
+    f.Format().SortState[kSortWordTarget1] = 3;
+  }
+  const std::u16string unresolved = LoadMessageText(kMsgUnnumberedNotSorted);
+  MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest& request) {
+    if (request.text == unresolved) ChangePaper(path, change);  // while collecting
+    return kIdOk;
+  });
+  f.Run(paper, latex ? "See \\cite{Qdb:3, Qdb:1} and \\cite{U2}.\r\n\\end{document}\r\n"
+                     : "A [#? x] and #3, #1. B #2.\r\n");
+  SetMessageBoxHook(previous);
+  return {f.Read(latex ? "paper2.tex" : "paper2.txt"), f.Read("paper2.log"), {}};
+}
+
+TEST(MakeCitationList, PaperChangedDuringThePassGivesTheOutputsOfThePaperAsRead) {
+  for (bool latex : {false, true}) {
+    const Outputs reference = RunChanged(latex, Change::kNone);
+    ASSERT_NE(reference.processed.find(latex ? "\\item[] Lee S" : "[unsolved]"), std::string::npos)
+        << reference.processed;
+    ASSERT_NE(reference.log.find("[citations]"), std::string::npos);
+    for (Change change : {Change::kTruncate, Change::kExtend, Change::kDelete}) {
+      const Outputs changed = RunChanged(latex, change);
+      // The log names the same folder under another temporary path; compare after it.
+      EXPECT_EQ(changed.processed, reference.processed) << latex << static_cast<int>(change);
+      EXPECT_EQ(changed.log.substr(changed.log.find("[citations]")),
+                reference.log.substr(reference.log.find("[citations]")))
+          << latex << static_cast<int>(change);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qib
+
+namespace qib {
+namespace {
+
+TEST(MakeCitationList, CancelledFormatEditorEndsTheRun) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  int shown = 0;
+  f.outputHooks.formatFirst = [&](WindowHandle, FormatState&, CitationFormat&, bool) {
+    ++shown;
+    return 0;
+  };
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(f.fileDialog.calls().size(), 0u);
+  EXPECT_FALSE(f.Exists("paper2.txt"));
+}
+
+TEST(MakeCitationList, AuthorYearThebibliographyLabelsAndMessage285) {
+  CitationFixture f;
+  testing::UseFay(f.Format());
+  f.choose = [](MakeListDialogData& d) { d.thebibliography = true; };
+  f.Run("paper.tex", "See~\\cite{Qdb:2}.\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Messages().front(), MessageText(kMsgBibliographyCitationForm));
+  EXPECT_EQ(f.Read("paper2.tex"),
+            "See~\\cite{Qdb:2}.\r\n\\begin{thebibliography}{99999}\r\n"
+            "\\bibitem[Brown K, 1995]{Qdb:2} Brown K: Beta. J Chem 3:10-20,1995\r\n\\end{thebibliography}\r\n"
+            "\\end{document}\r\n");
+}
+
+TEST(MakeCitationList, SeparateLatexListIsInputAtTheLastMarker) {
+  CitationFixture f;
+  testing::UseFay(f.Format());
+  f.choose = [](MakeListDialogData& d) { d.separateList = true; };
+  f.Run("x.tex", "\\end{document} #1 \\cite{Qdb:1}.\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Read("x2.tex"), "\\end{document} #1 (Smith J, 1990).\r\n\\input{x2.txt} \\par\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Read("x2.txt"),
+            "\\noindent  REFERENCES\\par  \r\n\\begin{list}{}{}\r\n\\item[] Smith J: Alpha. J Biol 12:1-5,1990\\par  "
+            "\\par \r\n\\end{list}\r\n");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+}
+
+}  // namespace
+}  // namespace qib
+
+namespace qib {
+namespace {
+
+TEST(MakeCitationList, OutputNamingThePaperThroughALinkIsRefused) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  testing::fs::create_symlink(f.dir.Native("paper.txt"), f.dir.Native("paper2.txt"));
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgDamagedFile)}));
+  EXPECT_EQ(f.Read("paper.txt"), kNumPaper);
+  EXPECT_TRUE(testing::fs::is_symlink(f.dir.Native("paper2.txt")));
+}
+
+TEST(MakeCitationList, LatexPaperWithoutMarkerGetsTheListAtTheEnd) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("p.tex", "See \\cite{Qdb:2}.");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgLatexListPlaceUnknown),
+                                                       MessageText(kMsgReferenceListDone)}));
+  EXPECT_EQ(f.Read("p2.tex"),
+            "See [1].\\par  \r\n\\par  \r\n\\par  \r\n\\noindent  REFERENCES\\par  \r\n\\begin{list}{}{}\r\n"
+            "\\item[1.]  Brown K: Beta. J Chem 3:10-20,1995\\par  \\par \r\n\\end{list}\r\n");
+}
+
+}  // namespace
+}  // namespace qib

@@ -1,0 +1,95 @@
+// The database check on damaged files: a main file and an overflow file taken from
+// the input are opened as a database, the deleted chain is repaired, the overflow
+// check scans, repairs and rewrites, and every record is read back.
+// Input: the main file's bytes, "#OVF#", then the overflow file's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/database.h"
+#include "core/overflowcheck.h"
+#include "core/recordstore.h"
+#include "platform/messagebox.h"
+#include "tests/fuzz/fuzz_common.h"
+
+using namespace qib;
+
+namespace {
+
+constexpr std::string_view kOverflowMark = "#OVF#";
+
+// Every box answers its first button, silently.
+void QuietBoxes() {
+  static bool installed = [] {
+    SetMessageBoxHook([](const MessageBoxRequest& request) { return MessageButtonId(request.buttons, 0); });
+    return true;
+  }();
+  (void)installed;
+}
+
+std::u16string Repeat(std::u16string_view unit, size_t length) {
+  std::u16string s;
+  while (s.size() < length) s += unit;
+  s.resize(length);
+  s += u".";
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  QuietBoxes();
+  auto parts = fuzz::SplitInput(data, size, kOverflowMark, 2);
+  fuzz::WriteFile(fuzz::Scratch().Native("F.qib"), reinterpret_cast<const uint8_t*>(parts[0].data()),
+                  parts[0].size());
+  std::string_view overflow = parts.size() > 1 ? parts[1] : std::string_view();
+  fuzz::WriteFile(fuzz::Scratch().Native("F.ovf"), reinterpret_cast<const uint8_t*>(overflow.data()),
+                  overflow.size());
+  std::error_code ec;
+  std::filesystem::remove(fuzz::Scratch().Native("F.idx"), ec);
+  std::filesystem::remove(fuzz::Scratch().Native("F.prt"), ec);
+
+  auto state = std::make_unique<DatabaseState>();
+  state->file.chosenPath = fuzz::Scratch().File("F.qib");
+  if (OpenDatabase(nullptr, *state) != kOpenDatabase) return 0;
+  state->file.main.header.flags &= static_cast<uint8_t>(~kMainFlagReselect);
+  RepairDeletedChain(nullptr, *state);
+  auto copy = std::make_unique<RecordBuffer>();
+  OverflowCheckCounters counters;
+  ScanOverflowChains(nullptr, *state, state->buffers->scratch, *copy, counters, nullptr);
+  for (int r = 1; r <= state->list.recordTotal; ++r) ReadRecord(*state, state->buffers->listRow, r);
+  CloseDatabaseFiles(*state);
+  return 0;
+}
+
+void QibFuzzSeeds(const std::string& folder) {
+  // A small database written by the engine: records that overflow by one and two
+  // blocks, a rewritten one that freed blocks, and a deleted one.
+  QuietBoxes();
+  fuzz::ScratchDir dir;
+  auto state = std::make_unique<DatabaseState>();
+  CreateDatabaseOptions options;
+  options.blockSize = kMainBlockSizeSmall;
+  options.indexFlags = 0;
+  if (CreateDatabase(nullptr, *state, dir.File("Seed.qib"), options) != 1) return;
+  RecordBuffer& b = state->buffers->scratch;
+  const size_t lengths[] = {10, 1200, 1700, 40, 2600};
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    ClearRecordBuffer(b, 1);
+    SetRecordField(b, u"Author" + FromUtf8(std::to_string(i)) + u" A", kFieldAuthors);
+    SetRecordField(b, Repeat(u"comment ", lengths[i]), kFieldComment);
+    SetRecordField(b, u"memo", kFieldMemo);
+    WriteRecord(nullptr, *state, b, state->list.recordTotal + 1, 0);
+  }
+  ReadRecord(*state, b, 3);
+  SetRecordField(b, u"now short", kFieldComment);
+  WriteRecord(nullptr, *state, b, 3, 1);
+  FreeBlock(state->file.main, 4);
+  CloseDatabase(nullptr, *state, kCloseNoQuestions);
+  std::vector<uint8_t> bytes = fuzz::ReadFile(dir.Native("Seed.qib"));
+  bytes.insert(bytes.end(), kOverflowMark.begin(), kOverflowMark.end());
+  std::vector<uint8_t> ovf = fuzz::ReadFile(dir.Native("Seed.ovf"));
+  bytes.insert(bytes.end(), ovf.begin(), ovf.end());
+  fuzz::WriteSeed(folder, "database", bytes);
+}
