@@ -9,7 +9,10 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -21,6 +24,7 @@
 #include "core/partialfile.h"
 #include "core/textutil.h"
 #include "core/ui/createdialog.h"
+#include "platform/clipboard.h"
 #include "platform/profilefolders.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
@@ -51,7 +55,9 @@ constexpr int kHelpContextOpenNewWindow = 511;
 constexpr int kHelpContextCreate = 503;
 constexpr int kFramePopupSort = 5;    // QIBLIST's Sort pop-up
 constexpr int kFramePopupRecord = 2;  // QIBLIST's Record pop-up
-constexpr int kRecordPopupTools = 4;  // QIBRECORD's Tools pop-up
+constexpr int kRecordPopupRecord = 0;  // QIBRECORD's Record pop-up
+constexpr int kRecordPopupEdit = 1;    // QIBRECORD's Edit pop-up
+constexpr int kRecordPopupTools = 4;   // QIBRECORD's Tools pop-up
 
 // The file title without folder and extension.
 std::u16string BaseName(std::u16string_view path) {
@@ -89,6 +95,7 @@ bool IsCheckable(int id) {
   switch (id) {
     case kCmdToolbar: case kCmdStatusBar: case kCmdHeader: case kCmdSaveRecordScreen: case kCmdSetRecordBelow:
     case kCmdShowNote: case kCmdShowUid: case kCmdShowRemark: case kCmdShowMemo:
+    case kCmdSaveConfirmation: case kCmdAutoDictionary:
       return true;
     default:
       return false;
@@ -149,10 +156,70 @@ QibPopup::QibPopup(QibFrame& frame, ShellState& state) : QMainWindow(&frame, Qt:
   }
 }
 
+void QibPopup::InitPopup(int index) {
+  const auto menus = menuBar()->actions();
+  if (index >= 0 && index < menus.size()) InitPopup(menus[index]->menu(), index);
+}
+
 QAction* QibPopup::action(int id) const { return findChild<QAction*>(QStringLiteral("cmd_%1").arg(id)); }
+
+namespace {
+
+// What the focused field of the record window allows: undo, and a selection.
+struct FieldEditState {
+  bool canUndo = false;
+  bool hasSelection = false;
+};
+
+FieldEditState FocusedFieldState() {
+  FieldEditState state;
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    state.canUndo = line->isUndoAvailable();
+    state.hasSelection = line->hasSelectedText();
+  } else if (auto* text = qobject_cast<QTextEdit*>(focus)) {
+    state.canUndo = text->document()->isUndoAvailable();
+    state.hasSelection = text->textCursor().hasSelection();
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+    state.canUndo = plain->document()->isUndoAvailable();
+    state.hasSelection = plain->textCursor().hasSelection();
+  }
+  return state;
+}
+
+}  // namespace
 
 void QibPopup::InitPopup(QMenu* menu, int index) {
   if (record_ != nullptr) record_->initMenuPopup(menu, index);
+  if (index == kRecordPopupEdit) {
+    const FieldEditState field = FocusedFieldState();
+    std::u16string text;
+    const bool clipboardText = Clipboard().GetText(ToWindowHandle(this), text) == kClipboardHasData;
+    for (QAction* a : menu->actions()) {
+      switch (ActionId(a)) {
+        case kCmdUndo: a->setEnabled(field.canUndo); break;
+        case kCmdPaste: a->setEnabled(clipboardText); break;
+        case kCmdCut: case kCmdCopy: case kCmdItalicTag: case kCmdBoldTag: case kCmdUnderlineTag:
+          a->setEnabled(field.hasSelection);
+          break;
+        case kCmdSaveConfirmation: a->setChecked(QuietMessageFlag() == 0); break;
+        default: break;
+      }
+    }
+  }
+  if (index == kRecordPopupRecord) {
+    std::u16string text;
+    const bool clipboardText = Clipboard().GetText(ToWindowHandle(this), text) == kClipboardHasData;
+    for (QAction* a : menu->actions()) {
+      if (ActionId(a) == kCmdPasteRecord)
+        a->setEnabled(clipboardText && state_.db.file.main.mode != kBlockModeReadOnly);
+    }
+  }
+  if (index == kRecordPopupTools) {
+    for (QAction* a : menu->actions()) {
+      if (ActionId(a) == kCmdAutoDictionary) a->setChecked(GetDicService(state_.settingsFile()) == 1);
+    }
+  }
   if (index == kRecordPopupTools) {
     const auto actions = menu->actions();
     if (actions.size() < 2 || ActionId(actions[1]) != CharacterTableMenuItem().id) {

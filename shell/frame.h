@@ -53,6 +53,8 @@ class QibPopup : public QMainWindow {
   QibPopup(QibFrame& frame, ShellState& state);
   RecordWindowBase* recordWindow() const { return record_; }
   QAction* action(int id) const;
+  // Runs the enabling of pop-up `index` of QIBRECORD as opening it would.
+  void InitPopup(int index);
 
  protected:
   void changeEvent(QEvent* event) override;

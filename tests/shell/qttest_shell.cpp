@@ -25,6 +25,7 @@
 #include "core/partialfile.h"
 #include "core/settings.h"
 #include "platform/beep.h"
+#include "platform/clipboard.h"
 #include "platform/filedialog.h"
 #include "platform/keymodifiers.h"
 #include "platform/progress.h"
@@ -347,6 +348,42 @@ class ShellTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(h.frame->recordFrame() == nullptr);
     QCOMPARE(recordSeen.back(), kCmdSaveRecord);
+  }
+
+  void recordFrameMenus() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedClipboard clipboard;
+    std::vector<int> seen;
+    h.recordWindow = [&seen](QibPopup& popup, ShellState&, QibFrame&) { return new FakeRecordWindow(&popup, &seen); };
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(2)) == 2);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    h.frame->routeCommand(kCmdCurrentRecord);
+    QibPopup* popup = h.frame->recordFrame();
+    QVERIFY(popup != nullptr);
+    QCOMPARE(popup->objectName(), QStringLiteral("QibPopup"));
+    QCOMPARE(popup->menuBar()->actions().size(), 6);
+    for (int i = 0; i < 6; ++i) popup->InitPopup(i);
+    QVERIFY(!popup->action(kCmdPaste)->isEnabled());
+    QVERIFY(!popup->action(kCmdPasteRecord)->isEnabled());
+    QVERIFY(!popup->action(kCmdCopy)->isEnabled());
+    SetQuietMessageFlag(0);
+    popup->InitPopup(1);
+    QVERIFY(popup->action(kCmdSaveConfirmation)->isChecked());
+    clipboard.content.has_text = true;
+    clipboard.content.text = u"text";
+    popup->InitPopup(0);
+    popup->InitPopup(1);
+    QVERIFY(popup->action(kCmdPaste)->isEnabled());
+    QVERIFY(popup->action(kCmdPasteRecord)->isEnabled());
+    popup->InitPopup(4);  // the character table goes in at position 1, once
+    QMenu* tools = popup->menuBar()->actions()[4]->menu();
+    QCOMPARE(tools->actions()[1]->data().toInt(), kCmdCharacterTable);
+    QCOMPARE(tools->actions()[2]->data().toInt(), kCmdDictionary);
+    // The record frame's own menu goes straight to the record window.
+    seen.clear();
+    popup->action(kCmdEraseRecord)->trigger();
+    QCOMPARE(seen, std::vector<int>{kCmdEraseRecord});
   }
 
   void enterOpensTheRecordWindow() {
