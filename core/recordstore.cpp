@@ -230,7 +230,21 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
   const int bs = main.header.blockSize;
   const int mainWords = bs / 2;
   const bool isNew = recordNumber > list.recordTotal;
+  // A new record that fails leaves the files as they were: the overflow blocks it
+  // took go back on the free list and the main header is restored.
+  const BlockFileHeader mainHeaderBefore = main.header;
+  std::vector<int> takenBlocks;
   auto fail = [&](int message, int code) {
+    if (isNew) {
+      for (int block : takenBlocks) FreeBlock(state.file.overflow, block);
+      if (!takenBlocks.empty()) FlushBlockFile(state.file.overflow);
+      if (main.header.blocksInUse != mainHeaderBefore.blocksInUse ||
+          main.header.freeHead != mainHeaderBefore.freeHead ||
+          main.header.freeCount != mainHeaderBefore.freeCount) {
+        main.header = mainHeaderBefore;
+        WriteBlockFileHeader(main);
+      }
+    }
     ShowMessage(owner, message, kMsgKindOk, 0);
     return code;
   };
@@ -294,6 +308,7 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
   }
   buffer.overflowCount = static_cast<int>(chain.size());
   std::copy(chain.begin(), chain.end(), buffer.overflowBlocks.begin());
+  if (isNew) takenBlocks = chain;
   if (flush && FlushBlockFile(state.file.overflow) < 0) return fail(kMsgWriteFailed, kWriteOverflowFlush);
 
   // 6. The main block.
@@ -369,11 +384,7 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
     return -1;
   }
   int written = WriteRecord(owner, state, buffer, recordNumber, 1);
-  if (written < 0) {
-    buffer.recordNumber = 0;
-    buffer.changed = 0;
-    return -1;
-  }
+  if (written < 0) return kSaveWriteFailed;  // number and mask kept for a retry
   BeginIndexUpkeepRun(state);
   ReportIndexUpkeepFailure(owner, state,
                            UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord));

@@ -42,7 +42,9 @@ int ReadOverflowChain(DatabaseState& state, RecordBuffer& buffer);
 
 // Writes the buffer as record n (a number above the total means a new record).
 // Returns the overflow block count, or for a new record its new number; on failure
-// a message (4, 60 or 2) and -101 .. -108 or the chain's code.
+// a message (4, 60 or 2) and -101 .. -108 or the chain's code. A new record that
+// fails is rolled back: the overflow blocks it took are freed and the main header
+// (blocks in use, free list) is restored, so a retry appends it once.
 int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, int recordNumber,
                 int flush);
 // Writes the overflow part of the image from word `overflowStart` on, reusing the
@@ -52,9 +54,15 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
 int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart,
                        std::vector<int>& blocks, int& reused);
 
+// What SaveRecordIfChanged answers when the write itself failed (message 4 shown):
+// the buffer keeps its record number and changed mask, so the same save can be
+// tried again and nothing typed is lost.
+constexpr int kSaveWriteFailed = -2;
+
 // Saves the edited buffer when its changed mask is set. messageKind 0 asks
 // nothing; otherwise message 14 (new) or 15 (changed) in that kind. 0 nothing
-// saved (also Cancel), 1 saved, -1 discarded or failed.
+// saved (also Cancel), 1 saved, -1 discarded (No) or refused (read-only file),
+// kSaveWriteFailed when the write failed.
 int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer,
                         const RecordBuffer& oldCopy, int recordNumber, bool newRecord, int messageKind);
 

@@ -1,8 +1,10 @@
-// The record window's factory: none yet, so the record frame stays closed.
+// The record window's factory: QibRecord (shell/recordseam.h).
 #include "shell/popupseam.h"
+
+#include "shell/recordseam.h"
 
 namespace qib {
 
-RecordWindowFactory DefaultRecordWindowFactory() { return {}; }
+RecordWindowFactory DefaultRecordWindowFactory() { return MakeRecordWindowFactory(); }
 
 }  // namespace qib

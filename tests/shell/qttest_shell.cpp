@@ -386,15 +386,17 @@ class ShellTest : public QObject {
     QCOMPARE(seen, std::vector<int>{kCmdEraseRecord});
   }
 
-  void enterOpensNothingWithoutRecordWindow() {
+  void enterOpensTheRecordWindow() {
     Harness h;
     ScriptedMessageBox box;
     QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
     QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    QVERIFY(h.frame->recordWindowAvailable());
+    QVERIFY(h.frame->action(kCmdCurrentRecord)->isEnabled());
+    QVERIFY(h.frame->action(kCmdNewRecord)->isEnabled());
     QTest::keyClick(h.list(), Qt::Key_Return);
-    QVERIFY(h.frame->recordFrame() == nullptr);
-    QVERIFY(!h.frame->action(kCmdCurrentRecord)->isEnabled());
-    QVERIFY(!h.frame->action(kCmdNewRecord)->isEnabled());
+    QVERIFY(h.frame->recordFrame() != nullptr);
+    QVERIFY(h.frame->recordWindow() != nullptr);
   }
 
   // ---- the list window ---------------------------------------------------------------
@@ -692,7 +694,7 @@ class ShellTest : public QObject {
         const int id = a->data().toInt();
         if (id == 0) continue;
         QCOMPARE(a->objectName(), QStringLiteral("cmd_%1").arg(id));
-        QVERIFY2(a->isEnabled() == IsCommandWired(id, false), qPrintable(a->objectName()));
+        QVERIFY2(a->isEnabled() == IsCommandWired(id, true), qPrintable(a->objectName()));
       }
     }
     // An id the list does not handle only re-enables the windows.
