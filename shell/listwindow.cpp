@@ -16,7 +16,11 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "citation/ui/exportdialogs.h"
 #include "citation/ui/formatdialogs.h"
+#include "citation/ui/makelistdialogs.h"
+#include "core/ui/maintenancedialogs.h"
+#include "import/ui/importcommands.h"
 #include "core/deleterestore.h"
 #include "core/messages.h"
 #include "core/partialfile.h"
@@ -40,6 +44,12 @@
 
 namespace qib {
 namespace {
+
+// Help topics of the list commands that set them before their dialogs.
+constexpr int kHelpExportCommand = 505;
+constexpr int kHelpImportCommand = 506;
+constexpr int kHelpReferenceListCommand = 508;
+constexpr int kHelpReceiveCommand = 512;
 
 constexpr int kDragGuardMs = 200;      // a press must be this old before a move drags
 constexpr int kWheelLines = 2;         // lines one wheel notch scrolls
@@ -591,6 +601,23 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdSelectionToOrder:
         SelectionToOrderCommand();
         break;
+      case kCmdImport:
+      case kCmdReceiveRecords:
+      case kCmdAddById:
+        ImportCommand(id);
+        break;
+      case kCmdExport:
+      case kCmdSendRecords:
+        ExportCommand(id);
+        break;
+      case kCmdReferenceList:
+        ReferenceListCommand();
+        break;
+      case kCmdInformation:
+      case kCmdDatabaseCheck:
+      case kCmdIndexRebuild:
+        MaintenanceCommand(id);
+        break;
       case kCmdFormatEditor: {
         FormatDialogContext context;
         context.state = &state_.format;
@@ -606,6 +633,107 @@ int QibList::onCommand(int id, intptr_t arg) {
   }
   frame.EnableMainWindows(true, false);
   return result;
+}
+
+void QibList::AfterRecordsAdded() {
+  ResetListScrollRange();
+  ForgetRowBuffer();
+  SetCurrentRow(std::clamp<int>(state_.cursor.currentRow, rowCount() > 0 ? 1 : 0, rowCount()), kRowNotify);
+  RepaintList();
+}
+
+void QibList::ImportCommand(int id) {
+  ShellState& s = state_;
+  frame_.RequestRecordSave();
+  ImportCommandContext context;
+  context.owner = handle();
+  context.db = &s.db;
+  context.folders = &s.folders;
+  context.options = &s.importOptions;
+  context.layout = &s.untaggedLayout;
+  context.repaintList = [this] { RepaintList(); };
+  if (id == kCmdImport || id == kCmdReceiveRecords) {
+    s.folders.helpContextId = id == kCmdImport ? kHelpImportCommand : kHelpReceiveCommand;
+    const int written = id == kCmdImport ? RunImportCommand(context) : RunReceiveRecordsCommand(context);
+    if (written > 0) FlushBlockFile(s.db.file.main);
+    AfterRecordsAdded();
+    return;
+  }
+  // Insert a record by its number into the partial list.
+  if (!s.partialMode()) return;
+  int recordNumber = 0;
+  const int where = RunInsertRecordByIdCommand(context, recordNumber);
+  if (where < 0) return;
+  const int row = where == 1 ? std::max<int>(1, s.cursor.currentRow) : rowCount() + 1;
+  if (InsertRecordIntoList(handle(), s.db, row, recordNumber, where == 1 ? 1 : 0) < 0) return;
+  ResetListScrollRange();
+  ForgetRowBuffer();
+  RepaintList();
+  s.db.file.changeFlags &= ~kDbPartialChanged;
+  WritePartialFile(handle(), s.db, s.db.file.partial, 1, false);
+}
+
+void QibList::ExportCommand(int id) {
+  ShellState& s = state_;
+  if (id == kCmdExport) {
+    frame_.RequestRecordSave();
+    s.folders.helpContextId = kHelpExportCommand;
+  }
+  ExportContext context;
+  context.owner = handle();
+  context.database = &s.db;
+  context.formats = &s.format;
+  context.folders = &s.folders;
+  context.groups = &s.groups;
+  context.currentPosition = std::max<int>(1, s.cursor.currentRow);
+  context.enableMainWindows = [this](int main, int frame) { frame_.EnableMainWindows(main != 0, frame != 0); };
+  if (id == kCmdExport) {
+    FormatTransferContext layout;
+    layout.layout = &s.untaggedLayout;
+    layout.settingsFile = s.settingsFile();
+    layout.beep = [] { BeepIfEnabled(); };
+    layout.showHelp = s.folders.showHelp;
+    RunExportCommand(context, s.exportState, layout);
+  } else {
+    RunSendRecordsCommand(context, s.exportState);
+  }
+}
+
+void QibList::ReferenceListCommand() {
+  ShellState& s = state_;
+  frame_.RequestRecordSave();
+  if (s.partialMode()) {
+    ShowMessage(handle(), kMsgNotInPartialMode, kMsgKindOk, 0);
+    return;
+  }
+  s.folders.helpContextId = kHelpReferenceListCommand;
+  MakeListHooks hooks;
+  InstallMakeListDialogs(hooks, s.folders.showHelp);
+  hooks.repaintList = [this] { RepaintList(); };
+  const OutputHooks outputHooks;
+  const int current = s.cursor.currentRow;
+  MakeCitationList(handle(), s.db, s.format, s.folders, outputHooks, hooks, s.makeListSession);
+  ForgetRowBuffer();
+  if (current >= 1 && current <= rowCount()) GoToRow(current);
+  RepaintList();
+}
+
+void QibList::MaintenanceCommand(int id) {
+  ShellState& s = state_;
+  if (id == kCmdInformation) {
+    FileInformationCommand(handle(), s.db, s.folders.showHelp);
+    return;
+  }
+  frame_.RequestRecordSave();
+  if (id == kCmdDatabaseCheck) {
+    DatabaseCheckCommand(handle(), s.db);
+  } else {
+    ReorganizeIndexCommand(handle(), s.db, s.maintenance);
+  }
+  ForgetRowBuffer();
+  ResetListScrollRange();
+  GoToRow(std::max<int>(std::min<int>(s.cursor.currentRow, rowCount()), rowCount() > 0 ? 1 : 0));
+  RepaintList();
 }
 
 void QibList::CloseCommand() {

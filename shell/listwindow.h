@@ -89,6 +89,12 @@ class QibList : public QAbstractScrollArea {
   void SelectionToOrderCommand();
   void EditLayoutsCommand();
   void DisplayFontCommand();
+  // After records were written into the list: ranges, row buffer and repaint.
+  void AfterRecordsAdded();
+  void ImportCommand(int id);
+  void ExportCommand(int id);
+  void ReferenceListCommand();
+  void MaintenanceCommand(int id);
   void SwitchRecordOption(int id);
   // The rows after a rebuild of the list: the current row, ranges, repaint.
   void ListRebuilt(int currentRow);

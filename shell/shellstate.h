@@ -7,10 +7,15 @@
 #include <string>
 
 #include "citation/citationformat.h"
+#include "citation/export.h"
+#include "citation/makelist.h"
+#include "citation/untagged.h"
 #include "core/database.h"
 #include "core/folders.h"
+#include "core/indexrebuild.h"
 #include "core/recordbuffer.h"
 #include "core/settings.h"
+#include "import/importrun.h"
 #include "shell/jumphistory.h"
 #include "shell/listcursor.h"
 #include "shell/listlayout.h"
@@ -81,6 +86,13 @@ struct ShellState {
   // empty, rows are not dragged out and such drops are refused.
   std::function<std::u16string()> transferCurrentRecord;
   std::function<int(int row, const std::u16string& text)> receiveRecord;
+  // What the import, export, reference-list and maintenance commands keep for
+  // the run of the program.
+  ImportOptions importOptions;
+  UntaggedLayout untaggedLayout;
+  ExportState exportState;
+  MakeListSession makeListSession;
+  MaintenanceState maintenance;
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }
   int rowCount() const { return db.list.listLength; }

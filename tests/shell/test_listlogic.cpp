@@ -399,7 +399,8 @@ TEST(AvailabilityTest, EnablingFollowsRowsAndRecordWindow) {
   MenuEnableState rows{true, 5, false, false};
   EXPECT_TRUE(IsMenuItemEnabled(74, rows));
   EXPECT_FALSE(IsMenuItemEnabled(83, rows));  // no record window yet
-  EXPECT_FALSE(IsMenuItemEnabled(kCmdImport, rows));
+  EXPECT_TRUE(IsMenuItemEnabled(kCmdImport, rows));
+  EXPECT_FALSE(IsMenuItemEnabled(30, rows));  // printing is not built
   rows.recordWindow = true;
   EXPECT_TRUE(IsMenuItemEnabled(83, rows));
   EXPECT_TRUE(IsFrameCommand(20));

@@ -1,0 +1,226 @@
+// The list commands served by the import, export, reference-list and maintenance
+// windows, run through the frame by command id on a real database with scripted
+// file dialogs, message boxes, clipboard and timers: each reaches its work and
+// leaves its mark on the database, the list, the clipboard or the disk.
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <functional>
+#include <string>
+
+#include "citation/citationformat.h"
+#include "citation/ui/exportdialogs.h"
+#include "core/fields.h"
+#include "core/messages.h"
+#include "core/recordstore.h"
+#include "import/ui/importdialogs.h"
+#include "platform/clipboard.h"
+#include "platform/filedialog.h"
+#include "platform/qt/messagebox_qt.h"
+#include "platform/scripted_hooks.h"
+#include "platform/timer.h"
+#include "shell/availability.h"
+#include "shell/commandids.h"
+#include "shell_fixture.h"
+
+using namespace qib;
+using namespace qib::testing;
+
+namespace {
+
+std::u16string RealData(const char* name) { return FromUtf8(std::string(QIB_REAL_DATA) + "/" + name); }
+
+QString ReadAll(const std::u16string& path) {
+  QFile file(ToQString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return QString::fromUtf8(bytes) + QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                       bytes.size() / 2);
+}
+
+// Fires the import progress dialog's timer until the dialog closes.
+void RunImportTimer(ScriptedTimer& timer, QDialog* dialog) {
+  for (int i = 0; i < 1000 && dialog->isVisible(); ++i) {
+    if (!timer.Fire(ToWindowHandle(dialog), kImportTimerId)) break;
+  }
+}
+
+// Three records as another running copy sends them from another database.
+std::u16string TransferText(const std::u16string& fromPath) {
+  std::u16string t = u"TransferFile 3 4 " + fromPath + u" 4 5 6\r\n";
+  const char16_t* titles[3] = {u"Sent first", u"Sent second", u"Sent third"};
+  for (int i = 0; i < 3; ++i) {
+    const std::u16string fields[13] = {u"05/01/23", u"Sender " + std::u16string(1, u'A' + i), titles[i],
+                                       u"J Biol 1:1-5", u"2001", u" ", u" ", u" ", u"EJ", u" ", u" ", u" ", u" "};
+    for (const auto& field : fields) t += field + u"\r\n";
+    if (i < 2) t += u"\r\n";
+  }
+  return t;
+}
+
+struct World {
+  Harness& h;
+  ScriptedMessageBox& box;
+  ScriptedFileDialog& files;
+  ScriptedClipboard& clipboard;
+  ScriptedTimer& timer;
+  bool reached = false;  // the command's own dialog came up
+};
+
+struct Case {
+  const char* name;
+  int id;
+  std::function<void(World&)> drive;  // scripts the dialogs before the command runs
+  std::function<void(World&)> check;  // what the command must have done
+};
+
+}  // namespace
+
+class WiredCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void eachCommandReachesItsWork() {
+    const Case cases[] = {
+        {"import", kCmdImport,
+         [](World& w) {
+           w.files.Choose(RealData("medline/pubmed_result2.txt"));
+           WhenDialog(QStringLiteral("QibSetImport"), [&w](QDialog* d) {
+             Click(d, kIdModeContinuous);
+             Click(d, kCtlOk);
+             WhenDialog(QStringLiteral("QibGetImport"), [&w](QDialog* g) {
+               w.reached = true;
+               Click(g, kCtlOk);
+               RunImportTimer(w.timer, g);
+               QVERIFY(!g->isVisible());
+             });
+           });
+         },
+         [](World& w) {
+           QCOMPARE(w.h.list()->rowCount(), 3 + 4);
+           QCOMPARE(w.h.state.db.list.recordTotal, 3 + 4);
+         }},
+        {"receive", kCmdReceiveRecords,
+         [](World& w) {
+           w.clipboard.content.has_text = true;
+           w.clipboard.content.text = TransferText(w.h.File("Other.qib"));
+           WhenDialog(QStringLiteral("QibReceiveRecord"), [&w](QDialog* g) {
+             w.reached = true;
+             Click(g, kIdModeContinuous);
+             Click(g, kCtlOk);
+             RunImportTimer(w.timer, g);
+             if (g->isVisible()) Click(g, kCtlOk);  // 終了 at the end
+             QVERIFY(!g->isVisible());
+           });
+         },
+         [](World& w) {
+           QCOMPARE(w.h.list()->rowCount(), 3 + 3);
+           RecordBuffer b;
+           ReadRecord(w.h.state.db, b, 6);
+           QCOMPARE(ToQString(GetFieldText(b, kFieldTitle)), QStringLiteral("Sent third"));
+         }},
+        {"export", kCmdExport,
+         [](World& w) {
+           w.files.Choose(w.h.File("out.txt"));
+           WhenDialog(QStringLiteral("QibExport"), [&w](QDialog* d) {
+             w.reached = true;
+             Click(d, kIdExportUntagged);
+             Click(d, kIdExportAll);
+             Click(d, kCtlOk);
+           });
+         },
+         [](World& w) {
+           const QString text = ReadAll(w.h.File("out.txt"));
+           for (const char* title : {"Title 1", "Title 2", "Title 3"}) QVERIFY2(text.contains(title), title);
+         }},
+        {"send", kCmdSendRecords,
+         [](World& w) {
+           WhenDialog(QStringLiteral("QibSendRecordMode"), [&w](QDialog* d) {
+             w.reached = true;
+             Click(d, kCtlOk);
+           });
+         },
+         [](World& w) {
+           QVERIFY(w.clipboard.content.has_text);
+           QVERIFY(IsTransferFileText(w.clipboard.content.text));
+           QVERIFY(w.clipboard.content.text.find(u"Title 1") != std::u16string::npos);
+         }},
+        {"reference list", kCmdReferenceList,
+         [](World& w) {
+           CitationFormat& f = w.h.state.format.CurrentFormat;
+           f.Text.Numbering = 1;
+           f.List.Numbering = 1;
+           SetSlotText(f.List.Command, u"A: T. S,Y\\n");
+           QFile paper(ToQString(w.h.File("paper.txt")));
+           QVERIFY(paper.open(QIODevice::WriteOnly));
+           paper.write("As shown [Author2 A, 2001].\r\n");
+           paper.close();
+           w.files.Choose(w.h.File("paper.txt"));
+           WhenDialog(QStringLiteral("QibMakeList"), [&w](QDialog* d) {
+             w.reached = true;
+             Click(d, kCtlOk);
+           });
+         },
+         [](World& w) { QVERIFY(QFile::exists(ToQString(w.h.File("paper2.txt")))); }},
+        {"information", kCmdInformation,
+         [](World& w) {
+           WhenDialog(QStringLiteral("QibFileInfo"), [&w](QDialog* d) {
+             w.reached = true;
+             QVERIFY(!d->findChildren<QLabel*>().isEmpty());
+             Click(d, kCtlOk);
+           });
+         },
+         [](World&) {}},
+        {"database check", kCmdDatabaseCheck,
+         [](World& w) {
+           WhenDialog(QStringLiteral("QibCheckOverflow"), [&w](QDialog* d) {
+             w.reached = true;
+             Click(d, kCtlOk);
+           });
+         },
+         [](World& w) {
+           QCOMPARE(w.h.list()->rowCount(), 3);
+           QVERIFY(w.box.calls().empty() || w.box.calls().back().text != LoadMessageText(kMsgNotInPartialMode));
+         }},
+        {"index rebuild", kCmdIndexRebuild,
+         [](World& w) {
+           w.box.Answer(kIdOk);
+           WhenDialog(QStringLiteral("QibMakeIndex"), [&w](QDialog* d) {
+             Click(d, kCtlOk);
+             WhenDialog(QStringLiteral("QibMakeIndexResult"), [&w](QDialog* r) {
+               w.reached = true;
+               Click(r, kCtlOk);
+             });
+           });
+         },
+         [](World& w) {
+           QVERIFY(w.h.state.maintenance.rebuildSucceeded);
+           QCOMPARE(w.h.state.maintenance.recordsRead, 3);
+         }},
+    };
+    for (const Case& c : cases) {
+      Harness h;
+      ScriptedMessageBox box;
+      ScriptedFileDialog files;
+      ScriptedClipboard clipboard;
+      ScriptedTimer timer;
+      World w{h, box, files, clipboard, timer};
+      QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+      QCOMPARE(h.Start({u"Lib.qib"}), 0);
+      QVERIFY2(h.frame->action(c.id) != nullptr && h.frame->action(c.id)->isEnabled(), c.name);
+      c.drive(w);
+      h.frame->routeCommand(c.id);
+      QVERIFY2(!QTest::currentTestFailed(), c.name);
+      QVERIFY2(w.reached, c.name);
+      c.check(w);
+      if (QTest::currentTestFailed()) qWarning("failed case: %s", c.name);
+    }
+  }
+};
+
+QTEST_MAIN(WiredCommandsTest)
+#include "qttest_wiredcommands.moc"
