@@ -20,7 +20,9 @@
 #include "citation/ui/formatdialogs.h"
 #include "citation/ui/makelistdialogs.h"
 #include "core/ui/maintenancedialogs.h"
+#include "import/plugindownloadtarget.h"
 #include "import/ui/importcommands.h"
+#include "platform/file.h"
 #include "core/deleterestore.h"
 #include "core/messages.h"
 #include "core/partialfile.h"
@@ -652,6 +654,7 @@ void QibList::ImportCommand(int id) {
   context.options = &s.importOptions;
   context.layout = &s.untaggedLayout;
   context.repaintList = [this] { RepaintList(); };
+  context.openDownload = MakeDownloadTarget(ProgramFolder(), s.downloadMemory);
   if (id == kCmdImport || id == kCmdReceiveRecords) {
     s.folders.helpContextId = id == kCmdImport ? kHelpImportCommand : kHelpReceiveCommand;
     const int written = id == kCmdImport ? RunImportCommand(context) : RunReceiveRecordsCommand(context);

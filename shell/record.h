@@ -65,6 +65,9 @@ struct RecordWindowHost {
   // Command 175: PasteRecordFromClipboard, one record of the clipboard's text into
   // `target` (the scratch buffer), nothing stored. 1 when a record was read, else 0.
   std::function<int(RecordBuffer& target)> pasteRecordFromClipboard;
+  // Runs a utility plug-in on the record being edited: its result, above 0 when
+  // it changed fields.
+  std::function<int(RecordBuffer& record)> runUtilityPlugin;
   // The duplicate check of one record (CheckRecordDuplicate): command 165 asks in
   // mode 0 (a record number: make it current), a new record is shown its similar
   // record in mode -1 before it is stored.
@@ -217,6 +220,7 @@ class QibRecord : public RecordWindowBase {
   void EraseRecord();
   void PasteRecord();
   void CheckDuplicate();
+  void RunUtility();
   void RecordConfirmation();
   void RemarkStringsDialog();
   void ExtraGroupsDialog();

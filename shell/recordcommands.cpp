@@ -76,7 +76,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdRemarkLeft, 0, false, true, "record window"},
     {kCmdDictionary, 0, false, false, "journal-name dictionary"},
     {kCmdAutoDictionary, 0, false, true, "record window (DicService)"},
-    {kCmdUtilityPlugin, kAsk5, false, false, "utility plug-in host"},
+    {kCmdUtilityPlugin, kAsk5, false, true, "RunUtilityPlugin through the shell"},
     {kCmdCharacterTable, 0, false, false, "character table"},
     {kCmdItalicTag, 0, false, true, "WrapSelectionInTag"},
     {kCmdBoldTag, 0, false, true, "WrapSelectionInTag"},
@@ -138,6 +138,7 @@ int QibRecord::RunCommand(int id, int argument) {
   }
   const RecordCommand* entry = FindRecordCommand(id);
   if (!entry || !entry->available) return 0;
+  if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
   if (GoesToFrame(id)) {
     if (host_.frameCommand) host_.frameCommand(id);
     return 0;
@@ -220,6 +221,7 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdEraseRecord: EraseRecord(); break;
     case kCmdPasteRecord: PasteRecord(); break;
     case kCmdRecordDuplicateCheck: CheckDuplicate(); break;
+    case kCmdUtilityPlugin: RunUtility(); break;
     default: break;
   }
   if (focusedControl_ && focusedControl_->isVisible() && id != kCmdPanelSwitch)
@@ -250,6 +252,7 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdSearchGuide:
     case kCmdSelectionGuide:
     case kCmdSourceReform: return !empty;
+    case kCmdUtilityPlugin: return static_cast<bool>(host_.runUtilityPlugin) && !IsReadOnly();
     case kCmdRecordDuplicateCheck:
       if (!host_.checkDuplicate) return false;
       [[fallthrough]];
@@ -481,6 +484,14 @@ void QibRecord::PasteRecord() {
   edit.overflowCount = overflowCount;
   edit.overflowBlocks = overflowBlocks;
   edit.changed = kAllFieldsChanged;
+  ShowRecordFieldTexts(0);
+  RepaintPanes();
+}
+
+void QibRecord::RunUtility() {
+  if (!host_.runUtilityPlugin) return;
+  if (host_.runUtilityPlugin(editBuffer()) <= 0) return;
+  editBuffer().changed = kAllFieldsChanged;
   ShowRecordFieldTexts(0);
   RepaintPanes();
 }

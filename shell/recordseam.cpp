@@ -5,6 +5,8 @@
 #include "citation/ui/formatdialogs.h"
 #include "core/messages.h"
 #include "import/importengine.h"
+#include "import/pluginhosts.h"
+#include "platform/file.h"
 #include "retrieval/duplicatecheck.h"
 #include "retrieval/ui/verifydialogs.h"
 #include "platform/beep.h"
@@ -89,6 +91,12 @@ RecordWindowFactory MakeRecordWindowFactory() {
       context.options = &options;
       context.layout = &layout;
       return PasteRecordFromClipboard(context, target, nullptr, nullptr);
+    };
+    host.runUtilityPlugin = [&frame, &s](RecordBuffer& record) {
+      PluginEnvironment env;
+      env.programFolder = ProgramFolder();
+      env.settingsFile = s.settingsFile();
+      return RunUtilityPlugin(env, frame.handle(), record, s.format.SplitMarkers);
     };
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;

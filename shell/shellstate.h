@@ -16,6 +16,7 @@
 #include "core/recordbuffer.h"
 #include "core/settings.h"
 #include "import/importrun.h"
+#include "import/pluginhosts.h"
 #include "shell/jumphistory.h"
 #include "shell/listcursor.h"
 #include "shell/listlayout.h"
@@ -93,6 +94,7 @@ struct ShellState {
   ExportState exportState;
   MakeListSession makeListSession;
   MaintenanceState maintenance;
+  DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }
   int rowCount() const { return db.list.listLength; }

@@ -1,5 +1,6 @@
 // Start-up: the order of the program's first steps, the hooks the engines reach
 // the windows through, and the event loop.
+#include "import/ui/pluginchooser.h"
 #include "shell/startup.h"
 
 #include <QApplication>
@@ -122,6 +123,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   FillStorageHooks(s, frame.get());
   QibFrame* f = frame.get();
   s.folders.showHelp = [f](int topic) { f->ShowHelp(topic); };
+  InstallPluginChooser(s.folders.showHelp);
   InstallQtProgressHook(f);
   const int work = AllocateWorkTextBuffer(s.work);
   if (work < 0) {

@@ -26,6 +26,7 @@ struct CommandSetup {
     context.options = command.options;
     context.layout = command.layout;
     context.dialogs.repaintList = command.repaintList;
+    context.dialogs.openDownload = command.openDownload;
     std::function<void(int)> help = command.folders->showHelp;
     transfer.layout = command.layout;
     transfer.settingsFile = command.folders->settingsFile;

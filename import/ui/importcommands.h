@@ -7,6 +7,7 @@
 #include "citation/untagged.h"
 #include "core/database.h"
 #include "core/folders.h"
+#include "import/importengine.h"
 #include "import/importrun.h"
 
 namespace qib {
@@ -20,6 +21,8 @@ struct ImportCommandContext {
   UntaggedLayout* layout = nullptr;  // the program's untagged layout
   std::function<void()> beep;        // empty: BeepIfEnabled
   std::function<void()> repaintList;
+  // The direct-download target (import target 3); empty keeps it disabled.
+  std::function<int(ImportContext& context, ImportRun& run)> openDownload;
 };
 
 // Command 28 (and the add-in button): the records written.

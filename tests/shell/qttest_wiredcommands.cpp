@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -90,6 +91,8 @@ class WiredCommandsTest : public QObject {
          [](World& w) {
            w.files.Choose(RealData("medline/pubmed_result2.txt"));
            WhenDialog(QStringLiteral("QibSetImport"), [&w](QDialog* d) {
+             // The direct-download target is offered through the plug-in host.
+             QVERIFY(Ctl<QRadioButton>(d, kIdTargetDownload)->isEnabled());
              Click(d, kIdModeContinuous);
              Click(d, kCtlOk);
              WhenDialog(QStringLiteral("QibGetImport"), [&w](QDialog* g) {
@@ -219,6 +222,26 @@ class WiredCommandsTest : public QObject {
       c.check(w);
       if (QTest::currentTestFailed()) qWarning("failed case: %s", c.name);
     }
+  }
+
+  // The record window's utility plug-in command is served; with no plug-in in
+  // the program's folder it leaves the record as it was.
+  void utilityPluginCommandInRecordWindow() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(2)) == 2);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    h.frame->routeCommand(kCmdCurrentRecord);
+    QibPopup* popup = h.frame->recordFrame();
+    QVERIFY(popup != nullptr && h.frame->recordWindow() != nullptr);
+    for (int i = 0; i < popup->menuBar()->actions().size(); ++i) popup->InitPopup(i);
+    QAction* utility = popup->action(kCmdUtilityPlugin);
+    QVERIFY(utility != nullptr);
+    QVERIFY(utility->isEnabled());
+    const std::u16string title(GetFieldText(h.state.db.buffers->edit, kFieldTitle));
+    utility->trigger();
+    QCOMPARE(ToQString(GetFieldText(h.state.db.buffers->edit, kFieldTitle)), ToQString(title));
+    QCOMPARE(h.state.db.buffers->edit.changed, 0);
   }
 };
 
