@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/messagebox.h"
 #include "platform/text.h"
 
 // Writes the target's seed files into `folder` (defined by a target that has seeds).
@@ -59,6 +60,15 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Answers every message box with OK, silently (installed once per process).
+inline void QuietMessageBoxes() {
+  static const bool installed = [] {
+    SetMessageBoxHook([](const MessageBoxRequest&) { return kIdOk; });
+    return true;
+  }();
+  (void)installed;
 }
 
 // Writes one seed file into a seed folder.
