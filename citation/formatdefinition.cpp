@@ -41,14 +41,6 @@ constexpr KeyName kSortKeys[] = {{u"SortRequired", kKeySortRequired}, {u"Target1
                                  {u"Target2", kKeyTarget2},           {u"Target3", kKeyTarget3},
                                  {u"Reversed1", kKeyReversed1},       {u"Reversed2", kKeyReversed2},
                                  {u"Reversed3", kKeyReversed3},       {u"CaseSensitive", kKeyCaseSensitive}};
-constexpr KeyName kAuthorKeys[] = {{u"AuthorAddSpace", kKeyAuthorAddSpace},
-                                   {u"AuthorRemoveSpace", kKeyAuthorRemoveSpace},
-                                   {u"AuthorReverse", kKeyAuthorReverse},
-                                   {u"AuthorFamilyOnly", kKeyAuthorFamilyOnly},
-                                   {u"AuthorWithAnd", kKeyAuthorWithAnd},
-                                   {u"AuthorWith&", kKeyAuthorWithAmp},
-                                   {u"AuthorCutWithComma", kKeyAuthorCutWithComma},
-                                   {u"AuthorNameInitial", kKeyAuthorNameInitial}};
 constexpr KeyName kTextKeys[] = {
     {u"Numbering", kKeyNumbering},       {u"NumberOrigin", kKeyNumberOrigin},
     {u"NumberType", kKeyNumberType},     {u"StartNumber", kKeyStartNumber},
@@ -111,20 +103,28 @@ int16_t BitsValue(std::u16string_view value) {
   return static_cast<int16_t>(static_cast<uint16_t>(DigitsValue(value, 65535L)));
 }
 
-// A text value: one pair of surrounding double quotes (written around values
-// with edge blanks or quotes at both ends) is removed.
+bool HasEdgeBlank(std::u16string_view text) {
+  return !text.empty() && (text.front() == u' ' || text.back() == u' ');
+}
+
+// A text value is taken as written. The one exception protects edge blanks, which
+// the line reader would drop: a pair of surrounding double quotes whose inside
+// begins or ends with a blank is removed. Quotes that are part of a value (a
+// CSV-like template "A","T","Y") stay.
 std::u16string_view TextValue(std::u16string_view value) {
-  if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"') return value.substr(1, value.size() - 2);
+  if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"') {
+    std::u16string_view inside = value.substr(1, value.size() - 2);
+    if (HasEdgeBlank(inside)) return inside;
+  }
   return value;
 }
 
+// The value as written: quoted only when it begins or ends with a blank.
 std::u16string QuoteText(std::u16string_view text) {
-  bool quote = !text.empty() && (text.front() == u' ' || text.back() == u' ' ||
-                                 (text.size() >= 2 && text.front() == u'"' && text.back() == u'"'));
-  std::u16string out;
-  if (quote) out.push_back(u'"');
+  if (!HasEdgeBlank(text)) return std::u16string(text);
+  std::u16string out(1, u'"');
   out += text;
-  if (quote) out.push_back(u'"');
+  out.push_back(u'"');
   return out;
 }
 

@@ -195,25 +195,6 @@ class Compiler {
   bool stopped_ = false;
 };
 
-// The end of the part that stands before a marker found at `at` (text before it).
-std::size_t PartEndBefore(std::u16string_view text, std::size_t from, std::size_t at) {
-  std::size_t k = at;
-  while (k > from && text[k - 1] == u' ') --k;
-  if (k > from && text[k - 1] == u'\n') {
-    --k;
-    if (k > from && text[k - 1] == u'\r') --k;
-    return k;
-  }
-  if (k > from && text[k - 1] == u'\r') return k - 1;
-  if (at > from && text[at - 1] == u' ') return at - 1;
-  return at;
-}
-
-std::size_t SkipBlanks(std::u16string_view text, std::size_t k) {
-  while (k < text.size() && text[k] == u' ') ++k;
-  return k;
-}
-
 }  // namespace
 
 CompiledTemplate& GetCompiledTemplate(CompiledTemplates& slots, int slotKind, int listSlot) {
@@ -252,65 +233,15 @@ int CompileTemplateChecked(WindowHandle owner, CompiledTemplates& slots, std::u1
   return result;
 }
 
-MarkerHit FindSplitMarker(std::u16string_view text, std::u16string_view marker) {
-  // The marker is compared upper-cased with its blank runs collapsed; a blank of
-  // the marker that follows a matched character matches a whole run of blanks.
-  std::u16string pattern;
-  for (char16_t c : marker) {
-    if (c == 0) break;
-    if (c == u' ' && !pattern.empty() && pattern.back() == u' ') continue;
-    pattern.push_back(UpperAscii(c));
+uint32_t TemplateFieldBits(const TemplateItem* items, int count) {
+  uint32_t bits = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t kind = items[i].kind;
+    const bool field = kind == kItemField || kind == kItemPart1 || kind == kItemPart2 || kind == kItemPart3 ||
+                       kind == kItemWholeField;
+    if (field && items[i].code < 32) bits |= 1u << items[i].code;
   }
-  MarkerHit hit;
-  if (pattern.empty()) return hit;
-  for (std::size_t start = 0; start < text.size(); ++start) {
-    std::size_t t = start, p = 0;
-    while (p < pattern.size() && t < text.size()) {
-      char16_t tc = UpperAscii(text[t]);
-      if (tc != pattern[p]) break;
-      ++t;
-      if (pattern[p] == u' ' && p > 0)
-        while (t < text.size() && text[t] == u' ') ++t;
-      ++p;
-    }
-    if (p == pattern.size()) {
-      hit.start = start;
-      hit.length = t - start;
-      return hit;
-    }
-  }
-  return hit;
-}
-
-std::u16string_view CutFirstFieldPart(std::u16string_view text, std::u16string_view marker) {
-  MarkerHit hit = FindSplitMarker(text, marker);
-  if (hit.start == std::u16string_view::npos) return text;
-  return text.substr(0, PartEndBefore(text, 0, hit.start));
-}
-
-namespace {
-
-// The text after the first occurrence of the marker, blanks skipped; false when
-// the marker does not occur.
-bool TextAfterMarker(std::u16string_view text, std::u16string_view marker, std::u16string_view& rest) {
-  MarkerHit hit = FindSplitMarker(text, marker);
-  if (hit.start == std::u16string_view::npos) return false;
-  rest = text.substr(SkipBlanks(text, hit.start + hit.length));
-  return true;
-}
-
-}  // namespace
-
-std::u16string_view CutSecondFieldPart(std::u16string_view text, std::u16string_view marker) {
-  std::u16string_view rest;
-  if (!TextAfterMarker(text, marker, rest)) return {};
-  return CutFirstFieldPart(rest, marker);
-}
-
-std::u16string_view FindThirdFieldPart(std::u16string_view text, std::u16string_view marker) {
-  std::u16string_view second, third;
-  if (!TextAfterMarker(text, marker, second) || !TextAfterMarker(second, marker, third)) return {};
-  return third;
+  return bits;
 }
 
 std::u16string_view CutFieldPart(std::u16string_view text, int part, std::u16string_view marker) {

@@ -20,6 +20,7 @@
 
 #include "core/fields.h"
 #include "core/messages.h"
+#include "core/splitmarkers.h"
 
 namespace qib {
 
@@ -89,22 +90,12 @@ int CompileTemplateChecked(WindowHandle owner, CompiledTemplates& slots, std::u1
 
 // ---- field parts ----------------------------------------------------------
 
-// Where a marker occurs (blank-tolerant, case-folding): start index and length in
-// the text, or npos.
-struct MarkerHit {
-  std::size_t start = std::u16string_view::npos;
-  std::size_t length = 0;
-};
-MarkerHit FindSplitMarker(std::u16string_view text, std::u16string_view marker);
+// The fields the items write or count, as bits by field code (bit f for code f),
+// for a record read of only those fields (ReadRecordFields, core/recordstore.h).
+uint32_t TemplateFieldBits(const TemplateItem* items, int count);
 
-// The first part: the text before the first marker (cut at a line break followed
-// only by blanks right before it, else one blank before it dropped).
-std::u16string_view CutFirstFieldPart(std::u16string_view text, std::u16string_view marker);
-// The second part: after the first marker, blanks skipped, cut in the same way
-// before the second marker; empty when the marker does not occur.
-std::u16string_view CutSecondFieldPart(std::u16string_view text, std::u16string_view marker);
-// The third part: after the second marker, blanks skipped; empty when absent.
-std::u16string_view FindThirdFieldPart(std::u16string_view text, std::u16string_view marker);
+// The cuts themselves (CutFirstFieldPart and its companions) live in
+// core/splitmarkers.h, shared with the key index upkeep.
 // Part 2, 4 or 8 of a text (any other part gives the whole text).
 std::u16string_view CutFieldPart(std::u16string_view text, int part, std::u16string_view marker);
 

@@ -261,7 +261,18 @@ int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer) {
   return WriteInBlock(file, n, 0, buffer.data(), static_cast<size_t>(length));
 }
 
+int FinishDeferredHeader(BlockFile& file) {
+  file.deferHeaderWrites = false;
+  if (!file.headerWritePending) return 0;
+  file.headerWritePending = false;
+  return WriteBlockFileHeader(file);
+}
+
 int WriteBlockFileHeader(BlockFile& file) {
+  if (file.deferHeaderWrites) {
+    file.headerWritePending = true;
+    return 0;
+  }
   std::array<uint8_t, kBlockHeaderSize> raw;
   PackBlockFileHeader(file.header, raw.data());
   if (file.headerOnDiskKnown && file.IsOpen() && raw == file.headerOnDisk) return 0;

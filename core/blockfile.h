@@ -108,6 +108,10 @@ struct BlockFile {
   // again costs no system call. Forgotten at every other write that reaches block 0.
   std::array<uint8_t, kBlockHeaderSize> headerOnDisk{};
   bool headerOnDiskKnown = false;
+  // While set, WriteBlockFileHeader only notes that the header is to be written;
+  // FinishDeferredHeader writes it (the key index's per-record upkeep).
+  bool deferHeaderWrites = false;
+  bool headerWritePending = false;
   // Keep copies of whole blocks while open for writing (see the top of this
   // header). Every transfer of such a file must go through the functions below,
   // never through `handle` directly.
@@ -147,8 +151,10 @@ int CheckBlockFileHeader(const BlockFile& file, int oldVersionTest, int expected
 int ReadBlock(BlockFile& file, int n, std::span<uint8_t> buffer);
 int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer);
 // Writes the header copy into block 0 (no write when block 0 is known to hold
-// exactly those bytes already).
+// exactly those bytes already). With deferHeaderWrites set it only notes the write.
 int WriteBlockFileHeader(BlockFile& file);
+// Ends deferred header writes: writes the header when a write was noted. 0 or negative.
+int FinishDeferredHeader(BlockFile& file);
 
 // Takes a block: with reuse and a non-empty free list the head (its link word
 // becomes the head); otherwise blocks in use + 1, -1 past the maximum (nothing

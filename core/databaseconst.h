@@ -37,6 +37,7 @@ constexpr int kIndexVerifyInsert = -111;     // duplicate-check key of a new rec
 constexpr int kIndexVerifyUpdate = -112;     // duplicate-check key of an existing record not updated
 constexpr int kListKeyInsert = -113;         // a list key could not be inserted
 constexpr int kListKeyDelete = -114;         // a list key could not be deleted
+constexpr int kIndexUpkeepFull = -115;       // a key could not be inserted: the index file is full
 constexpr int kChainRewriteFailed = -116;    // an old overflow block could not be rewritten
 constexpr int kChainAllocateFailed = -117;   // a new overflow block could not be had
 constexpr int kChainScratchOverflow = -118;  // the chain does not fit the 32 KB scratch

@@ -60,12 +60,13 @@ int ReclaimRecord(DatabaseState& state) {
   return record;
 }
 
-// Reads a reclaimed record and gives it its index keys as a new record.
-bool AddKeysOfRestored(DatabaseState& state, int record) {
+// Reads a reclaimed record and gives it its index keys as a new record: 0, or the
+// index upkeep's failure (-1 for a record that cannot be read).
+int AddKeysOfRestored(DatabaseState& state, int record) {
   RecordBuffer& scratch = state.buffers->scratch;
-  if (ReadRecord(state, scratch, record) < 0) return false;
+  if (ReadRecord(state, scratch, record) < 0) return -1;
   scratch.changed = kAllFieldsChanged;
-  return UpdateRecordIndexes(state, scratch, nullptr, record, 1, true) >= 0;
+  return std::min(UpdateRecordIndexes(state, scratch, nullptr, record, 1, true), 0);
 }
 
 std::u16string MakePreviewText(const RecordBuffer& b) {
@@ -227,7 +228,8 @@ int RestoreDeletedRecord(WindowHandle owner, DatabaseState& state, int position,
     int record = ReclaimRecord(state);
     if (record <= 0) return -1;
     if (InsertListEntry(list, position, record) < 0) return -1;
-    if (!AddKeysOfRestored(state, record)) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+    BeginIndexUpkeepRun(state);
+    ReportIndexUpkeepFailure(owner, state, AddKeysOfRestored(state, record));
   }
   state.recentlyDeleted = 0;
   return 0;
@@ -248,15 +250,21 @@ int RestoreRecentRecords(WindowHandle owner, DatabaseState& state, const Restore
     RebuildListPositions(list);
     RewritePartialList(owner, state);
   } else {
-    bool indexTrouble = false;
+    // One message for the whole restore: the index found full, and the index
+    // damaged, each at most once.
+    BeginIndexUpkeepRun(state);
+    bool full = false, damaged = false;
     for (int i = 0; i < n; ++i) {
       int record = ReclaimRecord(state);
       if (record <= 0) break;
       if (list.listLength < list.capacity) list.order[++list.listLength] = static_cast<uint16_t>(record);
-      if (!AddKeysOfRestored(state, record)) indexTrouble = true;
+      int r = AddKeysOfRestored(state, record);
+      if (r == kIndexUpkeepFull) full = true;
+      else if (r < 0) damaged = true;
     }
     RebuildListPositions(list);
-    if (indexTrouble) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+    if (full) ReportIndexUpkeepFailure(owner, state, kIndexUpkeepFull);
+    if (damaged) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
   }
   state.recentlyDeleted = 0;
   return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 
 #include "platform/collate.h"
 
@@ -99,13 +100,23 @@ bool CheckNode(const IndexFile& index, int block, const IndexNode& n) {
   return true;
 }
 
-// Loads block `block` as a node through the cache. 0, -1 (unreadable or damaged), -2 (a free block).
-int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
+// Loads block `block` as a node through the cache and points `out` at the cached
+// node (valid until the cache takes more slots than it has), without copying it.
+// 0, -1 (unreadable or damaged), -2 (a free block). A node written in the open
+// upkeep and not yet on disk comes from the pending nodes.
+int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   if (index.cache == nullptr || !ValidBlock(index, block)) return kStorageFailed;
   NodeCache& cache = *index.cache;
   int slot = cache.Find(index.identity, block);
   if (slot >= 0) {
-    out = cache.Node(slot);
+    out = &cache.Node(slot);
+    return 0;
+  }
+  auto pending = index.pendingNodes.find(block);
+  if (pending != index.pendingNodes.end()) {
+    slot = cache.Take(index.identity, block);
+    cache.Node(slot) = pending->second;
+    out = &cache.Node(slot);
     return 0;
   }
   uint8_t raw[IndexBlockSize(kKeyLengthMax)];
@@ -113,17 +124,29 @@ int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
   if (LoadInt16(raw) != 0) return kStorageFreeNode;
   int16_t count = LoadInt16(raw + 2);
   if (count < 0 || count > kIndexNodeEntries) return kStorageFailed;
-  UnpackNode(index, raw, out);
-  if (!CheckNode(index, block, out)) return kStorageFailed;
   slot = cache.Take(index.identity, block);
-  cache.Node(slot) = out;
+  IndexNode& node = cache.Node(slot);
+  UnpackNode(index, raw, node);
+  if (!CheckNode(index, block, node)) {
+    cache.Drop(index.identity, block);
+    return kStorageFailed;
+  }
+  out = &node;
   return 0;
 }
 
-// Packs and writes a node at once, keeping the cache in step.
-int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
+// The same, copying the node (for a caller that changes it).
+int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
+  const IndexNode* node = nullptr;
+  int r = FindIndexNode(index, block, node);
+  if (r == 0) out = *node;
+  return r;
+}
+
+// Packs a node into block bytes (the rest of the block zero).
+void PackNode(const IndexFile& index, const IndexNode& n, uint8_t* raw) {
   const int kl = index.keyLength;
-  uint8_t raw[IndexBlockSize(kKeyLengthMax)] = {};
+  std::fill(raw, raw + index.file.header.blockSize, uint8_t{0});
   StoreInt16(raw, 0);
   StoreInt16(raw + 2, n.count);
   StoreInt16(raw + 4, n.leftmost);
@@ -134,23 +157,73 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
     StoreInt16(p + 2, e.right);
     for (int k = 0; k < kl - 1 && e.key[k] != 0; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
   }
-  int w = WriteBlock(index.file, block, std::span<const uint8_t>(raw, index.file.header.blockSize));
+}
+
+// Writes a node's bytes to its block now.
+int WriteNodeNow(IndexFile& index, int block, const IndexNode& n) {
+  uint8_t raw[IndexBlockSize(kKeyLengthMax)];
+  PackNode(index, n, raw);
+  return WriteBlock(index.file, block, std::span<const uint8_t>(raw, index.file.header.blockSize));
+}
+
+// Writes a node, keeping the cache in step: at once outside an upkeep, at the
+// upkeep's end inside one (EndIndexUpkeep).
+int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
   NodeCache& cache = *index.cache;
-  if (w < 0) {
-    cache.Drop(index.identity, block);
-    return w;
+  if (index.upkeepDepth > 0) {
+    index.pendingNodes[block] = n;
+  } else {
+    int w = WriteNodeNow(index, block, n);
+    if (w < 0) {
+      cache.Drop(index.identity, block);
+      return w;
+    }
   }
   int slot = cache.Find(index.identity, block);
   if (slot < 0) slot = cache.Take(index.identity, block);
-  cache.Node(slot) = n;
+  if (&cache.Node(slot) != &n) cache.Node(slot) = n;
   return 0;
 }
 
 // A new node block: from the free list first, else from the end of the file.
-int AllocateIndexNode(IndexFile& index) { return AllocateBlock(index.file, 1); }
+int AllocateIndexNode(IndexFile& index) {
+  int block = AllocateBlock(index.file, 1);
+  if (block > 0 && index.upkeepDepth > 0) index.newBlocks.insert(block);
+  return block;
+}
+
+// Leaf distance of a node: leftmost children followed down to a leaf (0 for a
+// leaf), through the cache and the pending nodes; -1 when a node cannot be read.
+int NodeHeight(IndexFile& index, int block) {
+  for (int height = 0; height < kIndexMaxDepth; ++height) {
+    const IndexNode* node = nullptr;
+    if (FindIndexNode(index, block, node) < 0) return -1;
+    if (node->leftmost == 0) return height;
+    block = node->leftmost;
+  }
+  return -1;
+}
+
+// True when `nodes` new nodes can be had: free blocks plus blocks left below the
+// header's maximum.
+bool HasRoomForNodes(const IndexFile& index, int nodes) {
+  const BlockFileHeader& h = index.file.header;
+  int free = h.freeHead == kBlockLinkEnd ? 0 : std::max<int>(h.freeCount, 1);
+  int left = std::max(0, h.maxBlocks - h.blocksInUse);
+  return free + left >= nodes;
+}
 
 int FreeIndexNode(IndexFile& index, int block) {
   index.cache->Drop(index.identity, block);
+  // A node changed in this upkeep reaches its block before the block is freed,
+  // so the freed block holds what a write at every change would have left.
+  auto pending = index.pendingNodes.find(block);
+  if (pending != index.pendingNodes.end()) {
+    IndexNode node = pending->second;
+    index.pendingNodes.erase(pending);
+    int w = WriteNodeNow(index, block, node);
+    if (w < 0) return w;
+  }
   return FreeBlock(index.file, block);
 }
 
@@ -300,10 +373,37 @@ int DeleteFrom(IndexFile& index, int block, std::u16string_view key, int record,
 
 // ---- Walk ----
 
+// Marks a node entered by the walk; false when the current run entered it before.
+bool MarkWalkNode(IndexFile& index, int node) {
+  size_t bits = static_cast<size_t>(std::max<int>(index.file.header.blocksInUse, 0)) + 1;
+  if (index.walkSeen.size() * 64 < bits) index.walkSeen.resize((bits + 63) / 64, 0);
+  if (node < 0 || static_cast<size_t>(node) >= index.walkSeen.size() * 64) return true;
+  uint64_t& word = index.walkSeen[static_cast<size_t>(node) / 64];
+  uint64_t bit = uint64_t{1} << (node % 64);
+  if (word & bit) return false;
+  word |= bit;
+  return true;
+}
+
+// Starts a run of the walk in `direction`: on a fresh walk, or when the direction
+// changes, the nodes entered and the entries delivered are counted afresh (the
+// nodes on the stack count as entered).
+void BeginWalkRun(IndexFile& index, int direction) {
+  if (index.depth > 0 && index.walkDirection == direction) return;
+  index.walkDirection = direction;
+  index.walkDelivered = 0;
+  std::fill(index.walkSeen.begin(), index.walkSeen.end(), uint64_t{0});
+  for (int i = 0; i < index.depth; ++i) MarkWalkNode(index, index.walk[i].node);
+}
+
 int PushLevel(IndexFile& index, int node, int slot) {
   if (index.depth >= kIndexMaxDepth) {
     index.depth = 0;
     return kStorageFailed;
+  }
+  if (!MarkWalkNode(index, node)) {  // a node met twice: the tree is damaged
+    index.depth = 0;
+    return kStorageFreeNode;
   }
   index.walk[index.depth].node = static_cast<int16_t>(node);
   index.walk[index.depth].slot = static_cast<int16_t>(slot);
@@ -311,7 +411,12 @@ int PushLevel(IndexFile& index, int node, int slot) {
   return 0;
 }
 
-int Deliver(const IndexEntry& e, std::u16string& key) {
+int Deliver(IndexFile& index, const IndexEntry& e, std::u16string& key) {
+  // More entries than the blocks in use can hold: the tree is damaged.
+  if (++index.walkDelivered > std::max<int>(index.file.header.blocksInUse, 0) * kIndexNodeEntries) {
+    index.depth = 0;
+    return kStorageFreeNode;
+  }
   key.assign(KeyOf(e));
   return e.value;
 }
@@ -323,9 +428,9 @@ int WalkFail(IndexFile& index, int code) {
 
 // Loads the node on top of the walk: 1, 0 when the walk is empty, or negative
 // (the walk is then emptied).
-int LoadWalkTop(IndexFile& index, IndexNode& n) {
+int LoadWalkTop(IndexFile& index, const IndexNode*& n) {
   if (index.depth == 0) return 0;
-  int r = LoadIndexNode(index, index.walk[index.depth - 1].node, n);
+  int r = FindIndexNode(index, index.walk[index.depth - 1].node, n);
   return r < 0 ? WalkFail(index, r) : 1;
 }
 
@@ -440,6 +545,11 @@ int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplica
 }
 
 void CloseIndexFile(IndexFile& index) {
+  index.pendingNodes.clear();
+  index.newBlocks.clear();
+  index.upkeepDepth = 0;
+  index.file.deferHeaderWrites = false;
+  index.file.headerWritePending = false;
   if (index.file.IsOpen()) index.file.Close();
   if (index.cache) index.cache->DropFile(index.identity);
   index.depth = 0;
@@ -448,6 +558,44 @@ void CloseIndexFile(IndexFile& index) {
 
 IndexFile* GetDatabaseIndex(IndexFile& index) {
   return (index.openFlag & kIndexOpenFlag) ? &index : nullptr;
+}
+
+void BeginIndexUpkeep(IndexFile& index) {
+  if (index.writeThrough) return;
+  if (index.upkeepDepth++ == 0) index.file.deferHeaderWrites = true;
+}
+
+int EndIndexUpkeep(IndexFile& index) {
+  if (index.writeThrough || index.upkeepDepth <= 0) return 0;
+  if (--index.upkeepDepth > 0) return 0;
+  // Every pending node once, with its last content, in an order that never hides a
+  // key from a reader of the file should the writing stop half-way: first the
+  // nodes new in this upkeep (nothing on disk points at them yet), then the header
+  // (a new root), then the nodes that were already in the tree, those nearer the
+  // root first, so a parent names a new sibling before its child gives entries up.
+  std::vector<int> fresh, existing;
+  std::vector<std::pair<int, int>> byHeight;  // (-height, block)
+  for (const auto& entry : index.pendingNodes) {
+    if (index.newBlocks.count(entry.first)) fresh.push_back(entry.first);
+    else byHeight.emplace_back(-NodeHeight(index, entry.first), entry.first);
+  }
+  std::sort(byHeight.begin(), byHeight.end());
+  for (const auto& [height, block] : byHeight) existing.push_back(block);
+  int result = 0;
+  auto writePending = [&](int block) {
+    int w = WriteNodeNow(index, block, index.pendingNodes[block]);
+    if (w < 0) {
+      if (index.cache) index.cache->Drop(index.identity, block);
+      if (result == 0) result = w;
+    }
+  };
+  for (int block : fresh) writePending(block);
+  int h = FinishDeferredHeader(index.file);
+  if (h < 0 && result == 0) result = h;
+  for (int block : existing) writePending(block);
+  index.pendingNodes.clear();
+  index.newBlocks.clear();
+  return result;
 }
 
 int WriteIndexFileHeader(IndexFile& index, int flush) {
@@ -474,16 +622,23 @@ int InsertIndexKey(IndexFile& index, std::u16string_view key, int record) {
     int pos;
   } path[kIndexMaxDepth];
   int levels = 0;
-  IndexNode n;
+  int fullRun = 0;  // full nodes at the bottom of the path: each splits
   for (int b = index.root; b != 0;) {
     if (levels >= kIndexMaxDepth) return kStorageFailed;
-    int r = LoadIndexNode(index, b, n);
+    const IndexNode* node = nullptr;
+    int r = FindIndexNode(index, b, node);
     if (r < 0) return r;
-    int pos = SearchNode(n, cut, record, mode, nullptr);
+    int pos = SearchNode(*node, cut, record, mode, nullptr);
     if (pos < 0) return kStorageFailed;
     path[levels++] = {b, pos};
-    b = ChildAt(n, pos);
+    fullRun = node->count >= kIndexNodeEntries ? fullRun + 1 : 0;
+    b = ChildAt(*node, pos);
   }
+  IndexNode n;
+  // Every split takes a new node, and a split root (or the first node) one more.
+  // Refused before anything is written, so a full file loses no key it holds.
+  int needed = fullRun + (fullRun == levels ? 1 : 0);
+  if (!HasRoomForNodes(index, needed)) return kIndexFull;
   IndexEntry carry;
   carry.value = static_cast<int16_t>(record);
   carry.right = 0;
@@ -549,44 +704,46 @@ void ResetIndexWalk(IndexFile& index) { index.depth = 0; }
 int PositionIndexWalk(IndexFile& index, std::u16string_view key) {
   index.depth = 0;
   if (!Usable(index)) return kStorageFailed;
+  BeginWalkRun(index, 0);
   std::u16string_view cut = CutKey(index, key);
-  IndexNode n;
   for (int b = index.root; b != 0;) {
-    int r = LoadIndexNode(index, b, n);
+    const IndexNode* n = nullptr;
+    int r = FindIndexNode(index, b, n);
     if (r < 0) return WalkFail(index, r);
-    int pos = SearchNode(n, cut, 0, SearchMode::kPlain, nullptr);
+    int pos = SearchNode(*n, cut, 0, SearchMode::kPlain, nullptr);
     if ((r = PushLevel(index, b, pos - 1)) < 0) return r;
-    b = ChildAt(n, pos);
+    b = ChildAt(*n, pos);
   }
   return 0;
 }
 
 int NextIndexKey(IndexFile& index, std::u16string& key) {
   if (!Usable(index)) return kStorageFailed;
-  IndexNode n;
+  BeginWalkRun(index, 1);
+  const IndexNode* n = nullptr;
   int child = index.root;
   int loaded = LoadWalkTop(index, n);
   if (loaded < 0) return loaded;
   if (loaded > 0) {
     IndexWalkLevel& top = index.walk[index.depth - 1];
-    child = (n.leftmost != 0 && top.slot + 1 <= n.count) ? ChildAt(n, top.slot + 1) : 0;
+    child = (n->leftmost != 0 && top.slot + 1 <= n->count) ? ChildAt(*n, top.slot + 1) : 0;
   } else if (child == 0) {
     return 0;
   }
   // Down the leftmost children of the subtree to its first entry.
   while (child != 0) {
-    int r = LoadIndexNode(index, child, n);
+    int r = FindIndexNode(index, child, n);
     if (r < 0) return WalkFail(index, r);
     if ((r = PushLevel(index, child, -1)) < 0) return r;
-    child = n.leftmost;
+    child = n->leftmost;
   }
   // Up while the node has no entry after its slot.
   for (int loadedTop; (loadedTop = LoadWalkTop(index, n)) != 0;) {
     if (loadedTop < 0) return loadedTop;
     IndexWalkLevel& top = index.walk[index.depth - 1];
-    if (top.slot + 1 < n.count) {
+    if (top.slot + 1 < n->count) {
       ++top.slot;
-      return Deliver(n.entries[top.slot], key);
+      return Deliver(index, n->entries[top.slot], key);
     }
     --index.depth;
   }
@@ -595,15 +752,16 @@ int NextIndexKey(IndexFile& index, std::u16string& key) {
 
 int PreviousIndexKey(IndexFile& index, std::u16string& key) {
   if (!Usable(index)) return kStorageFailed;
-  IndexNode n;
+  BeginWalkRun(index, -1);
+  const IndexNode* n = nullptr;
   int child = index.root;
   int loaded = LoadWalkTop(index, n);
   if (loaded < 0) return loaded;
   if (loaded > 0) {
     IndexWalkLevel& top = index.walk[index.depth - 1];
     child = 0;
-    if (n.leftmost != 0 && top.slot >= 0 && top.slot <= n.count) {
-      child = ChildAt(n, top.slot);  // the left subtree of the current entry
+    if (n->leftmost != 0 && top.slot >= 0 && top.slot <= n->count) {
+      child = ChildAt(*n, top.slot);  // the left subtree of the current entry
       --top.slot;                    // the walk is now inside child `slot + 1`
     }
   } else if (child == 0) {
@@ -611,11 +769,11 @@ int PreviousIndexKey(IndexFile& index, std::u16string& key) {
   }
   // Down the rightmost children; a leaf is entered past its last entry.
   while (child != 0) {
-    int r = LoadIndexNode(index, child, n);
+    int r = FindIndexNode(index, child, n);
     if (r < 0) return WalkFail(index, r);
-    bool leaf = n.leftmost == 0;
-    if ((r = PushLevel(index, child, leaf ? n.count : n.count - 1)) < 0) return r;
-    child = leaf ? 0 : ChildAt(n, n.count);
+    bool leaf = n->leftmost == 0;
+    if ((r = PushLevel(index, child, leaf ? n->count : n->count - 1)) < 0) return r;
+    child = leaf ? 0 : ChildAt(*n, n->count);
   }
   // In the current node the entry before the slot; above it the entry left of the child.
   bool inner = false;
@@ -623,9 +781,9 @@ int PreviousIndexKey(IndexFile& index, std::u16string& key) {
     if (loadedTop < 0) return loadedTop;
     IndexWalkLevel& top = index.walk[index.depth - 1];
     int previous = inner ? top.slot : top.slot - 1;
-    if (previous >= 0 && previous < n.count) {
+    if (previous >= 0 && previous < n->count) {
       top.slot = static_cast<int16_t>(previous);
-      return Deliver(n.entries[previous], key);
+      return Deliver(index, n->entries[previous], key);
     }
     --index.depth;
     inner = true;

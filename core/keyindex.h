@@ -14,13 +14,21 @@
 // fields used: index flags (24), duplicate keys (26), key length (28), root (30).
 //
 // Results: a record number (> 0), 0 for none, or -1 (absent, already present or
-// damaged), -2 (a block read as a node is on the free list), -16 (empty key on
+// damaged), -2 (a block read as a node is on the free list, or a walk that meets
+// a node twice: a damaged tree), -3 (insert: the file is full), -16 (empty key on
 // insert), -4/-5/-6 file errors.
+//
+// A walk ends in time bounded by the file: within one run in one direction every
+// node is entered at most once and at most blocks in use x 16 entries are
+// delivered; more is damage (-2), never an endless walk.
 #pragma once
 #include <array>
+#include <map>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/blockfile.h"
 #include "core/storageconst.h"
@@ -98,6 +106,26 @@ struct IndexFile {
   int32_t maxKeysPerRecord = kMaxKeysPerRecordFew;
   int32_t kind = kIndexKindDatabase;  // 16 database index, 1 dictionary index
   int32_t openFlag = 0;        // kIndexOpenFlag from preparation until close
+  // The walk's damage guard: the direction of the current run (1 forward, -1
+  // backward, 0 none), the nodes entered in it (one bit per block) and the
+  // entries it delivered.
+  int32_t walkDirection = 0;
+  std::vector<uint64_t> walkSeen;
+  int32_t walkDelivered = 0;
+  // The upkeep of one record (BeginIndexUpkeep .. EndIndexUpkeep): nodes changed
+  // in it, by block, written when it ends; nesting depth.
+  std::map<int, IndexNode> pendingNodes;
+  std::set<int> newBlocks;  // nodes allocated in the upkeep
+  int32_t upkeepDepth = 0;
+  // Write every change at once even inside an upkeep (the files are the same
+  // either way; this only costs more writes).
+  bool writeThrough = false;
+  // Index upkeep in the current command run (see BeginIndexUpkeepRun in
+  // core/recordstore.h): the first record and key that found the file full, and
+  // whether the user has been told.
+  int32_t fullRecord = 0;
+  std::u16string fullKey;
+  bool fullReported = false;
   NodeCache* cache = nullptr;  // the cache its nodes go through
   uint32_t identity = 0;       // tags its nodes in the cache; new at every open
 };
@@ -120,12 +148,23 @@ IndexFile* GetDatabaseIndex(IndexFile& index);
 // 40 when exactly one of author and keyword keys is kept and duplicate-check keys
 // are not; 20 otherwise.
 int GetMaxKeysPerRecord(const IndexFile& index);
+// One record's upkeep: between these two calls every changed node and the header
+// are kept in memory, and EndIndexUpkeep writes each changed node once (its last
+// content) and then the header, so the file then holds exactly the bytes that
+// writing at every change would have left. Calls nest; only the outermost End
+// writes. EndIndexUpkeep returns 0 or the first failed write. It writes the new
+// nodes first, then the header, then the changed nodes nearest the root first, so
+// that writing stopped half-way (a killed process) can leave an entry twice but
+// never hides one an inserted key moved.
+void BeginIndexUpkeep(IndexFile& index);
+int EndIndexUpkeep(IndexFile& index);
 // Copies the index fields into the header copy and writes it; flushes when asked. 0 or negative.
 int WriteIndexFileHeader(IndexFile& index, int flush);
 
 // 0 inserted, 1 inserted and a new root made, -16 empty key, -1 already present
-// (any equal key without duplicates; the same key and record with them), or a
-// file error. The key is cut to key length - 1 characters.
+// (any equal key without duplicates; the same key and record with them), -3 when
+// the insert needs more new nodes than the file has blocks left (nothing is
+// changed then), or a file error. The key is cut to key length - 1 characters.
 int InsertIndexKey(IndexFile& index, std::u16string_view key, int record);
 // 0 removed, 1 removed and the empty root dropped, -1 when the pair is absent, or
 // a file error.

@@ -165,6 +165,16 @@ std::u16string_view SkipLeadingBlanks(std::u16string_view text) {
   return text.substr(i);
 }
 
+// The text after a marker (ending at `from`), leading blanks skipped, up to a later
+// marker at `next` (npos: none), cut before it as every field part is cut.
+std::u16string_view PartBetweenMarkers(std::u16string_view text, size_t from, size_t next) {
+  size_t start = from;
+  while (start < text.size() && text[start] == u' ') ++start;
+  size_t end = text.size();
+  if (next != std::u16string_view::npos && next >= from) end = std::max(start, FieldPartEndBefore(text, start, next));
+  return text.substr(start, end - start);
+}
+
 // A part that follows a marker: at most 79 characters, without the blanks that
 // stood before the next marker.
 int AssignMarkedPart(std::u16string_view part, std::u16string& out) {
@@ -492,21 +502,12 @@ int ExtractSourcePart(std::u16string_view source, std::u16string& out, int part,
   size_t sourcePos = FindMarker(text, markers.source, &sourceEnd);
   size_t fieldPos = FindMarker(text, markers.general, &fieldEnd);
 
-  if (part == kFieldPages && sourcePos != std::u16string::npos) {
-    std::u16string_view after = SkipLeadingBlanks(std::u16string_view(text).substr(sourceEnd));
-    if (fieldPos != std::u16string::npos && fieldPos >= sourceEnd) {
-      after = CutBeforePosition(after, fieldPos - (text.size() - after.size()));
-    }
-    return AssignMarkedPart(after, out);
-  }
+  if (part == kFieldPages && sourcePos != std::u16string::npos)
+    return AssignMarkedPart(PartBetweenMarkers(text, sourceEnd, fieldPos), out);
   if (part == kFieldPages && (recordFlags & kGroupNoPagesBits)) return 0;
   if (part == kFieldLocation) {
     if (fieldPos == std::u16string::npos) return 0;
-    std::u16string_view after = SkipLeadingBlanks(std::u16string_view(text).substr(fieldEnd));
-    if (sourcePos != std::u16string::npos && sourcePos >= fieldEnd) {
-      after = CutBeforePosition(after, sourcePos - (text.size() - after.size()));
-    }
-    return AssignMarkedPart(after, out);
+    return AssignMarkedPart(PartBetweenMarkers(text, fieldEnd, sourcePos), out);
   }
 
   std::u16string_view body = CutBeforePosition(text, fieldPos);

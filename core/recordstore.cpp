@@ -99,7 +99,35 @@ int ReadOverflowChain(DatabaseState& state, RecordBuffer& buffer) {
   return 0;
 }
 
-int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
+namespace {
+
+// Whether one of the fields (bits by field code) may lie beyond the main block of
+// the image just read: a packed field lies inside it when the next packed field
+// starts inside it; Note, the last, only when no text lies beyond.
+bool FieldsNeedOverflow(const RecordBuffer& buffer, int mainWords, uint32_t fields) {
+  if (fields & kSourcePartFieldBits) fields |= FieldBit(kFieldSource);
+  if (fields & FieldBit(kFieldList)) {
+    // The List of a record that is not Japanese is its Authors; only a Japanese
+    // record keeps a List text of its own.
+    fields |= FieldBit(kFieldAuthors);
+    if (!IsJapaneseRecord(buffer)) fields &= ~FieldBit(kFieldList);
+  }
+  int starts[10];
+  starts[0] = kWordPacked;
+  for (int k = 0; k < 8; ++k) starts[k + 1] = buffer.image[kWordStartTable + k];
+  for (int i = 0; i < 9; ++i) {
+    if (!(fields & FieldBit(kPackedFields[i]))) continue;
+    if (i == 8) {
+      if (buffer.image[kWordOverflowFlags] & kOverflowTextBeyond) return true;
+      continue;
+    }
+    int next = starts[i + 1];
+    if (next <= starts[i] || next > mainWords) return true;  // beyond, or a start table to distrust
+  }
+  return false;
+}
+
+int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields) {
   buffer.overflowCount = 0;
   if (recordNumber <= 0) return -1;
   BlockFile& main = state.file.main;
@@ -112,7 +140,9 @@ int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
   int previousEnd = std::clamp<int>(buffer.end, mainWords, kImageWords);
   std::fill(buffer.image.begin() + mainWords, buffer.image.begin() + previousEnd, char16_t{0});
   BytesToImage(bytes.data(), mainWords, buffer, 0);
-  if (buffer.image[kWordOverflowFlags] != 0 && ReadOverflowChain(state, buffer) < 0) {
+  if (buffer.image[kWordOverflowFlags] != 0 &&
+      (fields == kAllRecordFields || FieldsNeedOverflow(buffer, mainWords, fields)) &&
+      ReadOverflowChain(state, buffer) < 0) {
     buffer.recordNumber = 0;
     return -1;
   }
@@ -135,6 +165,16 @@ int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
   buffer.recordNumber = recordNumber;
   UpdateRecordEnd(buffer);
   return 0;
+}
+
+}  // namespace
+
+int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
+  return ReadRecordImpl(state, buffer, recordNumber, kAllRecordFields);
+}
+
+int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields) {
+  return ReadRecordImpl(state, buffer, recordNumber, fields);
 }
 
 // ---- Writing ----
@@ -190,7 +230,21 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
   const int bs = main.header.blockSize;
   const int mainWords = bs / 2;
   const bool isNew = recordNumber > list.recordTotal;
+  // A new record that fails leaves the files as they were: the overflow blocks it
+  // took go back on the free list and the main header is restored.
+  const BlockFileHeader mainHeaderBefore = main.header;
+  std::vector<int> takenBlocks;
   auto fail = [&](int message, int code) {
+    if (isNew) {
+      for (int block : takenBlocks) FreeBlock(state.file.overflow, block);
+      if (!takenBlocks.empty()) FlushBlockFile(state.file.overflow);
+      if (main.header.blocksInUse != mainHeaderBefore.blocksInUse ||
+          main.header.freeHead != mainHeaderBefore.freeHead ||
+          main.header.freeCount != mainHeaderBefore.freeCount) {
+        main.header = mainHeaderBefore;
+        WriteBlockFileHeader(main);
+      }
+    }
     ShowMessage(owner, message, kMsgKindOk, 0);
     return code;
   };
@@ -254,6 +308,7 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
   }
   buffer.overflowCount = static_cast<int>(chain.size());
   std::copy(chain.begin(), chain.end(), buffer.overflowBlocks.begin());
+  if (isNew) takenBlocks = chain;
   if (flush && FlushBlockFile(state.file.overflow) < 0) return fail(kMsgWriteFailed, kWriteOverflowFlush);
 
   // 6. The main block.
@@ -329,13 +384,10 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
     return -1;
   }
   int written = WriteRecord(owner, state, buffer, recordNumber, 1);
-  if (written < 0) {
-    buffer.recordNumber = 0;
-    buffer.changed = 0;
-    return -1;
-  }
-  if (UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord) < 0)
-    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+  if (written < 0) return kSaveWriteFailed;  // number and mask kept for a retry
+  BeginIndexUpkeepRun(state);
+  ReportIndexUpkeepFailure(owner, state,
+                           UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord));
   if (state.file.stateFlags & kDbPartialMode) {
     state.file.changeFlags &= ~kDbPartialChanged;
     WritePartialFile(owner, state, state.file.partial, 1, false);
@@ -349,12 +401,8 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
 // ---- Index keys ----
 
 std::u16string AuthorsFirstPart(std::u16string_view authors, const FieldSplitMarkers& markers) {
-  std::u16string text(authors.substr(0, std::min<size_t>(authors.size(), kListTextMax)));
-  if (!markers.author.empty()) {
-    int position = FindTextExact(markers.author.c_str(), text.c_str());
-    if (position > 0) text.resize(position - 1);
-  }
-  return text;
+  std::u16string_view text = authors.substr(0, std::min<size_t>(authors.size(), kListTextMax));
+  return std::u16string(CutFirstFieldPart(text, markers.author));
 }
 
 std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
@@ -410,10 +458,32 @@ std::u16string MakeRecordVerifyKey(const DatabaseState& state, std::u16string_vi
 
 namespace {
 
-// Inserts `key` for the record; "already present" and "empty key" are not failures.
-bool InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
+// The first slot of message 129 when a key found the index file full.
+constexpr char16_t kIndexFullText[] = u"インデックスファイルが一杯です";
+
+// Inserts `key` for the record: 0 (inserted; "already present" and "empty key"
+// are not failures), kIndexUpkeepFull when the file has no room for it (the first
+// record and key of the run are kept for the message), or the insert's failure.
+int InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
   int r = InsertIndexKey(index, key, recordNumber);
-  return r >= 0 || r == kStorageFailed || r == kIndexEmptyKey;
+  if (r >= 0 || r == kStorageFailed || r == kIndexEmptyKey) return 0;
+  if (r == kIndexFull) {
+    if (index.fullRecord == 0) {
+      index.fullRecord = recordNumber;
+      index.fullKey.assign(key.substr(0, std::min<size_t>(key.size(), std::max(index.keyLength - 1, 0))));
+    }
+    return kIndexUpkeepFull;
+  }
+  return r;
+}
+
+// Keeps the first failure of an upkeep, a full index only when nothing else failed.
+void NoteFailure(int& result, int code, int failure) {
+  if (failure == kIndexUpkeepFull) {
+    if (result == 0) result = kIndexUpkeepFull;
+  } else if (result == 0 || result == kIndexUpkeepFull) {
+    result = code;
+  }
 }
 
 void FinishIndexUpdate(IndexFile& index, int flush) { WriteIndexFileHeader(index, flush); }
@@ -436,11 +506,15 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
       ++a;
     }
   }
-  for (const std::u16string& key : added)
-    if (!InsertKey(*index, key, recordNumber)) return kListKeyInsert;
+  bool full = false;
+  for (const std::u16string& key : added) {
+    int r = InsertKey(*index, key, recordNumber);
+    if (r == kIndexUpkeepFull) full = true;
+    else if (r < 0) return kListKeyInsert;
+  }
   for (const std::u16string& key : removed)
     if (DeleteIndexKey(*index, key, recordNumber) < 0) return kListKeyDelete;
-  return 0;
+  return full ? kIndexUpkeepFull : 0;
 }
 
 int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
@@ -453,19 +527,22 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
   int result = 0;
   bool changed = false;
+  int firstKind = 0;  // the failure code of the first key kind changed
+  BeginIndexUpkeep(*index);
 
   if ((mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors)) {
     std::u16string now = AuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
     std::u16string before = AuthorsFirstPart(oldField(kFieldAuthors), state.markers);
-    if (UpdateListKeys(state, now, before, recordNumber, kFieldAuthors) < 0 && result == 0)
-      result = kIndexAuthorFailed;
+    int r = UpdateListKeys(state, now, before, recordNumber, kFieldAuthors);
+    if (r < 0) NoteFailure(result, kIndexAuthorFailed, r);
+    if (!changed) firstKind = kIndexAuthorFailed;
     changed = true;
   }
   if ((mask & (1 << kFieldKeywords)) && (flags & kIndexKeywords)) {
-    if (UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
-                       kFieldKeywords) < 0 &&
-        result == 0)
-      result = kIndexKeywordFailed;
+    int r = UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
+                           kFieldKeywords);
+    if (r < 0) NoteFailure(result, kIndexKeywordFailed, r);
+    if (!changed) firstKind = kIndexKeywordFailed;
     changed = true;
   }
   if ((mask & kVerifyMaskBits) && (flags & kIndexVerify)) {
@@ -477,17 +554,42 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
       before = MakeRecordVerifyKey(state, oldField(kFieldAuthors), oldField(kFieldSource), oldField(kFieldYear),
                                    oldField(kFieldUid));
     if (newRecord || old == nullptr) {
-      if (!now.empty() && !InsertKey(*index, now, recordNumber) && result == 0) result = kIndexVerifyInsert;
+      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
+      if (r < 0) NoteFailure(result, kIndexVerifyInsert, r);
     } else if (before.empty() || now.empty() || !SameKey(before, now)) {
-      bool ok = true;
-      if (!before.empty() && DeleteIndexKey(*index, before, recordNumber) < 0) ok = false;
-      if (!now.empty() && !InsertKey(*index, now, recordNumber)) ok = false;
-      if (!ok && result == 0) result = kIndexVerifyUpdate;
+      if (!before.empty() && DeleteIndexKey(*index, before, recordNumber) < 0)
+        NoteFailure(result, kIndexVerifyUpdate, kIndexVerifyUpdate);
+      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
+      if (r < 0) NoteFailure(result, kIndexVerifyUpdate, r);
     }
+    if (!changed) firstKind = (newRecord || old == nullptr) ? kIndexVerifyInsert : kIndexVerifyUpdate;
     changed = true;
   }
+  // The changed nodes and the header reach the file once, as the upkeep ends; a
+  // failed write there fails the upkeep.
+  if (EndIndexUpkeep(*index) < 0) NoteFailure(result, firstKind, firstKind);
   if (changed) FinishIndexUpdate(*index, flush);
   return result;
+}
+
+void BeginIndexUpkeepRun(DatabaseState& state) {
+  IndexFile& index = state.file.index;
+  index.fullRecord = 0;
+  index.fullKey.clear();
+  index.fullReported = false;
+}
+
+void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result) {
+  if (result >= 0) return;
+  IndexFile& index = state.file.index;
+  if (result != kIndexUpkeepFull) {
+    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+    return;
+  }
+  if (index.fullReported) return;
+  index.fullReported = true;
+  ShowFormattedMessage(owner, kMsgIndexBuildError, kIndexFullText, index.fullRecord, index.fullKey.c_str(),
+                       kMsgKindOk);
 }
 
 int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNumber, int fieldKind) {
@@ -504,6 +606,7 @@ int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int re
   if (index == nullptr) return 0;
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
   int failures = 0;
+  BeginIndexUpkeep(*index);
   if (flags & kIndexAuthors)
     failures -= RemoveListKeys(state, AuthorsFirstPart(GetFieldText(buffer, kFieldAuthors), state.markers),
                                recordNumber, kFieldAuthors);
@@ -515,6 +618,7 @@ int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int re
                             GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid));
     if (!key.empty() && DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
   }
+  if (EndIndexUpkeep(*index) < 0) ++failures;
   FinishIndexUpdate(*index, 1);
   return -failures;
 }

@@ -51,6 +51,7 @@ constexpr size_t kFunctionNameRoom = 80;    // ImportFunction, DownloadFunction,
 constexpr size_t kBaseUrlRoom = 260;        // EUtilitiesBaseUrl
 
 constexpr int kListLayoutCount = 5;     // ListItem1..5
+constexpr int32_t kListColumnWidthMax = 16384;  // widest list column a layout keeps
 constexpr int kRemarkCount = 8;         // Remark1..8
 constexpr int kExtraGroupCount = 3;     // ExtraGroup1..3
 constexpr int kTextTagCount = 22;       // TextTagString slots
@@ -134,7 +135,8 @@ struct FontDescription {
   bool underline = false;
   bool strikeOut = false;
 };
-// Face and height from the settings; the width is set to 0.
+// Face and height from the settings (a height of 0 or beyond +-100 reads as -15);
+// the width is set to 0.
 int GetDisplayFont(std::u16string_view settingsFile, FontDescription& font);
 // Writes FontHeight, FontFaceName and LineHeight, in that order.
 int SaveDisplayFont(std::u16string_view settingsFile, const FontDescription& font, int lineHeight);
@@ -159,7 +161,8 @@ struct ListLayout {
   std::u16string name;                 // at most 39 characters
 };
 using ListLayouts = std::array<ListLayout, kListLayoutCount>;
-// 0, or -1 for a text of any other shape (layout untouched).
+// 0, or -1 for a text of any other shape (layout untouched). Widths are clamped to
+// 0..kListColumnWidthMax and used columns after an empty one move up over it.
 int ParseListDisplayFormat(std::u16string_view text, ListLayout& layout);
 std::u16string FormatListDisplayFormat(const ListLayout& layout);
 // The built-in layout n (0..4) as text.

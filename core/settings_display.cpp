@@ -1,6 +1,7 @@
 // Display and record-window settings: selection records, character set, soft
 // keys, bars, colours, display font, background bitmap, list layouts, remark
 // strings, record-window options and user group names.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/settings.h"
@@ -190,6 +191,9 @@ int GetDisplayFont(std::u16string_view settingsFile, FontDescription& font) {
   ProfileReader r(settingsFile);
   font.faceName = r.GetString(kSecDiplayOption, kKeyFontFaceName, u"Lucida Sans Unicode", kFaceNameRoom);
   font.height = r.GetInt(kSecDiplayOption, kKeyFontHeight, -15);
+  // 0 has no size and a height beyond 100 pixels would make the line height
+  // overflow the list's 16-bit metrics: both read as the default.
+  if (font.height == 0 || font.height > 100 || font.height < -100) font.height = -15;
   font.width = 0;
   return 0;
 }
@@ -246,6 +250,21 @@ int ParseListDisplayFormat(std::u16string_view t, ListLayout& layout) {
   if (pos >= t.size() || t[pos] != u',') return -1;
   ++pos;
   if (!ReadFive(t, pos, out.kinds) || !ReadFive(t, pos, out.widths)) return -1;
+  // Every reader gets a layout it can lay out: widths within 0..16384 (x sums
+  // cannot overflow) and the used columns closed up in order, empties last.
+  ListLayout packed = out;
+  size_t next = 0;
+  for (int pass = 0; pass < 2; ++pass) {  // the used columns, then the empty ones
+    for (size_t i = 0; i < out.kinds.size(); ++i) {
+      if ((out.kinds[i] != 0) != (pass == 0)) continue;
+      packed.kinds[next] = out.kinds[i];
+      packed.widths[next] = out.widths[i];
+      ++next;
+    }
+  }
+  for (int32_t& w : packed.widths) w = std::clamp<int32_t>(w, 0, kListColumnWidthMax);
+  out.kinds = packed.kinds;
+  out.widths = packed.widths;
   SkipBlanks(t, pos);
   std::u16string_view name = t.substr(pos);
   if (name.empty()) return -1;

@@ -1,7 +1,10 @@
 // The four field split markers: texts that divide one field into up to three
-// parts (authors and editors, title and book title, citation and pages). The
-// settings store fills them from Qib.ini; the field layer and the formatter read them.
+// parts (authors and editors, title and book title, citation and pages), and the
+// one rule that cuts a field into those parts. The settings store fills the
+// markers from Qib.ini; the key index upkeep, the index rebuild, the field layer
+// and the formatter all cut with the functions below.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,5 +34,29 @@ struct FieldSplitMarkers {
     }
   }
 };
+
+// Where a marker occurs: found case-folding (ASCII letters) and blank-tolerant (a
+// blank of the marker after its first character matches a run of blanks). Start
+// index and length in the text, or npos.
+struct MarkerHit {
+  std::size_t start = std::u16string_view::npos;
+  std::size_t length = 0;
+};
+MarkerHit FindSplitMarker(std::u16string_view text, std::u16string_view marker);
+
+// The end of a part that stands before a marker found at `at` (the part starting
+// at `from`): when a line break followed only by blanks stands right before the
+// marker the part ends at the line break, otherwise one blank right before the
+// marker is dropped.
+std::size_t FieldPartEndBefore(std::u16string_view text, std::size_t from, std::size_t at);
+
+// The first part: the text before the first marker, cut as FieldPartEndBefore says;
+// the whole text when the marker does not occur (or is empty).
+std::u16string_view CutFirstFieldPart(std::u16string_view text, std::u16string_view marker);
+// The second part: after the first marker, blanks skipped, cut in the same way
+// before the second marker; empty when the marker does not occur.
+std::u16string_view CutSecondFieldPart(std::u16string_view text, std::u16string_view marker);
+// The third part: after the second marker, blanks skipped; empty when absent.
+std::u16string_view FindThirdFieldPart(std::u16string_view text, std::u16string_view marker);
 
 }  // namespace qib

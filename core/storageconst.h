@@ -7,7 +7,9 @@ namespace qib {
 
 // ---- Result codes of the storage layer ----
 constexpr int kStorageFailed = -1;     // other failure (also: absent or already present in the index)
-constexpr int kStorageFreeNode = -2;   // index: a block read as a node is on the free list; create: cannot create
+constexpr int kStorageFreeNode = -2;   // index: a block read as a node is on the free list, or a walk
+                                       // met a node twice (damage); create: cannot create
+constexpr int kIndexFull = -3;         // index: the file is at its maximum blocks and a new node is needed
 constexpr int kStorageSeekError = -4;  // seek failed (position out of range)
 constexpr int kStorageReadError = -5;  // read failed or short
 constexpr int kStorageWriteError = -6; // write failed or short

@@ -120,11 +120,14 @@ int EvaluateSearch(DatabaseState& database, RecordBuffer& buffer, int root, cons
   const int step = std::max(1, total / 100);
   const int walkable = static_cast<int>(std::min(list.positions.size(), list.marks.size())) - 1;
   std::u16string scratch;
+  // Only the fields the terms look at are read.
+  uint32_t fields = 0;
+  for (int t = 0; t < run.termCount; ++t) fields |= FieldBit(run.terms[t].field);
   int hits = 0;
   for (int n = 1; n <= total; ++n) {
     if (n > walkable) break;  // the arrays end before the total: nothing listed beyond
     if (IsListEntryMarked(list, list.positions[n], narrowMask)) {
-      if (ReadRecord(database, buffer, n) < 0) {
+      if (ReadRecordFields(database, buffer, n, fields) < 0) {
         ClearSearchBit(list, newBit);
         return kSearchErrRead;
       }

@@ -237,11 +237,14 @@ void FreeSortBuffers(SortBuffers& buffers) { buffers = SortBuffers(); }
 int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids, char16_t* keyArea,
                    int from, int to, const SortKeyLayout& layout, const SortKeyTable& table,
                    const SortOptions& options) {
+  // Only the key fields are read: an overflow chain no key needs stays on disk.
+  uint32_t fields = 0;
+  for (int k = 0; k < layout.keyCount; ++k) fields |= FieldBit(table.rows[layout.rows[k]].field);
   for (int i = from; i <= to; ++i) {
     const int32_t id = ids[i];
     int read = -1;
     if (id < kForeignRecordIdBase) {
-      read = ReadRecord(database, scratch, id);
+      read = ReadRecordFields(database, scratch, id, fields);
     } else if (options.readForeign) {
       read = options.readForeign(id, scratch);
     }

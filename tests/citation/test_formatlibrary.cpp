@@ -251,6 +251,37 @@ TEST_F(FormatLibraryTest, DefinitionRoundTrip) {
   EXPECT_EQ(read, f);
 }
 
+TEST_F(FormatLibraryTest, DefinitionTextKeepsQuotesAsWritten) {
+  CitationFormat f;
+  InitCitationFormat(state_, &f, 0);
+  SetSlotText(f.FormatName, u"\"Q\" style \"R\"");
+  SetSlotText(f.List.Command, u"\"A\",\"T\",\"Y\"");
+  SetSlotText(f.List.Separator, u", ");
+  SetSlotText(f.List.Etal, u" et al");
+  std::string text = WriteFormatDefinitionText(f);
+  // Values are written as they stand; only edge blanks are protected by quotes.
+  EXPECT_NE(text.find("FormatName=\"Q\" style \"R\"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Command=\"A\",\"T\",\"Y\"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Separator=\", \"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Etal=\" et al\"\r\n"), std::string::npos) << text;
+  CitationFormat read;
+  InitCitationFormat(state_, &read, 0);
+  EXPECT_GT(ReadFormatDefinitionText(state_, text, read), 0);
+  EXPECT_EQ(read, f);
+
+  // A file written by hand reads the same way.
+  CitationFormat hand;
+  InitCitationFormat(state_, &hand, 0);
+  ReadFormatDefinitionText(state_,
+                           "[General]\r\nFormatName=\"Q\" style \"R\"\r\n[List]\r\nCommand=\"A\",\"T\",\"Y\"\r\n"
+                           "Separator=\", \"\r\nJSeparator=\"x\"\r\n",
+                           hand);
+  EXPECT_EQ(SlotText(hand.FormatName), u"\"Q\" style \"R\"");
+  EXPECT_EQ(SlotText(hand.List.Command), u"\"A\",\"T\",\"Y\"");
+  EXPECT_EQ(SlotText(hand.List.Separator), u", ");
+  EXPECT_EQ(SlotText(hand.List.JSeparator), u"\"x\"");  // no edge blank inside: kept whole
+}
+
 TEST_F(FormatLibraryTest, DefinitionReaderCases) {
   CitationFormat f;
   InitCitationFormat(state_, &f, 0);

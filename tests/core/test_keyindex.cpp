@@ -84,6 +84,20 @@ class KeyIndexTest : public StorageTest {
     EXPECT_EQ(Walk(a), ea);
     EXPECT_EQ(Walk(b), eb);
   }
+  // The bytes of a new, empty index file (key length 20) grown to `blocks` blocks,
+  // for a test to lay out nodes by hand.
+  std::vector<uint8_t> EmptyIndexBytes(const char* name, int blocks) {
+    IndexFile ix;
+    Create(ix, name);
+    CloseIndexFile(ix);
+    std::vector<uint8_t> b = ReadBytes(Native(name));
+    b.resize(static_cast<size_t>(blocks) * IndexBlockSize(20), 0);
+    return b;
+  }
+  static void Put16(std::vector<uint8_t>& b, size_t offset, int value) {
+    b[offset] = static_cast<uint8_t>(value & 0xFF);
+    b[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+  }
   void InsertK(IndexFile& ix, int from, int to) {
     for (int i = from; i <= to; ++i) ASSERT_GE(InsertIndexKey(ix, K(i), i), 0) << i;
   }
@@ -404,16 +418,9 @@ TEST_F(KeyIndexTest, DamagedNodesGiveErrors) {
 
 TEST_F(KeyIndexTest, CyclesAndDeepChainsStopAtTheDepthLimit) {
   // 21 one-entry nodes, each the leftmost child of the one before: too deep.
-  IndexFile ix;
-  Create(ix, "Deep.idx");
-  CloseIndexFile(ix);
   const int kl = 20, bs = 710, levels = 21;
-  std::vector<uint8_t> b = ReadBytes(Native("Deep.idx"));
-  b.resize(static_cast<size_t>(levels + 1) * bs, 0);
-  auto put = [&](size_t off, int v) {
-    b[off] = static_cast<uint8_t>(v & 0xFF);
-    b[off + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-  };
+  std::vector<uint8_t> b = EmptyIndexBytes("Deep.idx", levels + 1);
+  auto put = [&](size_t off, int v) { Put16(b, off, v); };
   for (int n = 1; n <= levels; ++n) {
     size_t base = static_cast<size_t>(n) * bs;
     put(base + 2, 1);
@@ -451,6 +458,85 @@ TEST_F(KeyIndexTest, CyclesAndDeepChainsStopAtTheDepthLimit) {
   EXPECT_LT(NextIndexKey(cyc, key), 0);
   EXPECT_LT(InsertIndexKey(cyc, u"A", 1), 0);
   (void)kl;
+}
+
+TEST_F(KeyIndexTest, InnerNodesSharingOneChildEndTheWalkAtOnce) {
+  // Five levels of 16 entries whose children are all the next block: each node
+  // passes its own checks, but a walk would meet the same subtrees 17^4 times.
+  const int kl = 20, bs = 710, levels = 5;
+  std::vector<uint8_t> b = EmptyIndexBytes("Shared.idx", levels + 1);
+  auto put = [&](size_t off, int v) { Put16(b, off, v); };
+  for (int n = 1; n <= levels; ++n) {
+    size_t base = static_cast<size_t>(n) * bs;
+    int child = n < levels ? n + 1 : 0;
+    put(base + 2, 16);
+    put(base + 4, child);
+    for (int i = 0; i < 16; ++i) {
+      size_t p = base + 6 + i * (4 + 2 * kl);
+      put(p, n * 100 + i);
+      put(p + 2, child);
+      put(p + 4, u'A' + i);
+    }
+  }
+  put(kHdrBlocksInUse, levels);
+  put(kHdrRoot, 1);
+  WriteBytes(Native("Shared.idx"), b);
+  IndexFile shared;
+  ASSERT_EQ(SetBlockFilePath(shared.file, Path("Shared.idx")), 0);
+  PrepareIndexFile(shared, cache_);
+  ASSERT_GT(OpenIndexFile(shared), 0);
+  for (bool forward : {true, false}) {
+    ResetIndexWalk(shared);
+    std::u16string key;
+    int delivered = 0, r = 0;
+    while ((r = forward ? NextIndexKey(shared, key) : PreviousIndexKey(shared, key)) > 0 && delivered < 100000)
+      ++delivered;
+    EXPECT_EQ(kStorageFreeNode, r) << (forward ? "forward" : "backward");
+    EXPECT_LE(delivered, levels * 16) << (forward ? "forward" : "backward");
+  }
+  CloseIndexFile(shared);
+}
+
+TEST_F(KeyIndexTest, TurningTheWalkAroundIsNoDamage) {
+  IndexFile ix;
+  Create(ix, "Turn.idx");
+  const int n = 400;  // three levels
+  for (int i = 1; i <= n; ++i) ASSERT_GE(InsertIndexKey(ix, u"T" + FromUtf8(std::to_string(1000 + i)), i), 0);
+  ResetIndexWalk(ix);
+  std::u16string key;
+  // Forward 150, back 100, forward again to the end, then back past the start.
+  for (int i = 1; i <= 150; ++i) ASSERT_EQ(i, NextIndexKey(ix, key));
+  for (int i = 149; i >= 50; --i) ASSERT_EQ(i, PreviousIndexKey(ix, key));
+  for (int i = 51; i <= n; ++i) ASSERT_EQ(i, NextIndexKey(ix, key));
+  EXPECT_EQ(0, NextIndexKey(ix, key));
+  for (int i = n; i >= 1; --i) ASSERT_EQ(i, PreviousIndexKey(ix, key));
+  EXPECT_EQ(0, PreviousIndexKey(ix, key));
+  // Positioned walks turn around as well.
+  key = u"T1200";
+  ASSERT_EQ(200, FindIndexKey(ix, key));
+  EXPECT_EQ(199, PreviousIndexKey(ix, key));
+  EXPECT_EQ(200, NextIndexKey(ix, key));
+  CloseIndexFile(ix);
+}
+
+TEST_F(KeyIndexTest, ThirtyThousandKeysWalkExactlyBothWays) {
+  IndexFile ix;
+  Create(ix, "Big.idx");
+  const int n = 30000;
+  for (int i = 1; i <= n; ++i) {
+    // Keys repeat (30 records a name) as authors do.
+    std::u16string key = u"Name" + FromUtf8(std::to_string(i % 1000));
+    ASSERT_GE(InsertIndexKey(ix, key, i), 0) << i;
+  }
+  Reopen(ix, "Big.idx");
+  Entries forward = Walk(ix), backward = WalkBack(ix);
+  EXPECT_EQ(static_cast<size_t>(n), forward.size());
+  EXPECT_EQ(forward, backward);
+  EXPECT_TRUE(std::is_sorted(forward.begin(), forward.end(), [](const auto& a, const auto& b) {
+    int c = CompareTextNoCase(a.first, b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
+  }));
+  CloseIndexFile(ix);
 }
 
 TEST_F(KeyIndexTest, MaxKeysAndDictionaryFiles) {

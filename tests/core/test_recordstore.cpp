@@ -296,6 +296,54 @@ TEST_F(DamagedRecordTest, ChainLongerThanTheMaximumFails) {
   EXPECT_EQ(-1, ReadRecord(db, b, n));
 }
 
+TEST_F(RecordStoreTest, FieldReadsTakeTheOverflowChainOnlyWhenAFieldNeedsIt) {
+  Create(db, dir, "Fields", Options(2048));
+  // Record 1: a long Comment beyond the main block; record 2: Authors so long that
+  // the Title starts beyond it; record 3: fits its main block; record 4: Japanese,
+  // its List after a long Comment.
+  std::u16string abstract(3000, u'x');
+  std::u16string authors;
+  for (int i = 0; i < 90; ++i) authors += u"Author" + FromUtf8(std::to_string(i)) + u" A, ";
+  authors += u"Last Z";
+  int r1 = Add(db, {{kFieldAuthors, u"Smith J"}, {kFieldYear, u"1999"}, {kFieldComment, abstract},
+                    {kFieldNote, u"note"}});
+  int r2 = Add(db, {{kFieldAuthors, authors}, {kFieldTitle, u"Late title"}, {kFieldSource, u"J Biol 12: 3-4"}});
+  int r3 = Add(db, {{kFieldAuthors, u"Lee K"}, {kFieldTitle, u"Short"}});
+  int r4 = Add(db, {{kFieldAuthors, u"山田太郎"}, {kFieldComment, abstract}, {kFieldList, u"Yamada T"}});
+  struct Case {
+    int record;
+    uint32_t fields;
+    bool chain;  // the overflow chain is read
+  };
+  const Case cases[] = {
+      {r1, FieldBit(kFieldYear) | FieldBit(kFieldAuthors) | FieldBit(kFieldList), false},
+      {r1, FieldBit(kFieldComment), true},
+      {r1, FieldBit(kFieldNote), true},
+      {r1, FieldBit(kFieldDate) | FieldBit(kFieldGroup) | FieldBit(kFieldUid), false},
+      {r2, FieldBit(kFieldTitle), true},
+      {r2, FieldBit(kFieldList), true},     // a List derived from the long Authors
+      {r4, FieldBit(kFieldList), true},     // a Japanese record's own List, after its long Comment
+      {r2, FieldBit(kFieldVolume), true},   // a Source part
+      {r3, kAllRecordFields, false},        // no chain at all
+  };
+  RecordBuffer whole, part;
+  for (const Case& c : cases) {
+    ASSERT_EQ(0, ReadRecord(db, whole, c.record));
+    ASSERT_EQ(0, ReadRecordFields(db, part, c.record, c.fields));
+    EXPECT_EQ(c.chain, part.overflowCount > 0) << c.record << " / " << c.fields;
+    for (int f = 0; f < kFieldCount; ++f) {
+      if ((c.fields & FieldBit(f)) || c.chain) {
+        EXPECT_EQ(GetFieldText(whole, f), GetFieldText(part, f)) << c.record << " field " << f;
+      }
+    }
+  }
+  // A field-limited read after a whole one leaves nothing of the longer record behind.
+  ASSERT_EQ(0, ReadRecord(db, part, r1));
+  ASSERT_EQ(0, ReadRecordFields(db, part, r3, FieldBit(kFieldAuthors)));
+  EXPECT_EQ(u"", GetFieldText(part, kFieldComment));
+  EXPECT_EQ(u"Short", GetFieldText(part, kFieldTitle));
+}
+
 TEST(RecordStoreKeys, SplitIndexKeysTable) {
   struct Case {
     std::u16string text;

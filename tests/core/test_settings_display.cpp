@@ -270,4 +270,32 @@ TEST_F(Display, EdgeBlanksRoundTrip) {
 }
 
 }  // namespace
+TEST_F(Display, FontHeightOutsideItsRangeReadsAsDefault) {
+  const std::pair<std::u16string_view, int> cases[] = {
+      {u"0", -15}, {u"-100", -100}, {u"-101", -15}, {u"100", 100}, {u"101", -15}, {u"40000", -15}, {u"-12", -12}};
+  for (const auto& [stored, expected] : cases) {
+    PutUtf16(u"[DiplayOption]\r\nFontHeight=" + std::u16string(stored) + u"\r\n");
+    FontDescription font;
+    GetDisplayFont(ini_, font);
+    EXPECT_EQ(font.height, expected) << ToUtf8(stored);
+  }
+}
+
+TEST(ListDisplayFormatShape, WidthsClampedAndGapsClosed) {
+  struct Case {
+    std::u16string_view text;
+    std::u16string_view stored;  // as written back
+  };
+  const Case cases[] = {
+      {u"0, 101 0 2 0 0, 175 53 1280 0 0, gap", u"0, 101 2 0 0 0, 175 1280 53 0 0, gap"},
+      {u"0, 0 0 0 4 2, 1 2 3 60 400, front", u"0, 4 2 0 0 0, 60 400 1 2 3, front"},
+      {u"1, 2 4 0 0 0, 2147483647 99999 0 0 0, wide", u"1, 2 4 0 0 0, 16384 16384 0 0 0, wide"},
+  };
+  for (const Case& c : cases) {
+    ListLayout layout;
+    ASSERT_EQ(ParseListDisplayFormat(c.text, layout), 0);
+    EXPECT_EQ(FormatListDisplayFormat(layout), c.stored);
+  }
+}
+
 }  // namespace qib

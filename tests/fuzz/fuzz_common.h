@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/recordbuffer.h"
+#include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/text.h"
 
@@ -22,11 +27,26 @@ namespace qib::fuzz {
 
 namespace fs = std::filesystem;
 
-// A folder of this process, removed at exit.
+// Message boxes answer with their default button and print nothing, so that the
+// fuzzers run quietly and fast.
+inline const bool kQuietMessages = [] {
+  SetMessageBoxHook([](const MessageBoxRequest& request) {
+    int count = MessageButtonCount(request.buttons);
+    int index = request.defaultButton >= 0 && request.defaultButton < count ? request.defaultButton : 0;
+    return MessageButtonId(request.buttons, index);
+  });
+  return true;
+}();
+
+// A folder of this process, removed at exit. In memory (/dev/shm) where there is
+// one, since the engines flush what they write and a disk flush per input would
+// slow the fuzzers down a hundredfold.
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "qibfuzzXXXXXX").string();
+    std::error_code ec;
+    fs::path base = access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
+    std::string pattern = (base / "qibfuzzXXXXXX").string();
     char* made = mkdtemp(pattern.data());
     path_ = made ? made : "";
   }
@@ -62,13 +82,31 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Answers every message box with OK, silently (installed once per process).
+// Answers every message box with OK rather than its default button (installed
+// once, at the first call).
 inline void QuietMessageBoxes() {
   static const bool installed = [] {
     SetMessageBoxHook([](const MessageBoxRequest&) { return kIdOk; });
     return true;
   }();
   (void)installed;
+}
+
+// Fixes "today" for the whole process (files written carry today's date).
+inline void FixToday() {
+  static const bool fixed = [] {
+    SetClockHook([] { return LocalTime{2024, 5, 1}; });
+    return true;
+  }();
+  (void)fixed;
+}
+
+// A record with the given (field, text) pairs, the rest empty.
+inline std::unique_ptr<RecordBuffer> MakeRecord(std::initializer_list<std::pair<int, const char16_t*>> fields) {
+  auto b = std::make_unique<RecordBuffer>();
+  ClearRecordBuffer(*b, 1);
+  for (const auto& [field, text] : fields) SetRecordField(*b, text, field);
+  return b;
 }
 
 // Writes one seed file into a seed folder.

@@ -1,0 +1,61 @@
+// The availability table: every command the menus carry and whether its work is
+// built here. Commands whose work comes with a later part of the program are
+// listed with the reason they wait, so the menus show them disabled.
+#include "shell/availability.h"
+
+#include <algorithm>
+#include <array>
+
+#include "shell/commandids.h"
+
+namespace qib {
+namespace {
+
+// Commands carried out by this build.
+constexpr int kWired[] = {
+    // frame
+    kCmdCreate, kCmdOpenNewWindow, kCmdOpen, kCmdExit, kCmdDisplayFont, kCmdHelp, kCmdInputHelp,
+    kCmdPersonalMemo, kCmdAbout, kCmdInternetHelp,
+    // list: files
+    kCmdListOpen, kCmdClose, kCmdOpenPartial, kCmdSavePartial, kCmdStartupFile, kCmdListExit,
+    // list: display
+    kCmdShowRemark, kCmdSaveRecordScreen, kCmdSetRecordBelow, kCmdShowNote, kCmdShowUid, kCmdListLayouts,
+    kCmdListDisplayFont,
+    // list: records
+    kCmdDeleteRecord, kCmdDeleteSelected, kCmdRestoreSerial, kCmdRestoreRecord, kCmdJump, kCmdGoToRow,
+    // list: layout, sort, tools
+    kCmdNextLayout, kCmdPreviousLayout, kCmdStoredOrder, kCmdSelectionToOrder, kCmdFormatEditor,
+};
+
+// Waiting for their engines (the reason in the comment):
+//   19 open elsewhere is wired; 22, 31, 32 backup, restore and deletion of databases;
+//   35-42, 186 recent files; 54-56 toolbar, header, status bar; 59, 64, 69-72 display
+//   dialogs and colours; 27 information, 123 index rebuild, 125 check; 28, 79, 82,
+//   175, 185 import; 29, 78 export and send; 30 print; 68 output fonts; 80, 81, 97,
+//   114, 116 field edits and moves; 88-99 searches; 100-112 selection; 113, 119
+//   sorting; 120 reference list; 122 duplicates; 124 index list-up; 166-169
+//   plug-ins and source reform; 171 links; 176-178 citation numbers; 182 the home
+//   page has no address.
+
+constexpr std::array<int, 48> kNeedRows = {25,  26,  29,  30,  34,  74,  77,  78,  80,  81,  83,  84,
+                                           88,  89,  90,  91,  92,  93,  95,  97,  98,  99,  100, 102,
+                                           103, 104, 105, 106, 109, 110, 112, 113, 114, 115, 116, 117,
+                                           119, 120, 122, 123, 124, 125, 166, 167, 168, 169, 176, 178};
+
+}  // namespace
+
+bool IsCommandWired(int id, bool recordWindow) {
+  if (id == kCmdCurrentRecord || id == kCmdNewRecord) return recordWindow;
+  return std::find(std::begin(kWired), std::end(kWired), id) != std::end(kWired);
+}
+
+std::span<const int> ListItemsNeedingRows() { return kNeedRows; }
+
+bool IsMenuItemEnabled(int id, const MenuEnableState& state) {
+  if (!IsCommandWired(id, state.recordWindow)) return false;
+  if (!state.fileOpen) return true;
+  if (state.rowCount == 0 && std::find(kNeedRows.begin(), kNeedRows.end(), id) != kNeedRows.end()) return false;
+  return true;
+}
+
+}  // namespace qib

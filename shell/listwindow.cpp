@@ -1,0 +1,819 @@
+// The list window: painting, scrolling, keys, mouse, the row drag and the list
+// commands.
+#include "shell/listwindow.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "citation/ui/formatdialogs.h"
+#include "core/deleterestore.h"
+#include "core/messages.h"
+#include "core/partialfile.h"
+#include "core/storedorder.h"
+#include "core/timer1.h"
+#include "core/ui/partialdialogs.h"
+#include "core/ui/restoredialogs.h"
+#include "core/ui/sortlinkdialog.h"
+#include "core/ui/startupfiledialog.h"
+#include "platform/beep.h"
+#include "platform/qt/messagebox_qt.h"
+#include "platform/qt/qtext.h"
+#include "platform/screen.h"
+#include "resources/menus.h"
+#include "shell/availability.h"
+#include "shell/commandids.h"
+#include "shell/controlkeys.h"
+#include "shell/fonts.h"
+#include "shell/frame.h"
+#include "shell/smalldialogs.h"
+
+namespace qib {
+namespace {
+
+constexpr int kDragGuardMs = 200;      // a press must be this old before a move drags
+constexpr int kWheelLines = 2;         // lines one wheel notch scrolls
+constexpr int kHorizontalPage = 8;     // characters of a sideways page
+constexpr int kHelpSavePartialFile = 516;
+
+}  // namespace
+
+QColor ColorFromRgbValue(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+QibList::QibList(QibFrame& frame, ShellState& state) : frame_(frame), state_(state) {
+  setObjectName(QStringLiteral("QibList"));
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFrameShape(QFrame::StyledPanel);
+  viewport()->setAcceptDrops(true);  // drops reach a scroll area through its viewport
+  state_.cursor.topRow = 1;
+  state_.cursor.horizontalPos = 0;
+  MeasureFont();
+}
+
+QibList::~QibList() { StopTimer(dragTimer_, ToWindowHandle(viewport())); }
+
+WindowHandle QibList::handle() { return ToWindowHandle(&frame_); }
+
+int QibList::rowCount() const { return state_.rowCount(); }
+const ListCursor& QibList::cursor() const { return state_.cursor; }
+
+void QibList::MeasureFont() {
+  const QFont font = MakeDisplayFont(state_.displayFont);
+  viewport()->setFont(font);
+  state_.view.screenWidth = GetScreenSize().width;
+  ComputeListLayout(state_.view, state_.cursor, MeasureListFont(font), state_.db.list.capacity);
+  state_.lineHeight = state_.cursor.lineHeight;
+  ResetListScrollRange();
+}
+
+// ---- ranges and scrolling ------------------------------------------------------------
+
+void QibList::ResetListScrollRange() {
+  ListCursor& c = state_.cursor;
+  c.clientWidth = static_cast<int16_t>(std::min(32767, viewport()->width()));
+  c.clientHeight = static_cast<int16_t>(std::min(32767, viewport()->height()));
+  UpdateScrollRanges(c, rowCount());
+  SyncScrollBars();
+  viewport()->update();
+}
+
+void QibList::SyncScrollBars() {
+  const ListCursor& c = state_.cursor;
+  syncing_ = true;
+  verticalScrollBar()->setRange(1, std::max<int>(1, c.verticalMax));
+  verticalScrollBar()->setPageStep(std::max(1, VisibleLines(c)));
+  verticalScrollBar()->setValue(c.topRow);
+  horizontalScrollBar()->setRange(0, c.horizontalMax);
+  horizontalScrollBar()->setPageStep(kHorizontalPage);
+  horizontalScrollBar()->setValue(c.horizontalPos);
+  syncing_ = false;
+}
+
+void QibList::scrollContentsBy(int, int) {
+  if (syncing_) return;
+  ListCursor& c = state_.cursor;
+  const int top = verticalScrollBar()->value();
+  if (top != c.topRow) ScrollLines(top - c.topRow);
+  const int h = horizontalScrollBar()->value();
+  if (h != c.horizontalPos) HorizontalScroll(ScrollCode::kThumb, h);
+}
+
+void QibList::ScrollLines(int amount) {
+  ListCursor& c = state_.cursor;
+  amount = ClampVerticalAmount(c, amount);
+  if (amount != 0) c.topRow = static_cast<int16_t>(c.topRow + amount);
+  SyncScrollBars();
+  viewport()->update();
+}
+
+void QibList::VerticalScroll(ScrollCode code, int value) {
+  ScrollLines(VerticalScrollAmount(state_.cursor, code, value));
+}
+
+void QibList::HorizontalScroll(ScrollCode code, int value) {
+  ListCursor& c = state_.cursor;
+  int amount = HorizontalScrollAmount(c, code, value);
+  c.horizontalPos = static_cast<int16_t>(c.horizontalPos + amount);
+  SyncScrollBars();
+  viewport()->update();
+}
+
+void QibList::RepaintList() {
+  ResetListScrollRange();
+  viewport()->update();
+}
+
+void QibList::ForgetRowBuffer() { state_.db.buffers->listRow.recordNumber = 0; }
+
+void QibList::InvalidateRow(int row, bool) {
+  const ListCursor& c = state_.cursor;
+  const int y = (row - c.topRow) * c.lineHeight;
+  viewport()->update(QRect(0, y, viewport()->width(), c.lineHeight));
+}
+
+// ---- the current row ----------------------------------------------------------------------
+
+void QibList::SetCurrentRow(int row, int mode) {
+  row = std::clamp(row, rowCount() > 0 ? 1 : 0, rowCount());
+  ListCursor& c = state_.cursor;
+  if (mode == kRowNotify) frame_.RequestRecordSave();
+  if (mode == kRowScroll) {
+    const int amount = VerticalScrollAmount(c, ScrollCode::kGoToRow, row);
+    c.currentRow = static_cast<int16_t>(row);
+    ScrollLines(amount);
+  } else {
+    c.currentRow = static_cast<int16_t>(row);
+  }
+  ForgetRowBuffer();
+  if (mode == kRowNotify) frame_.NotifyRecordWindowRow(row);
+  viewport()->update();
+}
+
+void QibList::GoToRow(int row) {
+  row = std::clamp(row, rowCount() > 0 ? 1 : 0, rowCount());
+  const int amount = VerticalScrollAmount(state_.cursor, ScrollCode::kGoToRow, row);
+  SetCurrentRow(row, kRowNotify);
+  ScrollLines(amount);
+}
+
+void QibList::LineMove(int direction, bool fromKeyboard, bool) {
+  ListCursor& c = state_.cursor;
+  const int rows = rowCount();
+  if (rows == 0) return;
+  const int test = TestRowVisibility(c, c.currentRow, direction);
+  const int mode = fromKeyboard ? kRowNotify : kRowSilent;
+  if (test & kRowVisible) {
+    const int next = direction > 0 ? std::min(c.currentRow + 1, rows) : std::max(c.currentRow - 1, 1);
+    SetCurrentRow(next, mode);
+    if (test & kRowMustScroll) ScrollLines(direction);
+  } else if (direction > 0) {
+    SetCurrentRow(std::min(c.topRow + VisibleLines(c) - 1, rows), mode);
+  } else {
+    SetCurrentRow(c.topRow, mode);
+  }
+}
+
+void QibList::MoveListCursor(int command) {
+  ListCursor& c = state_.cursor;
+  const bool visible = (TestRowVisibility(c, c.currentRow, 0) & kRowVisible) != 0;
+  if (command == kCmdBackward) {
+    if (visible) {
+      LineMove(-1, false, false);
+    } else if (c.currentRow > 1) {
+      SetCurrentRow(c.currentRow - 1, kRowScroll);
+    }
+  } else if (command == kCmdForward) {
+    if (c.currentRow >= rowCount()) return;
+    if (visible) {
+      LineMove(+1, false, false);
+    } else {
+      SetCurrentRow(c.currentRow + 1, kRowScroll);
+    }
+  }
+}
+
+int QibList::HitRow(const QPoint& point) {
+  const int row = RowAtY(state_.cursor, point.y(), rowCount());
+  if (row < 1) return -1;
+  SetCurrentRow(row, kRowNotify);
+  viewport()->repaint();
+  return row;
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+QColor QibList::NumberColor() const {
+  return ColorFromRgbValue(IsListNumberingById(state_.view) ? state_.colors.id : state_.colors.figure);
+}
+
+void QibList::paintEvent(QPaintEvent* event) {
+  QPainter p(viewport());
+  ShellState& s = state_;
+  ListCursor& c = s.cursor;
+  const QFont font = viewport()->font();
+  ComputeListLayout(s.view, c, MeasureListFont(font), s.db.list.capacity);
+  const QColor background = ColorFromRgbValue(s.colors.background);
+  const QColor text = ColorFromRgbValue(s.colors.text);
+  p.fillRect(event->rect(), background);
+  const int lh = std::max<int>(1, c.lineHeight);
+  const int x0 = (1 - c.horizontalPos) * c.charWidth;
+  const QRect update = event->rect();
+  const int first = std::max(1, c.topRow + update.top() / lh);
+  const int end = std::min(c.topRow + update.bottom() / lh + 1, rowCount() + 1);
+  const auto& cols = s.view.columns;
+  const bool byId = IsListNumberingById(s.view);
+  const std::vector<int16_t>& chain = s.db.list.CurrentChain();
+  const QFontMetrics fm(font);
+  for (int j = first; j < end; ++j) {
+    const int y = (j - c.topRow) * lh;
+    const int record = s.db.list.order[j];
+    if (s.db.list.selectedCount > 0 && IsInChain(chain, record))
+      p.fillRect(QRect(x0 + cols[1].x, y, viewport()->width() + 1 - (x0 + cols[1].x), lh - 1),
+                 ColorFromRgbValue(s.selectColors.current));
+    const QString number = QString::number(byId ? record : j);
+    const int numberWidth = fm.horizontalAdvance(number);
+    const QRect numberRect(x0 + cols[0].x - numberWidth, y, numberWidth, lh);
+    if (j == c.currentRow) {
+      p.fillRect(numberRect, NumberColor());
+      p.setPen(background);
+    } else {
+      p.setPen(NumberColor());
+    }
+    p.drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, number);
+    p.setPen(text);
+    for (int k = 1; k < kColumnSlotCount; ++k) {
+      if (cols[k].kindCode == 0) continue;
+      std::u16string cell;
+      if (!GetListColumnText(s.db, j, cols[k].kindCode, cols[k].maxLength, &s.groups, cell)) break;
+      QString shown = ToQString(cell);
+      shown.replace(QLatin1Char('\t'), QStringLiteral("    "));
+      int right = x0 + cols[k].x + cols[k].width - c.charWidth;
+      const int kind = cols[k].kindCode;
+      int align = Qt::AlignLeft;
+      if (kind == kColumnKindYear || kind == kColumnKindVolume || kind == kColumnKindIssue) align = Qt::AlignRight;
+      if (kind == kColumnKindUid) {
+        align = Qt::AlignRight;
+        right -= c.charWidth / 2;
+      }
+      const QRect cellRect(x0 + cols[k].x, y, std::max(0, right - (x0 + cols[k].x)), lh);
+      p.drawText(cellRect, align | Qt::AlignVCenter | Qt::TextSingleLine,
+                 fm.elidedText(shown, Qt::ElideRight, cellRect.width()));
+    }
+  }
+}
+
+void QibList::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  ResetListScrollRange();
+}
+
+// ---- keys and mouse --------------------------------------------------------------------------
+
+void QibList::keyPressEvent(QKeyEvent* event) {
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  if (event->modifiers() & Qt::ControlModifier) {
+    const QString text = event->text();
+    int command = 0;
+    if (!text.isEmpty() && MapControlKeyToCommand(text.at(0).unicode(), command) == 0) {
+      onCommand(command);
+      return;
+    }
+    if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+      command = ControlLetterCommand(static_cast<char16_t>(u'A' + event->key() - Qt::Key_A));
+      if (command != 0) {
+        onCommand(command);
+        return;
+      }
+    }
+  }
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (frame_.SendModelessOk()) return;
+      onCommand(kCmdCurrentRecord);
+      return;
+    case Qt::Key_Space:
+      frame_.SendModelessOk();  // selecting by Space arrives with the selection records
+      return;
+    case Qt::Key_Down:
+      LineMove(+1, true, shift);
+      return;
+    case Qt::Key_Up:
+      LineMove(-1, true, shift);
+      return;
+    case Qt::Key_Insert:
+      if (state_.partialMode()) {
+        onCommand(kCmdAddById);
+      } else {
+        BeepIfEnabled();
+      }
+      return;
+    case Qt::Key_Delete:
+      onCommand(kCmdDeleteRecord);
+      return;
+    case Qt::Key_PageUp:
+      VerticalScroll(ScrollCode::kPageUp);
+      return;
+    case Qt::Key_PageDown:
+      VerticalScroll(ScrollCode::kPageDown);
+      return;
+    case Qt::Key_End:
+      VerticalScroll(ScrollCode::kBottom);
+      return;
+    case Qt::Key_Home:
+      VerticalScroll(ScrollCode::kTop);
+      return;
+    case Qt::Key_Left:
+      HorizontalScroll(ScrollCode::kPageUp);
+      return;
+    case Qt::Key_Right:
+      HorizontalScroll(ScrollCode::kPageDown);
+      return;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+  }
+}
+
+void QibList::mousePressEvent(QMouseEvent* event) {
+  setFocus();
+  if (event->button() == Qt::RightButton) {
+    HitRow(event->position().toPoint());
+    contextMenuAt(event->globalPosition().toPoint(), true);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  pressPoint_ = event->position().toPoint();
+  state_.dragArmed = HitRow(pressPoint_) > 0 ? 1 : -1;
+  WindowHandle owner = ToWindowHandle(viewport());
+  ToggleTimer(dragTimer_, owner, kDragGuardMs, [this, owner] { StopTimer(dragTimer_, owner); });
+}
+
+void QibList::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint point = event->position().toPoint();
+  if (!dragging_) {
+    if (IsTimerRunning(dragTimer_) || state_.dragArmed != 1) return;
+    state_.dragArmed = -1;
+    if (frame_.modeless() != nullptr) return;  // no drag while a modeless window is open
+    dragging_ = true;
+    viewport()->setCursor(Qt::DragMoveCursor);
+  }
+  const bool outside = point.x() < 0 || point.x() >= viewport()->width();
+  if (outside && state_.transferCurrentRecord && state_.receiveRecord) {
+    // Out of the list: the record travels to another running Qib as its
+    // TransferFile text.
+    dragging_ = false;
+    viewport()->unsetCursor();
+    const QString text = ToQString(state_.transferCurrentRecord());
+    auto* data = new QMimeData;
+    data->setData(kRecordTransferMime, text.toUtf8());
+    data->setText(text);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+    return;
+  }
+  if (point.y() < 0) ScrollLines(-1);
+  if (point.y() >= viewport()->height()) ScrollLines(+1);
+}
+
+void QibList::dragEnterEvent(QDragEnterEvent* event) {
+  if (state_.receiveRecord && event->mimeData()->hasFormat(kRecordTransferMime) && event->source() == nullptr)
+    event->acceptProposedAction();
+}
+
+void QibList::dropEvent(QDropEvent* event) {
+  if (!state_.receiveRecord || !event->mimeData()->hasFormat(kRecordTransferMime)) return;
+  const QString text = QString::fromUtf8(event->mimeData()->data(kRecordTransferMime));
+  const int lh = std::max<int>(1, state_.cursor.lineHeight);
+  const int row = std::min(static_cast<int>(event->position().y()) / lh + state_.cursor.topRow, rowCount() + 1);
+  frame_.activateWindow();
+  if (state_.receiveRecord(row, text.toStdU16String()) > 0) {
+    state_.db.order.sort.listSorted = 1;
+    RepaintList();
+  }
+  event->acceptProposedAction();
+}
+
+void QibList::mouseReleaseEvent(QMouseEvent* event) {
+  state_.dragArmed = -1;
+  if (!dragging_) return;
+  dragging_ = false;
+  viewport()->unsetCursor();
+  const QPoint point = event->position().toPoint();
+  if (!viewport()->rect().contains(point)) return;  // drops on other windows come with record transfer
+  const int target = point.y() / std::max<int>(1, state_.cursor.lineHeight) + state_.cursor.topRow;
+  if (target > 0 && target != state_.cursor.currentRow) MoveRowTo(std::min(target, rowCount() + 1));
+}
+
+void QibList::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint point = event->position().toPoint();
+  if (HitRow(point) < 0) return;
+  if (frame_.SendModelessOk()) return;
+  const int numberEdge = state_.view.columns[0].width + (1 - state_.cursor.horizontalPos) * state_.cursor.charWidth;
+  if (point.x() >= numberEdge) onCommand(kCmdCurrentRecord);  // a click on the number selects (with selections)
+}
+
+void QibList::wheelEvent(QWheelEvent* event) {
+  ScrollLines(event->angleDelta().y() < 0 ? kWheelLines : -kWheelLines);
+  event->accept();
+}
+
+QMenu* QibList::contextMenuAt(const QPoint& globalPoint, bool exec) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("QibListContext"));
+  menu->setAttribute(Qt::WA_DeleteOnClose, exec);
+  MenuEnableState enable{true, rowCount(), state_.partialMode(), frame_.recordWindowAvailable()};
+  for (const MenuItemData& item : ListContextMenu()) {
+    if (item.id == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = MakeMenuAction(menu, item, [this](int id) { onCommand(id); });
+    action->setEnabled(IsMenuItemEnabled(item.id, enable));
+    menu->addAction(action);
+  }
+  if (exec) menu->popup(globalPoint);
+  return menu;
+}
+
+void QibList::closeEvent(QCloseEvent* event) {
+  if (frame_.CloseFile(true)) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void QibList::MoveRowTo(int target) {
+  RecordList& list = state_.db.list;
+  const int rows = rowCount();
+  const int from = state_.cursor.currentRow;
+  if (from < 1 || from > rows) return;
+  const int to = std::min(target, rows);
+  const uint16_t record = list.order[from];
+  if (to > from) {
+    std::move(list.order.begin() + from + 1, list.order.begin() + to + 1, list.order.begin() + from);
+  } else {
+    std::move_backward(list.order.begin() + to, list.order.begin() + from, list.order.begin() + from + 1);
+  }
+  list.order[to] = record;
+  RebuildListPositions(list);
+  state_.db.order.sort.listSorted = 1;
+  if (state_.partialMode()) state_.db.file.changeFlags |= kDbPartialChanged;
+  SetCurrentRow(to, kRowNotify);
+  RepaintList();
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+int QibList::onCommand(int id, intptr_t arg) {
+  QPointer<QibList> self(this);
+  QibFrame& frame = frame_;
+  int result = 0;
+  if (IsCommandWired(id, frame.recordWindowAvailable())) {
+    switch (id) {
+      case kCmdListOpen:
+        if (frame.CloseFile(true)) frame.routeCommand(kCmdOpen);
+        break;
+      case kCmdListExit:
+        frame.RequestRecordSave();
+        if (frame.CloseFile(true)) frame.routeCommand(kCmdExit);
+        break;
+      case kCmdClose:
+        CloseCommand();
+        break;
+      case kCmdOpenPartial:
+        OpenPartialCommand();
+        break;
+      case kCmdSavePartial:
+        frame.RequestRecordSave();
+        state_.folders.helpContextId = kHelpSavePartialFile;
+        SaveAsPartialFile(handle(), state_.db, MakePartialSaveDialogs(handle(), state_.folders.showHelp));
+        break;
+      case kCmdStartupFile: {
+        const int choice = ShowStartupFileDialog(handle(), state_.db.file, state_.folders.showHelp);
+        if (choice != 0 && state_.saveSettingsAtExit)
+          SaveStartupFile(state_.settingsFile(), choice == 1 ? 1 : 0, state_.db.file.main.path,
+                          state_.db.file.partial.path, state_.partialMode());
+        break;
+      }
+      case kCmdShowRemark:
+      case kCmdShowNote:
+      case kCmdShowUid:
+      case kCmdSaveRecordScreen:
+      case kCmdSetRecordBelow:
+        SwitchRecordOption(id);
+        break;
+      case kCmdListLayouts:
+        EditLayoutsCommand();
+        break;
+      case kCmdListDisplayFont:
+        DisplayFontCommand();
+        break;
+      case kCmdDeleteRecord:
+        DeleteRecordCommand();
+        break;
+      case kCmdDeleteSelected:
+        DeleteSelectedCommand();
+        break;
+      case kCmdRestoreSerial:
+      case kCmdRestoreRecord:
+        RestoreCommand(id);
+        break;
+      case kCmdCurrentRecord:
+        if (frame.recordWindow() != nullptr) {
+          frame.recordWindow()->setFocus();
+          frame.recordFrame()->activateWindow();
+        } else if (rowCount() >= 1 && frame.OpenRecordFrame()) {
+          frame.NotifyRecordWindowRow(state_.cursor.currentRow);
+        }
+        break;
+      case kCmdNewRecord: {
+        DatabaseFile& db = state_.db.file;
+        if (!state_.fileOpen()) break;
+        if (db.main.mode == kBlockModeReadOnly) {
+          const std::u16string& path = state_.partialMode() ? db.partial.path : db.main.path;
+          ShowFormattedMessage(handle(), kMsgReadOnlyFile, path.c_str(), -1, nullptr, kMsgKindOk);
+          break;
+        }
+        RecordList& list = state_.db.list;
+        if (list.recordTotal >= list.capacity && GrowRecordList(list, db.main.header.maxBlocks) < 0) {
+          ShowMessage(handle(), kMsgNoNewRecords, kMsgKindOk, 0);
+          break;
+        }
+        if (frame.recordWindow() == nullptr) {
+          ClearRecordBuffer(state_.db.buffers->edit, 1);
+          state_.db.buffers->saved = state_.db.buffers->edit;
+          frame.OpenRecordFrame();
+        }
+        if (frame.recordWindow() != nullptr) frame.recordWindow()->onCommand(kCmdNewRecord, 0);
+        break;
+      }
+      case kCmdJump:
+        JumpCommand();
+        break;
+      case kCmdGoToRow:
+        GoToRow(static_cast<int>(arg));
+        break;
+      case kCmdNextLayout:
+      case kCmdPreviousLayout:
+        CycleListLayout(state_.view, id == kCmdNextLayout ? +1 : -1);
+        viewport()->update();
+        break;
+      case kCmdStoredOrder:
+        frame.RequestRecordSave();
+        if (state_.partialMode()) {
+          ShowMessage(handle(), kMsgNotInPartialMode, kMsgKindOk, 0);
+        } else if (rowCount() > 1) {
+          const int record = state_.db.list.order[std::max<int>(1, state_.cursor.currentRow)];
+          ShowSortLinkDialog(handle(), state_.db, MakeSortLinkDialog(handle()));
+          ForgetRowBuffer();
+          GoToRow(std::max<int>(1, state_.db.list.positions[record]));
+        } else {
+          BeepIfEnabled();
+        }
+        break;
+      case kCmdSelectionToOrder:
+        SelectionToOrderCommand();
+        break;
+      case kCmdFormatEditor: {
+        FormatDialogContext context;
+        context.state = &state_.format;
+        context.folders = &state_.folders;
+        context.beep = [] { BeepIfEnabled(); };
+        EditFormatFile(handle(), context);
+        break;
+      }
+      default:
+        break;
+    }
+    result = 1;
+  }
+  frame.EnableMainWindows(true, false);
+  return result;
+}
+
+void QibList::CloseCommand() {
+  ShellState& s = state_;
+  RecordList& list = s.db.list;
+  const int current = s.cursor.currentRow;
+  const int record = current >= 1 && current <= rowCount() ? list.order[current] : 0;
+  const int result = CloseDatabase(handle(), s.db, kCloseAskFirst);
+  if (result < 0) return;
+  if (result == 0) {
+    frame_.CloseFile(false);
+    return;
+  }
+  // A partial file was left: the list shows the whole database again and the
+  // record that was current stays current, at its place in the rebuilt list.
+  s.db.openState = kOpenDatabase;
+  list.selectedCount = 0;
+  std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
+  ClearSelectionRecords(list);
+  RebuildListPositions(list);
+  const int row = record > 0 && record < static_cast<int>(list.positions.size()) ? list.positions[record] : 0;
+  frame_.UpdateTitleBar();
+  ListRebuilt(row > 0 ? row : 1);
+}
+
+void QibList::ListRebuilt(int currentRow) {
+  ForgetRowBuffer();
+  ResetListScrollRange();
+  GoToRow(currentRow);
+  RepaintList();
+}
+
+void QibList::OpenPartialCommand() {
+  ShellState& s = state_;
+  DatabaseFile& db = s.db.file;
+  const std::u16string previous = db.partial.path;
+  const int choice = ChoosePartialFile(handle(), s.db, true, MakePartialFileChooser(handle()));
+  const std::u16string chosen = db.partial.path;
+  SetBlockFilePath(db.partial, previous);  // the chosen file counts only once it is opened
+  if (choice == kPartialChooseSelect) {
+    BlockFile file;
+    SetBlockFilePath(file, chosen);
+    LoadPartialRecords(handle(), s.db, file, kPartialLoadSelect);
+    RepaintList();
+    return;
+  }
+  if (choice != kPartialChooseOpen) return;
+  if (ShowFormattedMessage(handle(), kMsgOpenPartialFile, chosen.c_str(), -1, nullptr, kMsgKindOkCancel) != kIdOk)
+    return;
+  if (s.partialMode()) {
+    frame_.RequestRecordSave();
+    int left = CloseDatabase(handle(), s.db, kCloseAskPartial);
+    if (left != 1) return;
+  }
+  SetBlockFilePath(db.partial, chosen);
+  const int count = LoadPartialRecords(handle(), s.db, db.partial, kPartialLoadList);
+  if (count > 0) {
+    s.db.openState = kOpenPartial;
+    db.stateFlags |= kDbPartialMode;
+  } else {
+    s.db.openState = kOpenDatabase;
+    db.stateFlags &= ~kDbPartialMode;
+    ListWholeDatabase(handle(), s.db);
+  }
+  RecordList& list = s.db.list;
+  list.selectedCount = 0;
+  std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
+  ClearSelectionRecords(list);
+  s.cursor.topRow = 1;
+  frame_.UpdateTitleBar();
+  ListRebuilt(1);
+}
+
+void QibList::DeleteRecordCommand() {
+  ShellState& s = state_;
+  if (rowCount() < 2) {
+    ShowMessage(handle(), kMsgCannotDeleteAll, kMsgKindOk, 0);
+    return;
+  }
+  if (ShowMessage(handle(), kMsgDeleteCurrentRecord, kMsgKindOkCancel, 0) != kIdOk) return;
+  s.db.buffers->scratch = s.db.buffers->edit;
+  const int current = s.cursor.currentRow;
+  if (DeleteRecord(handle(), s.db, current) != 0) return;
+  FlushBlockFile(s.db.file.main);
+  ResetListScrollRange();
+  ForgetRowBuffer();
+  SetCurrentRow(std::min(current, rowCount()), kRowNotify);
+  s.db.buffers->edit.changed = 0;
+  RepaintList();
+}
+
+void QibList::DeleteSelectedCommand() {
+  ShellState& s = state_;
+  const int selected = s.db.list.selectedCount;
+  if (selected == 0) {
+    ShowMessage(handle(), kMsgNoSelectedRecords, kMsgKindOk, 0);
+    return;
+  }
+  if (selected >= rowCount() || rowCount() < 2) {
+    ShowMessage(handle(), kMsgCannotDeleteAll, kMsgKindOk, 0);
+    return;
+  }
+  frame_.RequestRecordSave();
+  if (ShowMessage(handle(), kMsgDeleteSelectedRecords, kMsgKindOkCancel, 0) != kIdOk) return;
+  s.db.buffers->scratch = s.db.buffers->edit;
+  DeleteSelectedRecords(handle(), s.db);
+  FlushBlockFile(s.db.file.main);
+  ResetListScrollRange();
+  ForgetRowBuffer();
+  SetCurrentRow(std::min<int>(s.cursor.currentRow, rowCount()), kRowNotify);
+  s.db.buffers->edit.changed = 0;
+  RepaintList();
+}
+
+void QibList::RestoreCommand(int id) {
+  ShellState& s = state_;
+  const bool nothing = s.partialMode() ? s.db.list.removedDepth == 0 : s.db.file.main.header.freeCount == 0;
+  if (nothing) {
+    ShowMessage(handle(), kMsgNoDeletedRecords, kMsgKindOk, 0);
+    return;
+  }
+  if (id == kCmdRestoreRecord) frame_.RequestRecordSave();
+  s.db.buffers->scratch = s.db.buffers->edit;
+  const int result = id == kCmdRestoreRecord
+                         ? RestoreDeletedRecord(handle(), s.db, std::max<int>(1, s.cursor.currentRow),
+                                                MakeRestoreRecordDialog(handle()))
+                         : RestoreRecentRecords(handle(), s.db, MakeRestoreSerialDialog(handle()));
+  if (result != 0) return;
+  ResetListScrollRange();
+  s.db.buffers->edit.changed = 0;
+  SetCurrentRow(s.cursor.currentRow, kRowNotify);
+  ForgetRowBuffer();
+  FlushBlockFile(s.db.file.main);
+  s.db.order.sort.listSorted = 1;
+  GoToRow(s.cursor.currentRow);
+  RepaintList();
+}
+
+void QibList::JumpCommand() {
+  const int answer = ShowJumpDialog(frame_, state_, state_.cursor.currentRow);
+  if (answer < 0) {
+    ShowMessage(handle(), kMsgBadNumber, kMsgKindOk, 0);
+  } else if (answer > 0) {
+    GoToRow(answer);
+  }
+}
+
+void QibList::SelectionToOrderCommand() {
+  ShellState& s = state_;
+  RecordList& list = s.db.list;
+  if (list.selectedCount == 0) {
+    BeepIfEnabled();
+    return;
+  }
+  frame_.RequestRecordSave();
+  std::vector<int16_t>& chain = list.CurrentChain();
+  // Entry r of a chain is 0 exactly when record r is not selected.
+  std::vector<bool> selected(chain.size(), false);
+  for (size_t r = 1; r < chain.size(); ++r) selected[r] = chain[r] != 0;
+  std::fill(chain.begin(), chain.end(), int16_t{0});
+  chain[0] = kChainEnd;
+  int tail = 0;
+  int count = 0;
+  for (int row = 1; row <= rowCount(); ++row) {
+    const int record = list.order[row];
+    if (record >= static_cast<int>(selected.size()) || !selected[record]) continue;
+    tail = AppendToChain(chain, tail, record);
+    ++count;
+  }
+  list.selectedCount = count;
+  list.selections[list.currentSelection].count = count;
+  if (s.partialMode()) s.db.file.changeFlags |= kDbPartialChanged;
+  RepaintList();
+}
+
+void QibList::EditLayoutsCommand() {
+  EditListDisplay(&frame_, state_);
+  if (state_.saveSettingsAtExit) SaveListLayouts(state_.view, state_.settingsFile());
+  viewport()->update();
+  frame_.update();
+}
+
+void QibList::DisplayFontCommand() {
+  ShellState& s = state_;
+  frame_.RequestRecordSave();
+  s.folders.helpContextId = kHelpDisplayFont;
+  if (!ChooseDisplayFont(&frame_, s)) return;
+  MeasureFont();
+  s.listPattern = 0;  // a pattern made for the old line height does not fit the new one
+  s.switches.saveRecordScreen = 0;
+  if (s.saveSettingsAtExit) SaveRecordWindowOptions(s.settingsFile(), 0, s.switches.setRecordBelow);
+  frame_.RebuildRecordFrame();
+  RepaintList();
+}
+
+void QibList::SwitchRecordOption(int id) {
+  ShellState& s = state_;
+  DisplaySwitches& sw = s.switches;
+  if (id == kCmdSaveRecordScreen || id == kCmdSetRecordBelow) {
+    int& value = id == kCmdSaveRecordScreen ? sw.saveRecordScreen : sw.setRecordBelow;
+    value = value ? 0 : 1;
+    if (s.saveSettingsAtExit) SaveRecordWindowOptions(s.settingsFile(), sw.saveRecordScreen, sw.setRecordBelow);
+    return;
+  }
+  frame_.RequestRecordSave();
+  int& value = id == kCmdShowRemark ? sw.showRemark : (id == kCmdShowNote ? sw.showNote : sw.showUid);
+  value = value ? 0 : 1;
+  frame_.RebuildRecordFrame();
+}
+
+}  // namespace qib

@@ -1,0 +1,111 @@
+// The list window (QibList): one row per record of the open database or partial
+// file in display order, a number column and the columns of the current layout;
+// the current row, scrolling, keys, clicks, the 200 ms drag guard and the drag of a
+// row to a new place, and the dispatch of the list commands.
+#pragma once
+#include <QAbstractScrollArea>
+#include <cstdint>
+
+#include "core/timer1.h"
+#include "shell/listcursor.h"
+#include "shell/shellstate.h"
+
+class QMenu;
+
+namespace qib {
+
+class QibFrame;
+
+// Modes of SetCurrentRow.
+constexpr int kRowSilent = 0;  // made current only
+constexpr int kRowNotify = 1;  // the record window saves first and is told the row
+constexpr int kRowScroll = 2;  // made current and scrolled to
+
+class QibList : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  QibList(QibFrame& frame, ShellState& state);
+  ~QibList() override;
+
+  // The list window's command dispatch (ids 21..185).
+  int onCommand(int id, intptr_t arg = 0);
+
+  void SetCurrentRow(int row, int mode);
+  // The go-to-row scroll: the row takes the old current row's place on the screen.
+  void GoToRow(int row);
+  // A vertical scroll by code; the line codes of the keys also move the current
+  // row (Shift extension when `shiftExtension`).
+  void VerticalScroll(ScrollCode code, int value = 0);
+  void HorizontalScroll(ScrollCode code, int value = 0);
+  // Key Down (+1) or Up (-1): `fromKeyboard` saves and notifies.
+  void LineMove(int direction, bool fromKeyboard, bool shiftExtension);
+  // The record window's Forward (150) and Backward (151).
+  void MoveListCursor(int command);
+  // Scrolls the view by whole lines (positive: down), clamped.
+  void ScrollLines(int amount);
+  // RepaintList: repaints and recomputes the scroll ranges.
+  void RepaintList();
+  void ResetListScrollRange();
+  // The row buffer forgets its record (the next paint reads again).
+  void ForgetRowBuffer();
+
+  // Measures the display font into the cursor and the layout.
+  void MeasureFont();
+  int rowCount() const;
+  const ListCursor& cursor() const;
+
+  // The hit logic for a click at a point: the row made current, or -1.
+  int HitRow(const QPoint& point);
+  // Shows the context menu at a point (tests take it back).
+  QMenu* contextMenuAt(const QPoint& globalPoint, bool exec);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  WindowHandle handle();
+  void SyncScrollBars();
+  void InvalidateRow(int row, bool wholeWidth);
+  // The drag of the current row to row `target` (row count + 1: the end).
+  void MoveRowTo(int target);
+  void DeleteRecordCommand();
+  void DeleteSelectedCommand();
+  void RestoreCommand(int id);
+  void CloseCommand();
+  void OpenPartialCommand();
+  void JumpCommand();
+  void SelectionToOrderCommand();
+  void EditLayoutsCommand();
+  void DisplayFontCommand();
+  void SwitchRecordOption(int id);
+  // The rows after a rebuild of the list: the current row, ranges, repaint.
+  void ListRebuilt(int currentRow);
+  QColor NumberColor() const;
+
+  QibFrame& frame_;
+  ShellState& state_;
+  bool syncing_ = false;  // scroll bars being set from the cursor
+  TimerFlag dragTimer_;    // timer 1: set for 200 ms after a press
+  bool dragging_ = false;
+  QPoint pressPoint_;
+};
+
+// The MIME type of a record dragged from a list window: its "TransferFile" text.
+inline constexpr char kRecordTransferMime[] = "application/x-qib-transferfile";
+
+// The colour of a stored 0x00BBGGRR value.
+QColor ColorFromRgbValue(int32_t value);
+
+}  // namespace qib

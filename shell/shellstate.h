@@ -1,0 +1,91 @@
+// The program-wide state of the shell, made at start-up and alive until exit: the
+// folders, the open database, the list view and its layouts, the display switches,
+// colours and fonts, the window placement, the jump history and the flags of the
+// run. One object, handed to the windows that use it (tests make their own).
+#pragma once
+#include <functional>
+#include <string>
+
+#include "citation/citationformat.h"
+#include "core/database.h"
+#include "core/folders.h"
+#include "core/recordbuffer.h"
+#include "core/settings.h"
+#include "shell/jumphistory.h"
+#include "shell/listcursor.h"
+#include "shell/listlayout.h"
+
+namespace qib {
+
+class QibFrame;
+class QibPopup;
+class RecordWindowBase;
+struct ShellState;
+// Makes the record window inside the record frame (shell/frame.h); empty while
+// the program has no record window.
+using RecordWindowFactory = std::function<RecordWindowBase*(QibPopup& popup, ShellState& shell, QibFrame& frame)>;
+
+// The display switches read at start and written at exit.
+struct DisplaySwitches {
+  int toolBar = 0;  // the toolbar, header and status bar are not built here: always off
+  int header = 0;
+  int statusBar = 0;
+  int storedToolBar = 1;  // the values read, written back unchanged
+  int storedHeader = 1;
+  int storedStatusBar = 1;
+  int titleBar = 1;
+  int showRemark = 0;
+  int showMemo = 0;
+  int showNote = 0;
+  int showUid = 0;
+  int saveRecordScreen = 0;
+  int setRecordBelow = 0;
+};
+
+struct ShellState {
+  FolderState folders;
+  DatabaseState db;
+  FormatState format;
+  ListCursor cursor;
+  ListView view;
+  JumpHistory jump;
+  DisplaySwitches switches;
+  DisplayColors colors;
+  int listPattern = 0;
+  SelectColors selectColors;
+  FontDescription displayFont;
+  FontDescription outputFont;
+  int outputPoint = 12;
+  int lineHeight = 20;           // the list's line height (the frame's first paint replaces it)
+  int windowsVersion = 8;        // WindowsVersionKind
+  std::u16string systemName = u"Linux";
+  WindowRect mainRect;           // as read and adjusted at start
+  bool zoomed = false;
+  bool startMinimised = false;
+  int saveSettingsAtExit = 1;    // a settings restore clears it
+  bool recordFrameActive = false;
+  int numberingById = 0;         // the number dialogs' mode (UseIDNumber)
+  int characterSet = 0;          // CharacterSetValue
+  int dragArmed = -1;
+  GroupNameTable groups;         // with the user groups
+  RemarkStrings remarks;
+  WorkTextBuffer work;
+  bool uidFirstChoice = false;
+  int fileTree = 1;              // DisplayFileTree (the open dialog is shown whatever it says)
+  std::u16string helpFolder;     // the help pages, one per topic
+  std::u16string homePage;       // command 182's address; empty keeps it disabled
+  RecordWindowFactory makeRecordWindow;  // the record window's seam
+  // Records dragged between running instances: the current record as its
+  // "TransferFile" text (export's send), and the receipt of such a text dropped
+  // at a row (import's receive; 1 when a record was inserted). While either is
+  // empty, rows are not dragged out and such drops are refused.
+  std::function<std::u16string()> transferCurrentRecord;
+  std::function<int(int row, const std::u16string& text)> receiveRecord;
+
+  const std::u16string& settingsFile() const { return folders.settingsFile; }
+  int rowCount() const { return db.list.listLength; }
+  bool fileOpen() const { return db.openState > 2; }
+  bool partialMode() const { return db.openState == kOpenPartial; }
+};
+
+}  // namespace qib

@@ -1,0 +1,184 @@
+// Start-up: the order of the program's first steps, the hooks the engines reach
+// the windows through, and the event loop.
+#include "shell/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include "citation/formatsettings.h"
+#include "core/fileutil.h"
+#include "core/messages.h"
+#include "platform/keymodifiers.h"
+#include "platform/qt/beep_qt.h"
+#include "platform/qt/clipboard_qt.h"
+#include "platform/qt/filedialog_qt.h"
+#include "platform/qt/messagebox_qt.h"
+#include "platform/qt/qtext.h"
+#include "platform/qt/screen_qt.h"
+#include "platform/qt/timer_qt.h"
+#include "platform/screen.h"
+#include "platform/text.h"
+#include "shell/fonts.h"
+#include "shell/frame.h"
+#include "shell/listwindow.h"
+#include "shell/popupseam.h"
+#include "shell/smalldialogs.h"
+#include "shell/startuplogic.h"
+
+namespace qib {
+namespace {
+
+inline constexpr char16_t kHelpFolderName[] = u"help";
+constexpr size_t kUserGroupRoom = 14;  // a user group's name: 13 characters
+
+// The database path as the disk spells it; empty when there is no such file.
+std::u16string DiskSpelling(const std::u16string& path) {
+  std::u16string probe = path;
+  int64_t size = 0;
+  return GetFileStatus(probe, kFileStatusRealName, size) > kFileStatusMissing ? probe : std::u16string();
+}
+
+void ReadDisplaySettings(ShellState& s) {
+  const std::u16string& ini = s.settingsFile();
+  InitFonts(s);
+  s.characterSet = GetCharacterSetValue(ini);
+  s.listPattern = GetDisplayColors(ini, s.colors);
+  GetSelectColors(ini, 0, s.selectColors);
+  GetRecordWindowOptions(ini, s.switches.saveRecordScreen, s.switches.setRecordBelow);
+  s.numberingById = GetUseIdNumber(ini) == 1 ? 1 : 0;
+  UseFormatSettingsFile(s.format, ini);
+  InitCitationFormat(s.format, nullptr, 1);
+}
+
+void ReadListSettings(ShellState& s) {
+  const std::u16string& ini = s.settingsFile();
+  LoadListLayouts(s.view, ini);
+  s.switches.storedToolBar = GetToolBarOption(ini);
+  s.switches.storedHeader = GetHeaderOption(ini);
+  s.switches.storedStatusBar = GetStatusBarOption(ini);
+  s.switches.showRemark = GetRemarkStrings(ini, s.remarks, RemarkStrings{});
+  ExtraGroups extra;
+  GetExtraGroups(ini, extra, kUserGroupRoom);
+  for (int i = 0; i < kExtraGroupCount; ++i) {
+    if (!extra[i].empty()) s.groups.names[7 + i] = FromUtf8(std::to_string(i + 1) + ":") + extra[i];
+  }
+  s.switches.showMemo = GetShowMemo(ini);
+  s.switches.showNote = GetShowNote(ini);
+  s.switches.showUid = GetShowUID(ini);
+  s.switches.titleBar = GetTitleBarOption(ini);
+}
+
+void FillStorageHooks(ShellState& s, QibFrame* frame) {
+  StorageHooks& hooks = s.db.hooks;
+  hooks.repaintList = [frame] {
+    if (frame->list() != nullptr) frame->list()->RepaintList();
+  };
+  hooks.waitCursor = [](bool on) {
+    if (on) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      QApplication::restoreOverrideCursor();
+    }
+  };
+  hooks.viewReset = [&s] {
+    s.cursor.currentRow = 0;
+    s.cursor.topRow = 1;
+  };
+  hooks.beforeClose = [&s] {
+    if (s.saveSettingsAtExit != 1) return;  // a restored Qib.ini is left as restored
+    SaveFolderSettings(s.settingsFile(), s.db.file.main.path, s.folders.backupFolder, s.folders.documentFolder,
+                       s.folders.linkFolderPath);
+    SaveListLayouts(s.view, s.settingsFile());
+  };
+  hooks.databaseOpened = [&s](int) { ResetJumpHistory(s.jump); };
+  SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
+}
+
+}  // namespace
+
+int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFrame>& frame) {
+  s.windowsVersion = kWindowsVersionVista;
+  s.systemName = RunningSystemName();
+  if (ResolveDataFolders(s.folders, options.environment) < 0) return kStartupStopped;
+  s.helpFolder = JoinPath(FolderOfPath(options.environment.programPath), kHelpFolderName);
+  ReadDisplaySettings(s);
+
+  const CommandLine line = ParseCommandLine(options.arguments, options.workingFolder);
+  s.startMinimised = line.minimised;
+  if (line.named) {
+    s.db.file.chosenPath = DiskSpelling(line.path);
+    if (!s.db.file.chosenPath.empty()) PrepareStartupFile(s);
+  }
+  s.lineHeight = GetLineHeight(s.settingsFile());
+  s.cursor.lineHeight = static_cast<int16_t>(s.lineHeight);
+  ReadListSettings(s);
+
+  const ScreenSize screen = GetScreenSize();
+  s.zoomed = GetMainWindowPlacement(s.settingsFile(), screen.width, screen.height, s.mainRect) != 0;
+  AdjustMainWindowRect(s.mainRect, s.zoomed, IsShiftHeld(), screen.width, screen.height);
+
+  frame = std::make_unique<QibFrame>(s);
+  FillStorageHooks(s, frame.get());
+  QibFrame* f = frame.get();
+  s.folders.showHelp = [f](int topic) { f->ShowHelp(topic); };
+  InstallQtProgressHook(f);
+  const int work = AllocateWorkTextBuffer(s.work);
+  if (work < 0) {
+    ShowMessage(f->handle(), kMsgOutOfMemory, kMsgKindOk, 0);
+    frame.reset();
+    return kStartupStopped;
+  }
+  if (work == 0) ShowMessage(f->handle(), kMsgLowMemory, kMsgKindOk, 0);
+  if (!line.named && (s.db.openState & kOpenRequested) == 0) {
+    std::u16string startup;
+    GetStartupFile(s.settingsFile(), startup);
+    if (!startup.empty()) {
+      s.db.file.chosenPath = DiskSpelling(startup);
+      if (!s.db.file.chosenPath.empty()) PrepareStartupFile(s);
+    }
+  }
+  f->UpdateTitleBar();
+  LoadFolderSettings(s.folders);
+  s.fileTree = GetDisplayFileTree(s.settingsFile());
+  ResetRecordBuffers(s.db);
+  if (!s.makeRecordWindow) s.makeRecordWindow = DefaultRecordWindowFactory();
+
+  const WindowRect& r = s.mainRect;
+  f->setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+  if (options.show) {
+    if (s.zoomed) {
+      f->showMaximized();
+    } else if (s.startMinimised) {
+      f->showMinimized();
+    } else {
+      f->show();
+    }
+  }
+  return 0;
+}
+
+int RunQib(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Qib"));
+  InstallQtMessageBoxHook();
+  InstallQtFileDialogHook();
+  InstallQtClipboardHook();
+  InstallQtTimerHook();
+  InstallQtBeepHook();
+  InstallQtScreenHooks();
+
+  ShellState state;
+  StartupOptions options;
+  for (int i = 1; i < argc; ++i) options.arguments.push_back(FromUtf8(argv[i]));
+  options.workingFolder = QDir::currentPath().toStdU16String();
+  options.environment = CurrentFolderEnvironment();
+  std::unique_ptr<QibFrame> frame;
+  const int stopped = StartQib(state, options, frame);
+  if (stopped != 0) return stopped;
+  const int code = QApplication::exec();
+  frame.reset();
+  return code;
+}
+
+}  // namespace qib

@@ -1,0 +1,275 @@
+// The record window inside the program: the frame started on the "Test" database,
+// the list opening the record frame by Enter, double-click and New record, the
+// record window moving the list, saving to disk across a reopen, the Ctrl map in
+// the fields, and the record frame's close committing and asking once.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include <memory>
+
+#include "core/messages.h"
+#include "core/recordstore.h"
+#include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/clipboard.h"
+#include "platform/scripted_hooks.h"
+#include "shell/fieldeditui.h"
+#include "shell/record.h"
+#include "shell/recordconst.h"
+#include "tests/shell/record_fixture.h"
+#include "tests/shell/shell_fixture.h"
+
+using namespace qib;
+using namespace qib::testing;
+
+namespace {
+
+QString PaneText(QibRecord* record, const char* name) {
+  return record->findChild<QWidget*>(name)->property("text").toString();
+}
+
+}  // namespace
+
+class RecordFrameTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Harness> h_;
+  std::unique_ptr<ScriptedMessageBox> box_;
+
+  // Starts the program on a fresh "Test" database.
+  void StartOnTest() {
+    h_ = std::make_unique<Harness>();
+    {
+      DatabaseState db;
+      QVERIFY(CreateRecordTestDatabase(db, h_->File("Test.qib")));
+      CloseDatabaseFiles(db);
+    }
+    QCOMPARE(h_->Start({u"Test.qib"}), 0);
+    QCOMPARE(h_->list()->rowCount(), 7);
+  }
+  QibRecord* Record() const { return qobject_cast<QibRecord*>(h_->frame->recordWindow()); }
+  std::vector<std::u16string> Shown() const {
+    std::vector<std::u16string> texts;
+    for (const auto& call : box_->calls()) texts.push_back(call.text);
+    return texts;
+  }
+  // The record frame as the active window, once whatever the opening queued has run.
+  void WaitActive(QWidget* window) {
+    QTest::qWait(20);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(window->isActiveWindow());
+  }
+
+ private slots:
+  void init() {
+    SetClockHook([] { return LocalTime{2024, 5, 1}; });
+    box_ = std::make_unique<ScriptedMessageBox>();
+  }
+  void cleanup() {
+    h_.reset();
+    box_.reset();
+    SetQuietMessageFlag(0);
+    SetClockHook({});
+  }
+
+  // Enter on row 3 opens the record frame on record 4.
+  void enterOnRowThree() {
+    StartOnTest();
+    h_->list()->SetCurrentRow(3, 0);
+    QTest::keyClick(h_->list(), Qt::Key_Return);
+    QibRecord* record = Record();
+    QVERIFY(record != nullptr);
+    QCOMPARE(PaneText(record, kNumberPaneName), QStringLiteral("     3"));
+    QCOMPARE(PaneText(record, kIdPaneName), QStringLiteral("    4"));
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldAuthors)), QStringLiteral("Smith J, Doe R"));
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldTitle)), QStringLiteral("Fourth title"));
+    QVERIFY(h_->frame->recordFrame()->width() >= record->layout().requiredWidth);
+  }
+
+  // A double-click on a row opens it too.
+  void doubleClickOpens() {
+    StartOnTest();
+    const int lh = h_->list()->cursor().lineHeight;
+    QTest::mouseDClick(h_->list()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, lh * 4 + lh / 2));
+    QibRecord* record = Record();
+    QVERIFY(record != nullptr);
+    QCOMPARE(record->currentRow(), 5);
+    QCOMPARE(record->editBuffer().recordNumber, 6);
+  }
+
+  // Edit, Page Down, Yes: the list follows; after a reopen the change is there.
+  // Then Alt+W, typing, Alt+V and Yes: the new record is listed last.
+  void editSaveReopenAndAdd() {
+    StartOnTest();
+    h_->list()->SetCurrentRow(3, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    QVERIFY(record != nullptr);
+    WaitActive(h_->frame->recordFrame());
+    QWidget* title = record->GetFieldEditWindow(kFieldTitle);
+    title->setFocus();
+    SelectControlRange(title, 12, 0);
+    QTest::keyClicks(title, QStringLiteral(" revised"));
+    box_->Answer(kIdYes);
+    QTest::keyClick(title, Qt::Key_PageDown);
+    QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord)});
+    QCOMPARE(h_->state.cursor.currentRow, 4);
+    QCOMPARE(record->currentRow(), 4);
+    h_->frame->CloseRecordFrame();
+    QCoreApplication::processEvents();
+    QVERIFY(h_->frame->recordFrame() == nullptr);
+    // Reopen the program on the same file.
+    const std::u16string folder = h_->Folder();
+    h_->frame.reset();
+    DatabaseState reread;
+    reread.file.chosenPath = h_->File("Test.qib");
+    QCOMPARE(OpenDatabase(nullptr, reread, 0), kOpenDatabase);
+    RecordBuffer stored;
+    QCOMPARE(ReadRecord(reread, stored, 4), 0);
+    QCOMPARE(std::u16string(GetFieldText(stored, kFieldTitle)), std::u16string(u"Fourth title revised"));
+    CloseDatabaseFiles(reread);
+    h_->state = ShellState();
+    QCOMPARE(h_->Start({u"Test.qib"}), 0);
+    h_->list()->SetCurrentRow(2, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    record = Record();
+    QVERIFY(record != nullptr);
+    WaitActive(h_->frame->recordFrame());
+    QWidget* authors = record->GetFieldEditWindow(kFieldAuthors);
+    authors->setFocus();
+    QTest::keyClick(authors, Qt::Key_W, Qt::AltModifier);
+    QCOMPARE(PaneText(record, kNumberPaneName), ToQString(kNewRecordPaneText));
+    QTest::keyClicks(authors, QStringLiteral("Newman N"));
+    box_->ClearCalls();
+    box_->Answer(kIdYes);
+    QTest::keyClick(authors, Qt::Key_V, Qt::AltModifier);
+    QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgSaveNewRecord)});
+    QCOMPARE(h_->list()->rowCount(), 8);
+    QCOMPARE(h_->state.cursor.currentRow, 8);
+    QCOMPARE(static_cast<int>(h_->state.db.list.order[8]), 9);
+  }
+
+  // New record from the list's menu opens the frame on an empty record.
+  void newRecordFromList() {
+    StartOnTest();
+    h_->frame->routeCommand(kCmdNewRecord);
+    QibRecord* record = Record();
+    QVERIFY(record != nullptr);
+    QCOMPARE(record->newRecordPending(), 1);
+    QCOMPARE(PaneText(record, kIdPaneName), QStringLiteral("    9"));
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldTitle)), QString());
+  }
+
+  // Closing the record frame with the focus still in an edited field commits it
+  // and asks once (Yes/No).
+  void closeCommitsAndAsksOnce() {
+    StartOnTest();
+    h_->list()->SetCurrentRow(1, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    WaitActive(h_->frame->recordFrame());
+    QWidget* keywords = record->GetFieldEditWindow(kFieldKeywords);
+    keywords->setFocus();
+    QTest::keyClicks(keywords, QStringLiteral("tissue"));
+    box_->Answer(kIdYes);
+    h_->frame->recordFrame()->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord)});
+    QCOMPARE(box_->calls()[0].buttons, MessageButtons::kYesNo);
+    QVERIFY(h_->frame->recordFrame() == nullptr);
+    RecordBuffer stored;
+    QCOMPARE(ReadRecord(h_->state.db, stored, 1), 0);
+    QCOMPARE(std::u16string(GetFieldText(stored, kFieldKeywords)), std::u16string(u"tissue"));
+  }
+
+  // The Ctrl map in a field: Ctrl+E and Ctrl+B insert the split markers even in a
+  // single-line edit; Ctrl+G commits first, so the jump asks to save.
+  void controlKeysInFields() {
+    StartOnTest();
+    h_->list()->SetCurrentRow(3, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    WaitActive(h_->frame->recordFrame());
+    QWidget* year = record->GetFieldEditWindow(kFieldYear);
+    year->setFocus();
+    QTest::keyClick(year, Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldAuthors)), QStringLiteral("Smith J, Doe R\n(Ed)"));
+    QVERIFY(record->GetFieldEditWindow(kFieldAuthors)->hasFocus());
+    QTest::keyClick(record->GetFieldEditWindow(kFieldAuthors), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldTitle)), QStringLiteral("Fourth title\n(In)"));
+    box_->Answer(kIdCancel);
+    QTest::keyClick(record->GetFieldEditWindow(kFieldTitle), Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(Shown(), std::vector<std::u16string>{LoadMessageText(kMsgSaveChangedRecord)});
+    QVERIFY(record->editBuffer().changed & (1 << kFieldTitle));
+    QVERIFY(record->editBuffer().changed & (1 << kFieldAuthors));
+  }
+
+  // New user group names reach the shell's table, which the list's columns use.
+  void userGroupsReachTheShell() {
+    StartOnTest();
+    h_->list()->SetCurrentRow(1, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    WhenDialog(QStringLiteral("QibSetExtraGroup"), [](QDialog* dlg) {
+      FindControl<QLineEdit>(dlg, kCtlExtraGroupFirst)->setText(QStringLiteral("Thesis"));
+      Click(dlg, kCtlOk);
+    });
+    record->RunCommand(kCmdUserGroups);
+    QCOMPARE(h_->state.groups.names[7], std::u16string(u"1:Thesis"));
+  }
+
+  // The record frame's menus: every item is enabled exactly when its command is
+  // available and the state allows it; 148 carries its check while asking.
+  void recordMenus() {
+    StartOnTest();
+    h_->list()->SetCurrentRow(3, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    QibPopup* popup = h_->frame->recordFrame();
+    const auto menus = popup->menuBar()->actions();
+    QVERIFY(menus.size() >= 6);
+    for (QAction* m : menus) emit m->menu()->aboutToShow();
+    QAction* confirm = popup->action(kCmdSaveConfirmation);
+    QVERIFY(confirm != nullptr);
+    QVERIFY(confirm->isChecked());
+    QVERIFY(popup->action(kCmdNewRecord)->isEnabled());
+    QVERIFY(popup->action(kCmdCopyRecord)->isEnabled());
+    QVERIFY(popup->action(kCmdEraseRecord)->isEnabled());
+    QVERIFY(!popup->action(kCmdPasteRecord)->isEnabled());  // nothing on the clipboard
+    QVERIFY(popup->action(kCmdUserGroups)->isEnabled());
+    // Items run through the record window.
+    QVERIFY(popup->action(kCmdAutoDictionary) != nullptr);
+    popup->action(kCmdAutoDictionary)->trigger();
+    QCOMPARE(record->dictionaryState(), 1);
+    QCOMPARE(GetDicService(h_->Ini()), 1);
+    QCOMPARE(record->currentRow(), 3);
+    // Copy record: the stored record of the current row as transfer text.
+    ScriptedClipboard clipboard;
+    popup->action(kCmdCopyRecord)->trigger();
+    QVERIFY(IsTransferFileText(clipboard.content.text));
+    QVERIFY(clipboard.content.text.find(u"Fourth title") != std::u16string::npos);
+    // Paste record reads it back through the import engine: on row 4 (record 5)
+    // the fields become record 4's, all marked changed.
+    record->RunCommand(kCmdForward);
+    QCOMPARE(record->currentRow(), 4);
+    for (QAction* m : menus) emit m->menu()->aboutToShow();
+    QVERIFY(popup->action(kCmdPasteRecord)->isEnabled());
+    box_->Answer(kIdOk);
+    popup->action(kCmdPasteRecord)->trigger();
+    QCOMPARE(Shown().back(), LoadMessageText(kMsgCopyFromClipboard));
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldTitle)), QStringLiteral("Fourth title"));
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldAuthors)), QStringLiteral("Smith J, Doe R"));
+    QCOMPARE(record->editBuffer().changed, kAllFieldsChanged);
+    QCOMPARE(record->editBuffer().recordNumber, 5);
+    QCOMPARE(std::u16string(GetFieldText(record->savedBuffer(), kFieldTitle)), std::u16string(u"Fifth title"));
+  }
+};
+
+QTEST_MAIN(RecordFrameTest)
+#include "qttest_recordframe.moc"
