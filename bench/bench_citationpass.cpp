@@ -5,14 +5,13 @@
 // first author and year (F-ay). Peak resident memory is read from VmHWM, reset
 // after the set-up.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "citation/citationformat.h"
 #include "citation/referencelist.h"
 #include "citation/textpass.h"
@@ -24,22 +23,19 @@
 namespace {
 
 using namespace qib;
-namespace fs = std::filesystem;
 
 constexpr int kRecords = 30000;
 constexpr int kCitations = 1000;
 
 struct Setup {
-  std::string folder;
+  bench::BenchFolder folder;
   DatabaseState db;
   std::string paper;
 
   Setup() {
-    std::string pattern = (fs::temp_directory_path() / "qibbenchXXXXXX").string();
-    folder = mkdtemp(pattern.data());
     CreateDatabaseOptions options;
     options.indexFlags = 0;
-    CreateDatabase(nullptr, db, FromUtf8(folder + "/Bench.qib"), options);
+    CreateDatabase(nullptr, db, FromUtf8(folder.Native("Bench.qib")), options);
     RecordBuffer& b = db.buffers->scratch;
     for (int i = 1; i <= kRecords; ++i) {
       std::u16string n = FromUtf8(std::to_string(i));
@@ -80,10 +76,6 @@ struct Setup {
       text += ".\r\n";
     }
     paper = text;
-  }
-  ~Setup() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 };
 
@@ -130,8 +122,8 @@ void RunPass(benchmark::State& state, bool authorYear) {
     }
     SortState sort = s.db.order.sort;
     CitationOutputFile processed, log;
-    processed.path = FromUtf8(s.folder + "/paper2.txt");
-    log.path = FromUtf8(s.folder + "/paper2.log");
+    processed.path = FromUtf8(s.folder.Native("paper2.txt"));
+    log.path = FromUtf8(s.folder.Native("paper2.log"));
     processed.file.Open(processed.path, FileOpen::kCreateAlways);
     log.file.Open(log.path, FileOpen::kCreateAlways);
     CitationLog citationLog;
@@ -145,7 +137,7 @@ void RunPass(benchmark::State& state, bool authorYear) {
     context.sortState = &sort;
     context.log = &citationLog;
     TextPassFiles files;
-    files.paperPath = FromUtf8(s.folder + "/paper.txt");
+    files.paperPath = FromUtf8(s.folder.Native("paper.txt"));
     files.paper = s.paper;
     files.processed = &processed;
     files.list = &processed;

@@ -2,12 +2,11 @@
 // text and as CSV into a file, and 1,000 selected records sent (measured and
 // written) as the "TransferFile" text.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "citation/citationformat.h"
 #include "citation/export.h"
 #include "citation/formatsettings.h"
@@ -21,7 +20,6 @@
 namespace {
 
 using namespace qib;
-namespace fs = std::filesystem;
 
 constexpr int kRecords = 30000;
 constexpr int kSent = 1000;
@@ -45,17 +43,14 @@ void FillRecord(RecordBuffer& b, int i) {
 
 // The prepared database, open for the whole run, and its folder.
 struct Prepared {
-  std::string folder;
+  bench::BenchFolder folder;
   DatabaseState db;
   FolderState folders;
   FormatState formats;
   RtfWriterState rtf;
 
   Prepared() {
-    std::string pattern = (fs::temp_directory_path() / "qibbenchXXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    folder = made ? made : "";
-    std::u16string path = FromUtf8(folder + "/Bench.qib");
+    std::u16string path = FromUtf8(folder.Native("Bench.qib"));
     {
       DatabaseState writer;
       CreateDatabaseOptions options;
@@ -70,15 +65,13 @@ struct Prepared {
     }
     db.file.chosenPath = path;
     OpenDatabase(nullptr, db, 0);
-    folders.settingsFolder = FromUtf8(folder);
-    folders.settingsFile = FromUtf8(folder + "/Qib.ini");
+    folders.settingsFolder = FromUtf8(folder.path());
+    folders.settingsFile = FromUtf8(folder.Native("Qib.ini"));
     UseFormatSettingsFile(formats, folders.settingsFile);
     InitCitationFormat(formats, nullptr, 1);
   }
   ~Prepared() {
     CloseDatabase(nullptr, db, kCloseNoQuestions);
-    std::error_code ec;
-    if (!folder.empty()) fs::remove_all(folder, ec);
   }
 
   ExportContext Context() {
@@ -102,7 +95,7 @@ void BM_ExportFormattedUtf16_30000(benchmark::State& state) {
   ExportContext context = p.Context();
   ExportState export_;
   ExportSink sink;
-  sink.path = FromUtf8(p.folder + "/formatted.txt");
+  sink.path = FromUtf8(p.folder.Native("formatted.txt"));
   sink.encoding = kTextEncodingUtf16;
   int written = 0;
   for (auto _ : state) {
@@ -122,7 +115,7 @@ void BM_ExportCsv_30000(benchmark::State& state) {
   ExportState export_;
   SetExportLayout(export_, kLayoutCsv | kLayoutFieldNames, u"DATSYKCLGRMNU");
   ExportSink sink;
-  sink.path = FromUtf8(p.folder + "/records.csv");
+  sink.path = FromUtf8(p.folder.Native("records.csv"));
   sink.encoding = kTextEncodingAnsi;
   int written = 0;
   for (auto _ : state) {

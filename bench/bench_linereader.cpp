@@ -1,12 +1,11 @@
 // Line readers over a generated 50 MB text in a temporary folder: Shift-JIS
 // (CP932 pairs, trail bytes 0x5C, escapes, CR LF), UTF-8 and UTF-16 with its mark.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "core/linereader.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -21,9 +20,7 @@ constexpr int kRoom = 16384;  // the import readers' line room
 class Corpus {
  public:
   Corpus() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qib_bench_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    folder_ = pattern;
+    if (!folder_.ok()) return;
     // 表 95 5C and ソ 83 5C end in a backslash byte; 学会 8A 77 89 EF.
     const std::string sjis_lines[] = {
         "PMID- 12345678\r\n",
@@ -62,20 +59,16 @@ class Corpus {
     utf8_ = Write("utf8.txt", utf8);
     utf16_ = Write("utf16.txt", utf16);
   }
-  ~Corpus() {
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-  }
   const std::u16string& sjis() const { return sjis_; }
   const std::u16string& utf8() const { return utf8_; }
   const std::u16string& utf16() const { return utf16_; }
 
  private:
   std::u16string Write(const char* name, const std::string& bytes) {
-    std::u16string path = FromUtf8(folder_ + "/" + name);
+    std::u16string path = FromUtf8(folder_.Native(name));
     return WriteFileAtomic(path, bytes) == kFileOk ? path : std::u16string();
   }
-  std::string folder_;
+  bench::BenchFolder folder_;
   std::u16string sjis_, utf8_, utf16_;
 };
 

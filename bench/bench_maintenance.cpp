@@ -2,12 +2,11 @@
 // record overflows its main block: the database check (deleted-chain repair and
 // the overflow scan) and the rebuild of the key index with all three key kinds.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "core/database.h"
 #include "core/indexrebuild.h"
 #include "core/overflowcheck.h"
@@ -17,7 +16,6 @@
 namespace {
 
 using namespace qib;
-namespace fs = std::filesystem;
 
 constexpr int kRecords = 30000;
 
@@ -49,24 +47,18 @@ void FillRecord(RecordBuffer& b, int i) {
 }
 
 struct Prepared {
-  std::string folder;
+  bench::BenchFolder folder;
   bool ok = false;
-  ~Prepared() {
-    std::error_code ec;
-    if (!folder.empty()) fs::remove_all(folder, ec);
-  }
 };
 
 // One database, written once with index upkeep, shared by both benchmarks.
 const Prepared& PreparedDatabase() {
   static Prepared prepared = [] {
     Prepared p;
-    std::string pattern = (fs::temp_directory_path() / "qibbenchXXXXXX").string();
-    if (char* made = mkdtemp(pattern.data())) p.folder = made;
     DatabaseState state;
     CreateDatabaseOptions options;
     options.blockSize = kMainBlockSizeSmall;
-    if (p.folder.empty() || CreateDatabase(nullptr, state, FromUtf8(p.folder + "/Bench.qib"), options) != 1)
+    if (!p.folder.ok() || CreateDatabase(nullptr, state, FromUtf8(p.folder.Native("Bench.qib")), options) != 1)
       return p;
     RecordBuffer& b = state.buffers->scratch;
     for (int i = 1; i <= kRecords; ++i) {
@@ -85,7 +77,7 @@ const Prepared& PreparedDatabase() {
 bool OpenPrepared(DatabaseState& state) {
   const Prepared& p = PreparedDatabase();
   if (!p.ok) return false;
-  state.file.chosenPath = FromUtf8(p.folder + "/Bench.qib");
+  state.file.chosenPath = FromUtf8(p.folder.Native("Bench.qib"));
   return OpenDatabase(nullptr, state) == kOpenDatabase && state.list.listLength == kRecords;
 }
 

@@ -132,27 +132,10 @@ int64_t TakeCitationLogCount(CitationLog& log) {
 }
 
 void SortStringIndices(const std::vector<std::u16string>& texts, std::vector<int>& indices, int first, int last) {
-  while (first < last) {
-    const std::u16string& pivot = texts[static_cast<std::size_t>(indices[static_cast<std::size_t>((first + last) / 2)])];
-    int i = first, j = last;
-    while (i <= j) {
-      while (CompareText(texts[static_cast<std::size_t>(indices[static_cast<std::size_t>(i)])], pivot) < 0) ++i;
-      while (CompareText(texts[static_cast<std::size_t>(indices[static_cast<std::size_t>(j)])], pivot) > 0) --j;
-      if (i <= j) {
-        std::swap(indices[static_cast<std::size_t>(i)], indices[static_cast<std::size_t>(j)]);
-        ++i;
-        --j;
-      }
-    }
-    // Recurse into the smaller side, loop on the larger one.
-    if (j - first < last - i) {
-      SortStringIndices(texts, indices, first, j);
-      first = i;
-    } else {
-      SortStringIndices(texts, indices, i, last);
-      last = j;
-    }
-  }
+  QuickSortIndices(
+      indices.data(), first, last,
+      [&texts](int k) -> const std::u16string& { return texts[static_cast<std::size_t>(k)]; },
+      [](std::u16string_view a, std::u16string_view b) { return CompareText(a, b); });
 }
 
 namespace {

@@ -116,32 +116,6 @@ bool IsNoBreakBefore(char16_t c) {
   return std::u16string_view(kClosing).find(c) != std::u16string_view::npos;
 }
 
-void SortIndexRange(const char16_t* const* texts, std::uint16_t* indices, int low, int high) {
-  // Recurse into the smaller part and loop over the larger, so the depth stays
-  // logarithmic whatever the input.
-  while (low < high) {
-    std::u16string_view pivot(texts[indices[(low + high) / 2]]);
-    int i = low;
-    int j = high;
-    while (i <= j) {
-      while (CompareTextNoCase(texts[indices[i]], pivot) < 0) ++i;
-      while (CompareTextNoCase(texts[indices[j]], pivot) > 0) --j;
-      if (i <= j) {
-        std::swap(indices[i], indices[j]);
-        ++i;
-        --j;
-      }
-    }
-    if (j - low < high - i) {
-      SortIndexRange(texts, indices, low, j);
-      low = i;
-    } else {
-      SortIndexRange(texts, indices, i, high);
-      high = j;
-    }
-  }
-}
-
 }  // namespace
 
 // ---- Copies ----
@@ -496,7 +470,9 @@ char16_t* TrimSpaces(char16_t* text) {
 }
 
 void SortIndicesByText(const char16_t* const* texts, std::uint16_t* indices, int low, int high) {
-  SortIndexRange(texts, indices, low, high);
+  QuickSortIndices(
+      indices, low, high, [texts](std::uint16_t k) { return std::u16string_view(texts[k]); },
+      [](std::u16string_view a, std::u16string_view b) { return CompareTextNoCase(a, b); });
 }
 
 // ---- Character classes ----

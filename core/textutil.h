@@ -10,6 +10,7 @@
 // the search functions are 1-based, 0 meaning "not found".
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "platform/codepage.h"  // IsAnsiLeadByte: the CP932 lead-byte test
 
@@ -135,6 +136,34 @@ char16_t* TrimSpaces(char16_t* text);
 // Sorts indices[low..high] (inclusive) so that texts[index] ascend by the
 // case-insensitive comparison of the key index. Equal texts keep no particular order.
 void SortIndicesByText(const char16_t* const* texts, std::uint16_t* indices, int low, int high);
+// Sorts indices[low..high] (inclusive) so that keyOf(index) ascend by `compare`
+// (negative, zero or positive), with a quicksort on the middle element that
+// recurses into the smaller part and loops over the larger, so the depth stays
+// logarithmic whatever the input. Equal keys keep no particular order.
+template <class Index, class KeyOf, class Compare>
+void QuickSortIndices(Index* indices, int low, int high, KeyOf keyOf, Compare compare) {
+  while (low < high) {
+    decltype(auto) pivot = keyOf(indices[(low + high) / 2]);
+    int i = low;
+    int j = high;
+    while (i <= j) {
+      while (compare(keyOf(indices[i]), pivot) < 0) ++i;
+      while (compare(keyOf(indices[j]), pivot) > 0) --j;
+      if (i <= j) {
+        std::swap(indices[i], indices[j]);
+        ++i;
+        --j;
+      }
+    }
+    if (j - low < high - i) {
+      QuickSortIndices(indices, low, j, keyOf, compare);
+      low = i;
+    } else {
+      QuickSortIndices(indices, i, high, keyOf, compare);
+      high = j;
+    }
+  }
+}
 
 // ---- Character classes ----
 

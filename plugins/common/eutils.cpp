@@ -242,6 +242,10 @@ long RunEsearchUrl(DownloadState& state, const std::string& url, const HttpOptio
   return ReadEsearchReply(reply, state);
 }
 
+long RunEsearch(DownloadState& state, std::string_view utf8Term, const HttpOptions& options, std::string& error) {
+  return RunEsearchUrl(state, FormatEsearchUrl(state.baseUrl, EncodeSearchTerm(utf8Term)), options, error);
+}
+
 int DownloadMedlineBatch(DownloadState& state, const HttpOptions& options,
                          const std::function<void(int64_t)>& progress) {
   state.status = 0;

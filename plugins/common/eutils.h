@@ -92,6 +92,10 @@ int HttpGet(const std::string& url, const HttpOptions& options, const std::funct
 // with the error text.
 long RunEsearchUrl(DownloadState& state, const std::string& url, const HttpOptions& options, std::string& error);
 
+// The esearch of a search term (UTF-8) at the state's base URL: the hit count, or
+// -1 with the error text.
+long RunEsearch(DownloadState& state, std::string_view utf8Term, const HttpOptions& options, std::string& error);
+
 // Downloads the next batch (retstart = delivered, retmax = batch size) into the
 // state; `progress` gets the running byte total after each chunk. Sets and
 // returns the status: 0, or -1 when failed, cancelled or empty.

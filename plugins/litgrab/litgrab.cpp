@@ -90,8 +90,7 @@ long Search(const std::u16string& text, std::string& error) {
   s.download = DownloadState{};
   s.download.cancel = cancel;
   s.download.baseUrl = ServiceBaseUrl(s.paths);
-  std::string url = FormatEsearchUrl(s.download.baseUrl, EncodeSearchTerm(ToUtf8(text)));
-  long hits = RunEsearchUrl(s.download, url, {}, error);
+  long hits = RunEsearch(s.download, ToUtf8(text), {}, error);
   if (hits >= 0) NextMedlineRecord(s.download, error, kWalkBatchSize, kBatchLimit, nullptr);
   return hits;
 }

@@ -132,7 +132,7 @@ long SearchTerm(const std::u16string& term, std::string& error) {
   ReadLitgrab& s = State();
   s.download = DownloadState{};
   s.download.baseUrl = ServiceBaseUrl(s.paths);
-  return RunEsearchUrl(s.download, FormatEsearchUrl(s.download.baseUrl, EncodeSearchTerm(ToUtf8(term))), {}, error);
+  return RunEsearch(s.download, ToUtf8(term), {}, error);
 }
 
 int Fail(std::u16string_view message) {

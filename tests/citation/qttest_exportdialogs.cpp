@@ -24,27 +24,13 @@
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 
+#include "tests/qt_dialog_driver.h"
+
 using namespace qib;
+using qib::testing::WhenDialogShows;
+using qib::testing::Control;
 
 namespace {
-
-void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act, int triesLeft = 200) {
-  QTimer::singleShot(10, [name, act, triesLeft] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || !dlg->isVisible() || dlg->objectName() != name) {
-      if (triesLeft > 0) WhenDialogShows(name, act, triesLeft - 1);
-      return;
-    }
-    act(dlg);
-  });
-}
-
-template <class T>
-T* Control(const QWidget* dialog, int id) {
-  T* control = FindControl<T>(dialog, id);
-  if (control == nullptr) qWarning("control %d missing in %s", id, qPrintable(dialog->objectName()));
-  return control;
-}
 
 std::u16string U16(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));

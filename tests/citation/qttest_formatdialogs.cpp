@@ -24,24 +24,18 @@
 #include "core/settingsnames.h"
 #include "platform/file.h"
 #include "platform/filedialog.h"
-#include "tests/citation/qt_dialog_driver.h"
+#include "tests/qt_dialog_driver.h"
 #include "platform/profile.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
 #include "platform/qt/qtext.h"
 
 using namespace qib;
+using qib::testing::Control;
 using qib::testing::WhenDialogShows;
 
 namespace {
 
-
-template <class T>
-T* Control(const QWidget* dialog, int id) {
-  T* control = FindControl<T>(dialog, id);
-  if (control == nullptr) qWarning("control %d missing in %s", id, qPrintable(dialog->objectName()));
-  return control;
-}
 
 void Click(const QWidget* dialog, int id) {
   QPushButton* b = Control<QPushButton>(dialog, id);

@@ -19,29 +19,11 @@
 #include "platform/profile.h"
 #include "platform/scripted_hooks.h"
 
+#include "tests/qt_dialog_driver.h"
+
 using namespace qib;
-
-namespace {
-
-void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act, int triesLeft = 200) {
-  QTimer::singleShot(10, [name, act, triesLeft] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || !dlg->isVisible() || dlg->objectName() != name) {
-      if (triesLeft > 0) WhenDialogShows(name, act, triesLeft - 1);
-      return;
-    }
-    act(dlg);
-  });
-}
-
-template <class T>
-T* Control(const QWidget* dialog, int id) {
-  T* control = FindControl<T>(dialog, id);
-  if (control == nullptr) qWarning("control %d missing", id);
-  return control;
-}
-
-}  // namespace
+using qib::testing::WhenDialogShows;
+using qib::testing::Control;
 
 class FormatTransferTest : public QObject {
   Q_OBJECT

@@ -24,7 +24,7 @@
 #include "core/recordstore.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
-#include "tests/citation/qt_dialog_driver.h"
+#include "tests/qt_dialog_driver.h"
 #include "platform/profile.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"

@@ -28,7 +28,7 @@
 #include "platform/progress.h"
 #include "platform/qt/qtext.h"
 #include "platform/scripted_hooks.h"
-#include "tests/core/dialog_driver.h"
+#include "tests/qt_dialog_driver.h"
 #include "tests/core/storage_bytes.h"
 
 using namespace qib;
@@ -36,11 +36,11 @@ using namespace qib;
 namespace {
 
 using testing::Click;
-using testing::Ctl;
+using testing::Control;
 using testing::WhenDialog;
 
 QString LabelText(QWidget* dlg, int id) {
-  auto* label = Ctl<QLabel>(dlg, id);
+  auto* label = Control<QLabel>(dlg, id);
   return label ? label->text() : QStringLiteral("<missing>");
 }
 
@@ -112,7 +112,7 @@ class MaintenanceDialogsTest : public QObject {
       QCOMPARE(LabelText(dlg, kCtlInfoSortInfo), QStringLiteral("整列情報は記録されていません"));
       QCOMPARE(LabelText(dlg, kCtlInfoDateStamp), QStringLiteral("off"));
       QCOMPARE(LabelText(dlg, kCtlInfoReadOnly), QString());
-      auto* comment = Ctl<QLineEdit>(dlg, kCtlInfoComment);
+      auto* comment = Control<QLineEdit>(dlg, kCtlInfoComment);
       QVERIFY(comment != nullptr);
       QCOMPARE(comment->text(), QStringLiteral("old comment"));
       QCOMPARE(comment->maxLength(), 35);
@@ -174,7 +174,7 @@ class MaintenanceDialogsTest : public QObject {
       QCOMPARE(LabelText(dlg, kCtlInfoIndexKinds), QStringLiteral("著者名 + ｷｲﾜｰﾄﾞ + 二重登録ﾁｪｯｸ"));
       QCOMPARE(LabelText(dlg, kCtlInfoPartialDate).size(), 8);
       QVERIFY(FindControl(dlg, kCtlInfoDeleted) == nullptr);
-      auto* comment = Ctl<QLineEdit>(dlg, kCtlInfoComment);
+      auto* comment = Control<QLineEdit>(dlg, kCtlInfoComment);
       QVERIFY(comment != nullptr);
       QCOMPARE(comment->text(), QStringLiteral("part"));
       comment->setText(QStringLiteral("reordered"));
@@ -212,13 +212,13 @@ class MaintenanceDialogsTest : public QObject {
                               Expect{kCtlMakeSameWarning, "同一のｷｲﾜｰﾄﾞ登録の警告(&W)", true, false},
                               Expect{kCtlMakeTooManyWarning, "ｷｲﾜｰﾄﾞが登録可能数以上の場合の警告(&N)", true, false},
                               Expect{kCtlMakeUidFirst, "UID文字列を優先して二重登録ﾁｪｯｸに使用(&U)", true, false}}) {
-        auto* button = Ctl<QAbstractButton>(dlg, e.id);
+        auto* button = Control<QAbstractButton>(dlg, e.id);
         QVERIFY(button != nullptr);
         QCOMPARE(button->text(), QString::fromUtf8(e.text));
         QCOMPARE(button->isEnabled(), e.enabled);
         QCOMPARE(button->isChecked(), e.checked);
       }
-      QCOMPARE(Ctl<QPushButton>(dlg, kCtlOk)->text(), QStringLiteral("実行(&G)"));
+      QCOMPARE(Control<QPushButton>(dlg, kCtlOk)->text(), QStringLiteral("実行(&G)"));
       Click(dlg, kCtlMakeSameWarning);  // toggled, then cancelled: not kept
       Click(dlg, kCtlCancel);
     });

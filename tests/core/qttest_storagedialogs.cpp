@@ -33,7 +33,7 @@
 #include "core/messages.h"
 #include "core/partialfile.h"
 #include "core/recordstore.h"
-#include "tests/core/dialog_driver.h"
+#include "tests/qt_dialog_driver.h"
 #include "tests/core/storage_bytes.h"
 #include "core/storageconst.h"
 #include "core/storedorder.h"
@@ -54,7 +54,7 @@ namespace {
 
 using testing::Click;
 using testing::CloseModal;
-using testing::Ctl;
+using testing::Control;
 using testing::When;
 using testing::WhenDialog;
 
@@ -73,7 +73,7 @@ struct ButtonExpect {
 };
 void CheckButtons(QWidget* dlg, std::initializer_list<ButtonExpect> expected) {
   for (const ButtonExpect& e : expected) {
-    auto* button = Ctl<QAbstractButton>(dlg, e.id);
+    auto* button = Control<QAbstractButton>(dlg, e.id);
     QVERIFY(button != nullptr);
     QCOMPARE(button->text(), ToQString(e.text));
     QCOMPARE(button->isEnabled(), e.enabled);
@@ -170,8 +170,8 @@ class StorageDialogsTest : public QObject {
       sawDialog = true;
       QCOMPARE(dlg->windowTitle(), QStringLiteral("文献ﾌｧｲﾙを新規に作成します"));
       QCOMPARE(dlg->pos(), ExpectedCentre(dlg));
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlCreateFolder)->text(), dir_.path());
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlCreateName)->text(), QStringLiteral("Test.qib"));
+      QCOMPARE(Control<QLabel>(dlg, kCtlCreateFolder)->text(), dir_.path());
+      QCOMPARE(Control<QLabel>(dlg, kCtlCreateName)->text(), QStringLiteral("Test.qib"));
       CheckButtons(dlg, {
           {kCtlCreateSize1024, u"1024 bytes(&S)", false, false},
           {kCtlCreateSize2048, u"2048 bytes(&M)", true, false},
@@ -186,8 +186,8 @@ class StorageDialogsTest : public QObject {
           {kCtlCreateUidFirst, u"UIDの文字列を優先して二重登録ﾁｪｯｸのｲﾝﾃﾞｯｸｽ作成に使用する(&U)", true, false},
       });
       if (QTest::currentTestFailed()) return;
-      QCOMPARE(Ctl<QLineEdit>(dlg, kCtlCreateComment)->maxLength(), 35);
-      QVERIFY(Ctl<QPushButton>(dlg, kCtlCancel) != nullptr);
+      QCOMPARE(Control<QLineEdit>(dlg, kCtlCreateComment)->maxLength(), 35);
+      QVERIFY(Control<QPushButton>(dlg, kCtlCancel) != nullptr);
       // Help and F1 open topic 503.
       Click(dlg, kCtlHelp);
       QTest::keyClick(dlg, Qt::Key_F1);
@@ -196,7 +196,7 @@ class StorageDialogsTest : public QObject {
       Click(dlg, kCtlCreateKeywords);
       Click(dlg, kCtlCreateDateStamp);
       Click(dlg, kCtlCreateUidFirst);
-      QTest::keyClicks(Ctl<QLineEdit>(dlg, kCtlCreateComment), QStringLiteral("abc"));
+      QTest::keyClicks(Control<QLineEdit>(dlg, kCtlCreateComment), QStringLiteral("abc"));
       Click(dlg, kCtlOk);
       QVERIFY(dlg->isVisible());  // message 119 answered Cancel: the dialog stays
       Click(dlg, kCtlOk);
@@ -293,7 +293,7 @@ class StorageDialogsTest : public QObject {
       sawDialog = true;
       QCOMPARE(dlg->pos(), ExpectedCentre(dlg));
       QVERIFY(FindControl(dlg, kCtlPartialSelect) == nullptr);
-      auto* list = Ctl<PRTListUp>(dlg, kCtlPartialList);
+      auto* list = Control<PRTListUp>(dlg, kCtlPartialList);
       QVERIFY(list != nullptr);
       QCOMPARE(list->RowCount(), 3);
       QCOMPARE(list->RowText(0), QStringLiteral("alpha (1: a)"));
@@ -329,12 +329,12 @@ class StorageDialogsTest : public QObject {
     WritePartial(QStringLiteral("A1.prt"), {1}, u"one");
     WritePartial(QStringLiteral("B2.prt"), {7, 3}, u"two");
     WhenDialog(QStringLiteral("QibGetPartialFile2"), [](QDialog* dlg) {
-      auto* select = Ctl<QCheckBox>(dlg, kCtlPartialSelect);
+      auto* select = Control<QCheckBox>(dlg, kCtlPartialSelect);
       QVERIFY(select != nullptr);
       QCOMPARE(select->text(), QStringLiteral("部分ﾌｧｲﾙを読み込んで選択する(&S)"));
       QVERIFY(!select->isChecked());
       select->setChecked(true);
-      auto* list = Ctl<PRTListUp>(dlg, kCtlPartialList);
+      auto* list = Control<PRTListUp>(dlg, kCtlPartialList);
       list->setFocus();
       QTest::keyClick(list, Qt::Key_Down);
       QTest::keyClick(list, Qt::Key_Down);  // stays on the last row
@@ -357,12 +357,12 @@ class StorageDialogsTest : public QObject {
     MakeDatabase(4);
     WritePartial(QStringLiteral("Only.prt"), {4, 1}, u"c");
     WhenDialog(QStringLiteral("QibGetPartialFile2"), [](QDialog* dlg) {
-      auto* list = Ctl<PRTListUp>(dlg, kCtlPartialList);
+      auto* list = Control<PRTListUp>(dlg, kCtlPartialList);
       QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(10, list->LineHeight() / 2));
     });
     QCOMPARE(ChoosePartialFile(nullptr, *state_, true, MakePartialFileChooser(nullptr)), kPartialChooseOpen);
     WhenDialog(QStringLiteral("QibGetPartialFile"), [](QDialog* dlg) {
-      QTest::keyClick(Ctl<PRTListUp>(dlg, kCtlPartialList), Qt::Key_Escape);
+      QTest::keyClick(Control<PRTListUp>(dlg, kCtlPartialList), Qt::Key_Escape);
     });
     state_->file.partial.path.clear();
     QCOMPARE(ChoosePartialFile(nullptr, *state_, false, MakePartialFileChooser(nullptr)), kPartialChooseNone);
@@ -390,10 +390,10 @@ class StorageDialogsTest : public QObject {
     WhenDialog(QStringLiteral("QibWritePartial"), [&](QDialog* dlg) {
       sawWrite = true;
       QCOMPARE(dlg->pos(), ExpectedCentre(dlg));
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlWriteFolder)->text(), dir_.path());
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlWriteName)->text(), QStringLiteral("Sel.prt"));
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlPartialLetter)->text(), QStringLiteral("A"));
-      auto* comment = Ctl<QLineEdit>(dlg, kCtlWriteComment);
+      QCOMPARE(Control<QLabel>(dlg, kCtlWriteFolder)->text(), dir_.path());
+      QCOMPARE(Control<QLabel>(dlg, kCtlWriteName)->text(), QStringLiteral("Sel.prt"));
+      QCOMPARE(Control<QLabel>(dlg, kCtlPartialLetter)->text(), QStringLiteral("A"));
+      auto* comment = Control<QLineEdit>(dlg, kCtlWriteComment);
       QCOMPARE(comment->maxLength(), 35);
       QTest::keyClicks(comment, QStringLiteral("my selection"));
       Click(dlg, kCtlOk);
@@ -425,10 +425,10 @@ class StorageDialogsTest : public QObject {
     bool sawPut = false;
     WhenDialog(QStringLiteral("QibPutPartial"), [&](QDialog* dlg) {
       sawPut = true;
-      QCOMPARE(Ctl<QRadioButton>(dlg, kCtlPutOverwrite)->text(), QStringLiteral("新規に上書きする(&O)"));
-      QCOMPARE(Ctl<QRadioButton>(dlg, kCtlPutAppend)->text(), QStringLiteral("部分ﾌｧｲﾙの後に付け加える(ｱﾍﾟﾝﾄﾞ)(&A)"));
-      QVERIFY(Ctl<QRadioButton>(dlg, kCtlPutAppend)->isChecked());
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlPartialLetter)->text(), QStringLiteral("A"));
+      QCOMPARE(Control<QRadioButton>(dlg, kCtlPutOverwrite)->text(), QStringLiteral("新規に上書きする(&O)"));
+      QCOMPARE(Control<QRadioButton>(dlg, kCtlPutAppend)->text(), QStringLiteral("部分ﾌｧｲﾙの後に付け加える(ｱﾍﾟﾝﾄﾞ)(&A)"));
+      QVERIFY(Control<QRadioButton>(dlg, kCtlPutAppend)->isChecked());
+      QCOMPARE(Control<QLabel>(dlg, kCtlPartialLetter)->text(), QStringLiteral("A"));
       Click(dlg, kCtlOk);
     });
     QCOMPARE(SaveAsPartialFile(nullptr, *state_, dialogs), 0);
@@ -448,7 +448,7 @@ class StorageDialogsTest : public QObject {
       Click(dlg, kCtlOk);
     });
     WhenDialog(QStringLiteral("QibWritePartial"), [](QDialog* dlg) {
-      QTest::keyClicks(Ctl<QLineEdit>(dlg, kCtlWriteComment), QStringLiteral("new"));
+      QTest::keyClicks(Control<QLineEdit>(dlg, kCtlWriteComment), QStringLiteral("new"));
       Click(dlg, kCtlOk);
     });
     QCOMPARE(SaveAsPartialFile(nullptr, *state_, dialogs), 0);
@@ -481,8 +481,8 @@ class StorageDialogsTest : public QObject {
     state_->list.order[3] = 2;
     RebuildListPositions(state_->list);
     WhenDialog(QStringLiteral("QibSavePartial"), [](QDialog* dlg) {
-      QVERIFY(Ctl<QRadioButton>(dlg, kCtlSaveUpdate)->isChecked());  // nothing selected: update preset
-      QVERIFY(!Ctl<QRadioButton>(dlg, kCtlSaveSelection)->isChecked());
+      QVERIFY(Control<QRadioButton>(dlg, kCtlSaveUpdate)->isChecked());  // nothing selected: update preset
+      QVERIFY(!Control<QRadioButton>(dlg, kCtlSaveSelection)->isChecked());
       Click(dlg, kCtlOk);
     });
     QCOMPARE(SaveAsPartialFile(nullptr, *state_, MakePartialSaveDialogs(nullptr, {})), 0);
@@ -507,16 +507,16 @@ class StorageDialogsTest : public QObject {
     DeleteRecordNumber(6);  // free list 6 -> 8 -> 4
     QPointer<QDialog> first;
     bool executed = false;
-    auto label = [](QDialog* dlg) { return Ctl<QLabel>(dlg, kCtlRestoreNumber)->text(); };
+    auto label = [](QDialog* dlg) { return Control<QLabel>(dlg, kCtlRestoreNumber)->text(); };
     WhenDialog(QStringLiteral("QibRestoreRecord"), [&](QDialog* dlg) {
       first = dlg;
       QCOMPARE(dlg->pos(), ExpectedCentre(dlg));
       QCOMPARE(label(dlg), QStringLiteral("6"));
-      QString preview = Ctl<QPlainTextEdit>(dlg, kCtlRestorePreview)->toPlainText();
+      QString preview = Control<QPlainTextEdit>(dlg, kCtlRestorePreview)->toPlainText();
       QVERIFY2(preview.startsWith(QStringLiteral("AuthorG: Title 6 J Test 1: 6.,1916")), qPrintable(preview));
       QVERIFY(preview.contains(QStringLiteral("[Keywords] kw6")));
-      QCOMPARE(Ctl<QPushButton>(dlg, kCtlOk)->text(), QStringLiteral("実行(&E)"));
-      auto* next = Ctl<QPushButton>(dlg, kCtlRestoreNext);
+      QCOMPARE(Control<QPushButton>(dlg, kCtlOk)->text(), QStringLiteral("実行(&E)"));
+      auto* next = Control<QPushButton>(dlg, kCtlRestoreNext);
       QCOMPARE(next->text(), QStringLiteral("次の削除ﾚｺｰﾄﾞ(&N)"));
       QVERIFY(next->isEnabled());
       next->click();
@@ -553,7 +553,7 @@ class StorageDialogsTest : public QObject {
     MakeDatabase(3);
     DeleteRecordNumber(2);
     WhenDialog(QStringLiteral("QibRestoreRecord"), [](QDialog* dlg) {
-      QVERIFY(!Ctl<QPushButton>(dlg, kCtlRestoreNext)->isEnabled());
+      QVERIFY(!Control<QPushButton>(dlg, kCtlRestoreNext)->isEnabled());
       QTest::keyClick(dlg, Qt::Key_Escape);
     });
     QCOMPARE(RestoreDeletedRecord(nullptr, *state_, 1, MakeRestoreRecordDialog(nullptr)), -1);
@@ -570,11 +570,11 @@ class StorageDialogsTest : public QObject {
     WhenDialog(QStringLiteral("QibRestoreSerial"), [&](QDialog* dlg) {
       saw = true;
       QCOMPARE(dlg->pos(), ExpectedCentre(dlg));
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlSerialDeleted)->text(), QStringLiteral("4"));
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlSerialRecent)->text(), QStringLiteral("1"));
-      auto* edit = Ctl<QLineEdit>(dlg, kCtlSerialCount);
+      QCOMPARE(Control<QLabel>(dlg, kCtlSerialDeleted)->text(), QStringLiteral("4"));
+      QCOMPARE(Control<QLabel>(dlg, kCtlSerialRecent)->text(), QStringLiteral("1"));
+      auto* edit = Control<QLineEdit>(dlg, kCtlSerialCount);
       QCOMPARE(edit->text(), QStringLiteral("1"));
-      auto* updown = Ctl<UpDownControl>(dlg, kCtlUpDown);
+      auto* updown = Control<UpDownControl>(dlg, kCtlUpDown);
       QVERIFY(updown != nullptr);
       QCOMPARE(updown->Lower(), 0);
       QCOMPARE(updown->Upper(), 4);
@@ -583,7 +583,7 @@ class StorageDialogsTest : public QObject {
       updown->Step(-1);
       updown->Step(-1);
       QCOMPARE(edit->text(), QStringLiteral("2"));
-      QCOMPARE(Ctl<QPushButton>(dlg, kCtlOk)->text(), QStringLiteral("実行(&E)"));
+      QCOMPARE(Control<QPushButton>(dlg, kCtlOk)->text(), QStringLiteral("実行(&E)"));
       Click(dlg, kCtlOk);
     });
     QCOMPARE(RestoreRecentRecords(nullptr, *state_, MakeRestoreSerialDialog(nullptr)), 0);
@@ -595,7 +595,7 @@ class StorageDialogsTest : public QObject {
 
     // A number above the deleted count restores nothing.
     WhenDialog(QStringLiteral("QibRestoreSerial"), [](QDialog* dlg) {
-      auto* edit = Ctl<QLineEdit>(dlg, kCtlSerialCount);
+      auto* edit = Control<QLineEdit>(dlg, kCtlSerialCount);
       edit->setText(QStringLiteral("5"));
       Click(dlg, kCtlOk);
     });
@@ -617,7 +617,7 @@ class StorageDialogsTest : public QObject {
       saw = true;
       QCOMPARE(dlg->windowTitle(), QStringLiteral("整列情報の読み込み、保存と初期化をおこないます"));
       QCOMPARE(dlg->pos(), ExpectedCentre(dlg));
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlSortLinkStatus)->text(), QStringLiteral("整列情報は記録されていません"));
+      QCOMPARE(Control<QLabel>(dlg, kCtlSortLinkStatus)->text(), QStringLiteral("整列情報は記録されていません"));
       CheckButtons(dlg, {
           {kCtlSortLinkLoad, u"整列情報を読み込む(&R)", false, false},
           {kCtlSortLinkSave, u"整列結果を保存する(&W)", true, true},  // load preset becomes save
@@ -647,10 +647,10 @@ class StorageDialogsTest : public QObject {
     QCOMPARE(OpenDatabase(nullptr, *state_), kOpenDatabase);
     QCOMPARE(ListOrder(*state_), order);
     WhenDialog(QStringLiteral("QibSortLink"), [](QDialog* dlg) {
-      QCOMPARE(Ctl<QLabel>(dlg, kCtlSortLinkStatus)->text(), QStringLiteral("整列情報は読み込まれています"));
-      QVERIFY(Ctl<QRadioButton>(dlg, kCtlSortLinkSaveAuto)->isChecked());
-      QVERIFY(Ctl<QRadioButton>(dlg, kCtlSortLinkLoad)->isEnabled());
-      QVERIFY(Ctl<QRadioButton>(dlg, kCtlSortLinkClear)->isEnabled());
+      QCOMPARE(Control<QLabel>(dlg, kCtlSortLinkStatus)->text(), QStringLiteral("整列情報は読み込まれています"));
+      QVERIFY(Control<QRadioButton>(dlg, kCtlSortLinkSaveAuto)->isChecked());
+      QVERIFY(Control<QRadioButton>(dlg, kCtlSortLinkLoad)->isEnabled());
+      QVERIFY(Control<QRadioButton>(dlg, kCtlSortLinkClear)->isEnabled());
       Click(dlg, kCtlCancel);
     });
     QCOMPARE(ShowSortLinkDialog(nullptr, *state_, MakeSortLinkDialog(nullptr)), 0);
@@ -660,7 +660,7 @@ class StorageDialogsTest : public QObject {
     ResetListOrder(state_->list);
     RebuildListPositions(state_->list);
     WhenDialog(QStringLiteral("QibSortLink"), [](QDialog* dlg) {
-      QVERIFY(Ctl<QRadioButton>(dlg, kCtlSortLinkLoad)->isChecked());  // the first choice of a run
+      QVERIFY(Control<QRadioButton>(dlg, kCtlSortLinkLoad)->isChecked());  // the first choice of a run
       Click(dlg, kCtlOk);
     });
     QCOMPARE(ShowSortLinkDialog(nullptr, *state_, MakeSortLinkDialog(nullptr)), 1);

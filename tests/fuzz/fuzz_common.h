@@ -82,6 +82,16 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Answers every message box with OK rather than its default button (installed
+// once, at the first call).
+inline void QuietMessageBoxes() {
+  static const bool installed = [] {
+    SetMessageBoxHook([](const MessageBoxRequest&) { return kIdOk; });
+    return true;
+  }();
+  (void)installed;
+}
+
 // Fixes "today" for the whole process (files written carry today's date).
 inline void FixToday() {
   static const bool fixed = [] {

@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "import/importmethod.h"
-#include "platform/messagebox.h"
 #include "tests/fuzz/fuzz_common.h"
 
 using namespace qib;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    SetMessageBoxHook([](const MessageBoxRequest&) { return kIdOk; });
-    return true;
-  }();
-  (void)quiet;
+  fuzz::QuietMessageBoxes();
   const std::string native = fuzz::Scratch().Native("Qib.tag");
   fuzz::WriteFile(native, data, size);
   BlockFile file;

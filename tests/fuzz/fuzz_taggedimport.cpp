@@ -11,17 +11,12 @@
 #include "core/recordbuffer.h"
 #include "import/importrun.h"
 #include "platform/codepage.h"
-#include "platform/messagebox.h"
 #include "tests/fuzz/fuzz_common.h"
 
 using namespace qib;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    SetMessageBoxHook([](const MessageBoxRequest&) { return kIdOk; });
-    return true;
-  }();
-  (void)quiet;
+  fuzz::QuietMessageBoxes();
   if (size < 3) return 0;
   auto run = std::make_unique<ImportRun>();
   auto record = std::make_unique<RecordBuffer>();

@@ -10,17 +10,12 @@
 #include "core/recordbuffer.h"
 #include "import/importrun.h"
 #include "platform/codepage.h"
-#include "platform/messagebox.h"
 #include "tests/fuzz/fuzz_common.h"
 
 using namespace qib;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = [] {
-    SetMessageBoxHook([](const MessageBoxRequest&) { return kIdOk; });
-    return true;
-  }();
-  (void)quiet;
+  fuzz::QuietMessageBoxes();
   if (size < 1) return 0;
   static const char16_t* const kOrders[4] = {u"DATSYKCLGRMNU", u"DATJVIPY", u"ATG?SY", u"DAJVPKC"};
   auto run = std::make_unique<ImportRun>();

@@ -35,28 +35,13 @@
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 
+#include "tests/qt_dialog_driver.h"
+
 using namespace qib;
+using qib::testing::WhenDialogShows;
+using qib::testing::Control;
 
 namespace {
-
-void WhenDialogShows(const QString& name, std::function<void(QDialog*)> act, int triesLeft = 300) {
-  QTimer::singleShot(10, [name, act, triesLeft] {
-    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dlg == nullptr || !dlg->isVisible() || dlg->objectName() != name) {
-      if (triesLeft > 0) WhenDialogShows(name, act, triesLeft - 1);
-      else qWarning("dialog %s never showed", qPrintable(name));
-      return;
-    }
-    act(dlg);
-  });
-}
-
-template <class T>
-T* Control(const QWidget* dialog, int id) {
-  T* control = FindControl<T>(dialog, id);
-  if (control == nullptr) qWarning("control %d missing in %s", id, qPrintable(dialog->objectName()));
-  return control;
-}
 
 // Fires the progress dialog's timer until the dialog closes.
 void RunTimer(ScriptedTimer& timer, QDialog* dialog) {

@@ -21,11 +21,12 @@
 #include "tests/platform/temp_folder.h"
 #include "tests/plugins/eutils_test_data.h"
 #include "tests/plugins/loopback_eutils.h"
-#include "tests/plugins/modal_driver.h"
+#include "tests/qt_dialog_driver.h"
 #include "tests/plugins/plugin_test_util.h"
 
 using namespace qib;
 using namespace qib::test;
+using qib::testing::ModalDriver;
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "core/ui/dialogids.h"
 #include "import/pluginconst.h"
 #include "import/ui/pluginchooser.h"
-#include "tests/plugins/modal_driver.h"
+#include "tests/qt_dialog_driver.h"
 
 using namespace qib;
-using namespace qib::test;
+using qib::testing::ModalDriver;
 
 class PluginChooserTest : public QObject {
   Q_OBJECT

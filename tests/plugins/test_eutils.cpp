@@ -111,7 +111,7 @@ class ClientWithServer : public ::testing::Test {
   long Search(const std::string& text) {
     state_.baseUrl = server_.BaseUrl();
     std::string error;
-    long hits = RunEsearchUrl(state_, FormatEsearchUrl(state_.baseUrl, EncodeSearchTerm(text)), options_, error);
+    long hits = RunEsearch(state_, text, options_, error);
     if (hits >= 0) NextMedlineRecord(state_, scratch_, kWalkBatchSize, kBatchLimit, nullptr);
     NextMedlineRecord(state_, scratch_, kWalkReset, kBatchLimit, nullptr);
     return hits;
