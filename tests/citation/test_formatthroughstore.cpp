@@ -441,11 +441,12 @@ TEST(FormatThroughStore, EveryFormatEqualsWholeReadAndRecordedOutput) {
     ASSERT_GT(n, 0) << c.name;
     const TemplateItem* items = out.Templates.list[0].items.data();
     const uint32_t fields = TemplateFieldBits(items, n);
+    RecordReadAhead ahead;
     for (const Source& s : corpus.sources) {
       uint64_t digest = 14695981039346656037ULL;
       for (int r = s.first; r <= s.last; ++r) {
         ASSERT_EQ(ReadRecord(db, *whole, r), 0) << r;
-        ASSERT_EQ(ReadRecordFields(db, *part, r, fields), 0) << r;
+        ASSERT_EQ(ReadRecordFields(db, *part, r, fields, ahead), 0) << r;
         std::u16string expected = u"label ", got = u"label ";
         int length = FormatRecord(context, out, *whole, c.format, expected, items, n, r, r + 1, c.listMode, c.latexMode);
         EXPECT_EQ(length, static_cast<int>(expected.size()));
