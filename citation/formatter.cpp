@@ -501,25 +501,36 @@ void WriteAuthors(std::u16string_view authors, std::u16string_view authorMarker,
   const std::u16string_view jseparator = SlotText(format.JSeparator);
   const std::u16string_view etal = SlotText(format.Etal);
   std::u16string& name = work.name;
+  // Without these options a name is written as the splitter left it (it holds no
+  // blank runs), unless it is quoted or longer than a normalised name may be.
+  const bool nameAsSplit =
+      !(flags & (kAuthorNameInitial | kAuthorAddSpace | kAuthorReverse | kAuthorFamilyOnly | kAuthorRemoveSpace)) &&
+      !(format.Punctuation & (kPunctRemoveAuthor | kPunctCommaPeriod | kPunctPeriodOnly));
   int nameIndex = 0;
   for (std::size_t e = 0; e < plan.size(); ++e) {
     const AuthorPlanEntry& entry = plan[e];
     if (entry.kind == AuthorPlanEntry::kName) {
-      name.assign(work.nameList[static_cast<std::size_t>(entry.name)]);
-      NormalizeAuthorSpacing(name, (flags & kAuthorNameInitial) != 0, (flags & kAuthorAddSpace) != 0);
-      int quoted = ApplyAuthorNameForm(name, format.Punctuation);
-      if (!name.empty() && name.front() == u'"') quoted = 1;
-      name.erase(std::remove(name.begin(), name.end(), u'"'), name.end());
-      if (!quoted) {
-        if (flags & kAuthorReverse) {
-          ReverseAuthorName(name, nameIndex, flags);
-          if ((format.Punctuation & kPunctCommaPeriod) && !name.empty() && name.back() == u',') name.pop_back();
-        } else if (flags & kAuthorFamilyOnly) {
-          KeepFamilyName(name);
+      const std::u16string_view split = work.nameList[static_cast<std::size_t>(entry.name)];
+      if (nameAsSplit && split.size() <= kNormalizedNameMax &&
+          FindEitherUnit(split.data(), split.size(), u'"', u'"') == split.size()) {
+        out += split;
+      } else {
+        name.assign(split);
+        NormalizeAuthorSpacing(name, (flags & kAuthorNameInitial) != 0, (flags & kAuthorAddSpace) != 0);
+        int quoted = ApplyAuthorNameForm(name, format.Punctuation);
+        if (!name.empty() && name.front() == u'"') quoted = 1;
+        name.erase(std::remove(name.begin(), name.end(), u'"'), name.end());
+        if (!quoted) {
+          if (flags & kAuthorReverse) {
+            ReverseAuthorName(name, nameIndex, flags);
+            if ((format.Punctuation & kPunctCommaPeriod) && !name.empty() && name.back() == u',') name.pop_back();
+          } else if (flags & kAuthorFamilyOnly) {
+            KeepFamilyName(name);
+          }
         }
+        if (flags & kAuthorRemoveSpace) RemoveAuthorSpaces(name, out);
+        else out += name;
       }
-      if (flags & kAuthorRemoveSpace) RemoveAuthorSpaces(name, out);
-      else out += name;
       ++nameIndex;
       if (e + 1 < plan.size() && plan[e + 1].kind == AuthorPlanEntry::kName) {
         if (plan[e + 1].japanese) {
