@@ -1,7 +1,8 @@
 // The list window (QibList): one row per record of the open database or partial
 // file in display order, a number column and the columns of the current layout;
 // the current row, scrolling, keys, clicks, the 200 ms drag guard and the drag of a
-// row to a new place, and the dispatch of the list commands.
+// row to a new place or onto another running Qib's list, the receipt of a record
+// dropped from one, and the dispatch of the list commands.
 #pragma once
 #include <QAbstractScrollArea>
 #include <cstdint>
