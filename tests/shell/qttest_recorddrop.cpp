@@ -273,6 +273,32 @@ class RecordDropTest : public QObject {
     }
   }
 
+  // A database another program holds for writing is open read-only here: a
+  // record of another database is refused with message 5, in partial-file mode
+  // too, and nothing is written.
+  void readOnlyDatabaseStoresNothing() {
+    for (bool partial : {false, true}) {
+      Receiver r;
+      QVERIFY(BuildDatabase(r.h.File("Lib.qib"), NumberedRecords(3)) == 3);
+      DatabaseState writer;
+      writer.file.chosenPath = r.h.File("Lib.qib");
+      QCOMPARE(OpenDatabase(nullptr, writer, 0), kOpenDatabase);
+      if (partial) WritePartial(r.h.File("Part.prt"), {1, 3});
+      QCOMPARE(r.h.Start({partial ? u"Part.prt" : u"Lib.qib"}), 0);
+      QCOMPARE(r.h.state.db.file.main.mode, kBlockModeReadOnly);
+      r.h.SizeList(10);
+      const std::string before = ReadAll(r.h.File("Lib.qib"));
+      QVERIFY(DropAtRow(r.h, 1, TransferText(r.h.File("Other.qib"), 2, u"Guest G", u"Elsewhere", u"J Far 2:3-4")));
+      const std::u16string message = LoadMessageText(kMsgReadOnlyFile);
+      QCOMPARE(r.box.calls().size(), size_t{1});
+      QVERIFY(r.box.calls()[0].text.ends_with(message.substr(message.find(u"%s") + 2)));
+      QCOMPARE(r.h.state.db.list.recordTotal, 3);
+      QVERIFY(ReadAll(r.h.File("Lib.qib")) == before);
+      r.h.frame.reset();
+      CloseDatabase(nullptr, writer, kCloseNoQuestions);
+    }
+  }
+
   // Partial-file mode: a record of the open database is listed at the drop row
   // and the partial file rewritten at once; one already listed gives message 36;
   // a record of another database is stored and listed.
