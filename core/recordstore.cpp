@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/dupkey.h"
@@ -39,7 +40,12 @@ void ImageToBytes(const RecordBuffer& buffer, int firstWord, int words, uint8_t*
 
 void BytesToImage(const uint8_t* in, int words, RecordBuffer& buffer, int firstWord) {
   int n = std::min(words, kImageWords - firstWord);
-  for (int i = 0; i < n; ++i) buffer.image[firstWord + i] = LoadUint16(in + 2 * i);
+  if (n <= 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(buffer.image.data() + firstWord, in, static_cast<size_t>(n) * 2);  // the file's own order
+  } else {
+    for (int i = 0; i < n; ++i) buffer.image[firstWord + i] = LoadUint16(in + 2 * i);
+  }
 }
 
 void StampToday(RecordBuffer& buffer) {

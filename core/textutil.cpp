@@ -483,8 +483,6 @@ int IsDbcsMode() { return 1; }
 const char16_t* NextChar(const char16_t* position) { return position + 1; }
 char16_t* NextChar(char16_t* position) { return position + 1; }
 
-bool IsJapaneseChar(char16_t unit) { return (unit >= 0xFF61 && unit <= 0xFF9F) || unit > 0x3000; }
-
 bool HasJapaneseChar(const char16_t* text) {
   for (; *text != 0; ++text)
     if (IsJapaneseChar(*text)) return true;

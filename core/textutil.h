@@ -202,7 +202,7 @@ int IsDbcsMode();
 const char16_t* NextChar(const char16_t* position);
 char16_t* NextChar(char16_t* position);
 // U+FF61..U+FF9F (half-width katakana) or any unit above U+3000.
-bool IsJapaneseChar(char16_t unit);
+inline bool IsJapaneseChar(char16_t unit) { return (unit >= 0xFF61 && unit <= 0xFF9F) || unit > 0x3000; }
 // True when a unit of the text is a Japanese character.
 bool HasJapaneseChar(const char16_t* text);
 // A, I, U, E, O in either case.
