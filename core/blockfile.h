@@ -150,11 +150,28 @@ int CheckBlockFileHeader(const BlockFile& file, int oldVersionTest, int expected
 // bytes). The buffer must hold the length; a smaller one gives -1. 0, -4, -5, -6.
 int ReadBlock(BlockFile& file, int n, std::span<uint8_t> buffer);
 int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer);
+// The copy of whole block n the file holds (see the top of this header), or
+// nullptr; valid until the next write, open or close of the file.
+const uint8_t* HeldBlockCopy(BlockFile& file, int n);
 // Writes the header copy into block 0 (no write when block 0 is known to hold
 // exactly those bytes already). With deferHeaderWrites set it only notes the write.
 int WriteBlockFileHeader(BlockFile& file);
+// One whole-block write of WriteBlocks: block n (0 = the header) from `data`.
+struct BlockWrite {
+  int block = 0;
+  const uint8_t* data = nullptr;
+};
+// Writes the blocks in the order given, as that many WriteBlock calls would, but
+// with as few system calls as the file layer allows (File::WritePieces). A failed
+// block is passed over and the rest are still written; the result is 0 or the
+// first failure.
+int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes);
 // Ends deferred header writes: writes the header when a write was noted. 0 or negative.
 int FinishDeferredHeader(BlockFile& file);
+// Ends deferred header writes without writing: true when a write was noted and
+// block 0 may not hold the header yet, with the header's bytes in `raw` for the
+// caller to write (WriteBlocks, block 0).
+bool TakeDeferredHeader(BlockFile& file, std::array<uint8_t, kBlockHeaderSize>& raw);
 
 // Takes a block: with reuse and a non-empty free list the head (its link word
 // becomes the head); otherwise blocks in use + 1, -1 past the maximum (nothing
