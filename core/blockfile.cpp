@@ -55,22 +55,17 @@ bool CopiesActive(const BlockFile& file) {
 
 // The held copy of block n, or nullptr.
 uint8_t* BlockCopy(BlockFile& file, int n) {
-  if (!CopiesActive(file) || n < 1 || static_cast<size_t>(n) >= file.blockCopies.size()) return nullptr;
-  std::vector<uint8_t>& copy = file.blockCopies[static_cast<size_t>(n)];
-  return copy.size() == file.header.blockSize ? copy.data() : nullptr;
+  if (!CopiesActive(file) || n < 1) return nullptr;
+  return file.blockCopies.Find(n, file.header.blockSize);
 }
 
 // Keeps the whole block n as it now stands on disk.
 void KeepBlockCopy(BlockFile& file, int n, const uint8_t* block) {
   if (!CopiesActive(file) || n < 1 || n > kMaxBlockNumber + 1) return;
-  if (file.blockCopies.size() <= static_cast<size_t>(n)) file.blockCopies.resize(static_cast<size_t>(n) + 1);
-  file.blockCopies[static_cast<size_t>(n)].assign(block, block + file.header.blockSize);
+  file.blockCopies.Keep(n, block, file.header.blockSize);
 }
 
-void ForgetBlockCopy(BlockFile& file, int n) {
-  if (n >= 1 && static_cast<size_t>(n) < file.blockCopies.size())
-    std::vector<uint8_t>().swap(file.blockCopies[static_cast<size_t>(n)]);
-}
+void ForgetBlockCopy(BlockFile& file, int n) { file.blockCopies.Forget(n); }
 
 // Reads `size` bytes from byte `at` of block n: from the held copy when there is
 // one, else from disk, keeping the block when the read was a whole block.
@@ -121,6 +116,20 @@ int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t siz
 }
 
 }  // namespace
+
+void BlockCopies::Keep(int n, const uint8_t* block, size_t blockSize) {
+  if (blockSize != blockSize_) {
+    Clear();
+    blockSize_ = blockSize;
+  }
+  const size_t at = static_cast<size_t>(n);
+  if (at >= held_.size()) {
+    held_.resize(at + 1);
+    bytes_.resize((at + 1) * blockSize_);
+  }
+  std::memcpy(bytes_.data() + at * blockSize_, block, blockSize_);
+  held_[at] = true;
+}
 
 void PackBlockFileHeader(const BlockFileHeader& h, uint8_t* out) {
   std::memset(out, 0, kBlockHeaderSize);

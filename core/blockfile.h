@@ -96,6 +96,33 @@ int ValidateBlockFileHeader(const BlockFileHeader& header);
 // block size = key length x 32 + 70. 0 or -1.
 int ValidateBlockFileKind(const BlockFileHeader& header, BlockFileKind kind, int mainBlockSize = 0);
 
+// Copies of whole blocks by block number, held in one run of memory.
+class BlockCopies {
+ public:
+  bool empty() const { return held_.empty(); }
+  size_t size() const { return held_.size(); }  // block numbers with room, held or not
+  // The copy of block n, or nullptr when not held.
+  uint8_t* Find(int n, size_t blockSize) {
+    if (n < 0 || static_cast<size_t>(n) >= held_.size() || !held_[static_cast<size_t>(n)] || blockSize != blockSize_)
+      return nullptr;
+    return bytes_.data() + static_cast<size_t>(n) * blockSize_;
+  }
+  void Keep(int n, const uint8_t* block, size_t blockSize);
+  void Forget(int n) {
+    if (n >= 0 && static_cast<size_t>(n) < held_.size()) held_[static_cast<size_t>(n)] = false;
+  }
+  void Clear() {
+    std::vector<uint8_t>().swap(bytes_);
+    std::vector<bool>().swap(held_);
+    blockSize_ = 0;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::vector<bool> held_;
+  size_t blockSize_ = 0;
+};
+
 // An open (or closed) block file.
 struct BlockFile {
   File handle;                    // closed while the file is not open
@@ -117,7 +144,7 @@ struct BlockFile {
   // never through `handle` directly.
   bool cacheBlocks = false;
   // The copies by block number; an empty entry is a block not held.
-  std::vector<std::vector<uint8_t>> blockCopies;
+  BlockCopies blockCopies;
 
   bool IsOpen() const { return handle.IsOpen(); }
   void Close() {
@@ -125,7 +152,7 @@ struct BlockFile {
     headerOnDiskKnown = false;
     DropBlockCopies();
   }
-  void DropBlockCopies() { std::vector<std::vector<uint8_t>>().swap(blockCopies); }
+  void DropBlockCopies() { blockCopies.Clear(); }
 };
 
 // Sets the path; -1 (path left unchanged) when it is longer than 259 units.
