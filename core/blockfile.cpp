@@ -281,7 +281,8 @@ int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer) {
   return WriteInBlock(file, n, 0, buffer.data(), static_cast<size_t>(length));
 }
 
-int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes) {
+int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* firstFailed) {
+  if (firstFailed) *firstFailed = 0;
   if (writes.empty()) return 0;
   if (!file.handle.IsOpen()) return kStorageWriteError;
   std::vector<WritePiece> pieces;
@@ -289,6 +290,7 @@ int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes) {
   for (const BlockWrite& w : writes) {
     int64_t offset = BlockOffset(file, w.block);
     int length = BlockLength(file, w.block);
+    if (firstFailed) *firstFailed = pieces.size();
     if (offset < 0) return kStorageSeekError;
     if (length <= 0) return kStorageFailed;
     pieces.push_back(WritePiece{offset, w.data, static_cast<size_t>(length)});
@@ -304,7 +306,10 @@ int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes) {
         if (file.headerOnDiskKnown) std::copy_n(writes[i].data, kBlockHeaderSize, file.headerOnDisk.begin());
       }
       NoteBlockWrite(file, writes[i].block, 0, writes[i].data, pieces[i].size, ok);
-      if (!ok && result == 0) result = kStorageWriteError;
+      if (!ok && result == 0) {
+        result = kStorageWriteError;
+        if (firstFailed) *firstFailed = i;
+      }
     }
     from = whole + 1;  // a failed piece is passed over and the rest still written
   }

@@ -191,8 +191,8 @@ struct BlockWrite {
 // Writes the blocks in the order given, as that many WriteBlock calls would, but
 // with as few system calls as the file layer allows (File::WritePieces). A failed
 // block is passed over and the rest are still written; the result is 0 or the
-// first failure.
-int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes);
+// first failure, whose position in `writes` goes to `firstFailed` when given.
+int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* firstFailed = nullptr);
 // Ends deferred header writes: writes the header when a write was noted. 0 or negative.
 int FinishDeferredHeader(BlockFile& file);
 // Ends deferred header writes without writing: true when a write was noted and
