@@ -597,6 +597,7 @@ int EndIndexUpkeep(IndexFile& index) {
   std::vector<std::pair<int, int>> byHeight;  // (-height, block)
   for (const auto& entry : index.pendingNodes) {
     if (index.newBlocks.count(entry.first)) fresh.push_back(entry.first);
+    else if (entry.second.leftmost == 0) byHeight.emplace_back(0, entry.first);  // a leaf
     else byHeight.emplace_back(-NodeHeight(index, entry.first), entry.first);
   }
   std::sort(byHeight.begin(), byHeight.end());
