@@ -191,7 +191,7 @@ int WriteNodeNow(IndexFile& index, int block, const IndexNode& n) {
 int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
   NodeCache& cache = *index.cache;
   if (index.upkeepDepth > 0) {
-    index.pendingNodes[block] = n;
+    index.pendingNodes.insert_or_assign(block, n);
   } else {
     int w = WriteNodeNow(index, block, n);
     if (w < 0) {
@@ -676,13 +676,18 @@ int InsertIndexKey(IndexFile& index, std::u16string_view key, int record) {
   carry.right = 0;
   SetKey(carry, cut);
   for (int level = levels - 1; level >= 0; --level) {
-    int r = LoadIndexNode(index, path[level].block, n);
+    const IndexNode* cached = nullptr;
+    int r = FindIndexNode(index, path[level].block, cached);
     if (r < 0) return r;
     int pos = path[level].pos;
-    if (n.count < kIndexNodeEntries) {
-      InsertEntryAt(n, pos, carry);
-      return WriteIndexNode(index, path[level].block, n);
+    if (cached->count < kIndexNodeEntries) {
+      // The entry goes into the cached node itself; WriteIndexNode keeps the slot
+      // (or empties it when the write fails).
+      IndexNode& node = const_cast<IndexNode&>(*cached);
+      InsertEntryAt(node, pos, carry);
+      return WriteIndexNode(index, path[level].block, node);
     }
+    n = *cached;
     // Split: of the 17 entries in order the first 8 stay, the 9th goes up and
     // the last 8 move to a new node.
     IndexEntry all[kIndexNodeEntries + 1];
