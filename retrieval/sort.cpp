@@ -335,7 +335,7 @@ const char16_t* TakeChunkHead(SortChunk& chunk, const SortKeyLayout& layout) {
     const char16_t* following = *chunk.next;
     __builtin_prefetch(following);
     __builtin_prefetch(following + layout.lengthOffset);
-    __builtin_prefetch(following + layout.lengthOffset + 32);
+    __builtin_prefetch(following + layout.primaryOffset + std::min(layout.primaryUnits - 1, 32));
   }
   return head;
 }
