@@ -16,6 +16,7 @@
 
 #include "core/database.h"
 #include "core/messages.h"
+#include "core/readahead.h"
 #include "core/recordbuffer.h"
 #include "core/recordlist.h"
 #include "core/recordstore.h"
@@ -295,10 +296,11 @@ int AllocateSortBuffers(SortBuffers& buffers, int chunks, int count, int stride)
 
 void FreeSortBuffers(SortBuffers& buffers) { buffers = SortBuffers(); }
 
-// Reads records ids[from .. to] and builds their key records into the key area.
-// Returns to + 1, or -1 when a record cannot be read.
-int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids, char16_t* keyArea,
-                   int from, int to, const SortKeyLayout& layout, const SortKeyTable& table,
+// Reads records ids[from .. to] and builds their key records into the key area;
+// records of the database come through the sort's read-ahead. Returns to + 1, or
+// -1 when a record cannot be read.
+int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, RecordReadAhead& ahead, std::span<int32_t> ids,
+                   char16_t* keyArea, int from, int to, const SortKeyLayout& layout, const SortKeyTable& table,
                    const SortOptions& options) {
   // Only the key fields are read: an overflow chain no key needs stays on disk.
   uint32_t fields = 0;
@@ -307,7 +309,7 @@ int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, std::span<int
     const int32_t id = ids[i];
     int read = -1;
     if (id < kForeignRecordIdBase) {
-      read = ReadRecordFields(database, scratch, id, fields);
+      read = ReadRecordFields(database, scratch, id, fields, ahead);
     } else if (options.readForeign) {
       read = options.readForeign(id, scratch);
     }
@@ -402,13 +404,19 @@ int SortChunksAndMerge(DatabaseState& database, RecordBuffer& scratch, std::span
                        int last, int perChunk, const SortKeyLayout& layout, const SortKeyTable& table,
                        const SortOptions& options, SortBuffers& buffers) {
   const int chunkCount = static_cast<int>(buffers.chunks.size());
+  // Nothing writes the database while the keys are built: a list in record order
+  // is read a window of main blocks at a time. Each chunk is sorted as soon as its
+  // key records are built, while they are still in the cache.
+  RecordReadAhead ahead;
   for (int c = 0; c < chunkCount; ++c) {
     const int from = first + c * perChunk;
     const int to = std::min(last, from + perChunk - 1);
     const int count = to - from + 1;
     const size_t at = static_cast<size_t>(c) * perChunk;
     char16_t* keys = buffers.keyArea.get() + at * layout.stride;
-    if (BuildChunkKeys(database, scratch, ids, keys, from, to, layout, table, options) < 0) return kSortErrRead;
+    if (BuildChunkKeys(database, scratch, ahead, ids, keys, from, to, layout, table, options) < 0) {
+      return kSortErrRead;
+    }
     const char16_t** pointers = buffers.pointers.data() + at;
     for (int k = 0; k < count; ++k) pointers[k] = keys + static_cast<size_t>(k) * layout.stride;
     if constexpr (kCaseSensitive) {

@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/recordlist.h"
 #include "platform/collate.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
@@ -260,6 +262,20 @@ TEST(SortEquivalence, EveryPairOfEdgeCases) {
   fixture::Database db(EdgeRecords(240));
   ASSERT_TRUE(db.ok());
   for (const KeyChoice& choice : Choices()) CheckSortAgainstReference(db, choice, true);
+}
+
+// A list in no record order: the records are read out of order (the read-ahead
+// serves single blocks), and chunks hold records from all over the file.
+TEST(SortEquivalence, ListInShuffledOrder) {
+  ScriptedMessageBox boxes;
+  fixture::Database db(EdgeRecords(700));
+  ASSERT_TRUE(db.ok());
+  RecordList& list = db.state().list;
+  std::mt19937 random(5);
+  std::shuffle(list.order.begin() + 1, list.order.begin() + list.listLength + 1, random);
+  for (const KeyChoice& choice : {Choices()[0], Choices()[2], Choices()[5], Choices()[11]}) {
+    CheckSortAgainstReference(db, choice, false);
+  }
 }
 
 TEST(SortEquivalence, GeneratedMedlineLikeRecords) {
