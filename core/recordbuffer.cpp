@@ -125,6 +125,8 @@ void ApplyJapaneseListRule(std::u16string& text) {
 // code page, as the list columns show them.
 std::u16string DerivedList(std::u16string_view authors, int bound) {
   std::u16string_view cut = authors.substr(0, std::min(authors.size(), static_cast<size_t>(std::max(bound - 1, 0))));
+  // ASCII goes through the code page unchanged: no need to convert it.
+  if (std::all_of(cut.begin(), cut.end(), [](char16_t c) { return c < 0x80; })) return std::u16string(cut);
   std::string ansi = EncodeAnsi(cut);
   if (ansi.size() >= static_cast<size_t>(kListAnsiBytes)) return std::u16string(cut);
   return DecodeAnsi(ansi);

@@ -139,9 +139,12 @@ int CopyTextNarrow(char* destination, const char* source, int n) {
 
 int CopyWithoutPunctuation(char16_t* destination, const char16_t* source, int n) {
   int count = 0;
+  // Every unit is written and a dropped one is written over by the next: no
+  // branch on the punctuation, which comes at random in author lists.
   for (; *source != 0 && count < n; ++source) {
-    if (*source == u',' || *source == u'.' || *source == u';') continue;
-    destination[count++] = *source;
+    const char16_t c = *source;
+    destination[count] = c;
+    count += (c != u',' && c != u'.' && c != u';') ? 1 : 0;
   }
   destination[count] = 0;
   return count;

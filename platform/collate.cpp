@@ -6,9 +6,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qib {
 namespace {
@@ -59,6 +61,9 @@ struct UnitWeight {
 struct CollationTable {
   std::array<UnitWeight, 0x10000> weight;
   std::array<char16_t, 0x10000> fold;  // the case-folded unit; weights depend on it alone
+  // The primary weight as a dense rank 1.. in primary order (0 for ignorables):
+  // fewer distinct primaries than units, so every rank fits 16 bits.
+  std::array<char16_t, 0x10000> primaryRank;
 };
 
 // Half-width katakana U+FF66..U+FF9D as full-width katakana.
@@ -274,6 +279,17 @@ std::unique_ptr<CollationTable> BuildTable() {
     t->weight[u] = WeightOf(folded);
     if (folded != c || c == 0x130) t->weight[u].flags |= kUpper;
   }
+  std::vector<uint32_t> primaries;
+  for (const UnitWeight& w : t->weight) {
+    if (!(w.flags & kIgnorable)) primaries.push_back(w.primary);
+  }
+  std::sort(primaries.begin(), primaries.end());
+  primaries.erase(std::unique(primaries.begin(), primaries.end()), primaries.end());
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    const UnitWeight& w = t->weight[u];
+    const auto at = std::lower_bound(primaries.begin(), primaries.end(), w.primary) - primaries.begin();
+    t->primaryRank[u] = (w.flags & kIgnorable) ? char16_t{0} : static_cast<char16_t>(at + 1);
+  }
   return t;
 }
 
@@ -371,6 +387,24 @@ int Collate(std::u16string_view a, std::u16string_view b, bool with_case) {
 }
 
 }  // namespace
+
+int CollationPrimaryKey(std::u16string_view text, char16_t* out) {
+  const CollationTable& t = Table();
+  // The elements as NextElement reads them: ignorables skipped, marks joined to
+  // the unit before them (a mark at the start or after a hyphen stands alone).
+  // Only ignorables have rank 0; every mark lies at U+0300 or above.
+  const size_t n = text.size();
+  size_t i = 0;
+  int count = 0;
+  while (i < n) {
+    const char16_t rank = t.primaryRank[text[i++]];
+    if (rank == 0) continue;
+    out[count++] = rank;
+    while (i < n && text[i] >= 0x300 && (t.weight[text[i]].flags & kModifier)) ++i;
+  }
+  out[count] = 0;
+  return count;
+}
 
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b) { return Collate(a, b, false); }
 

@@ -13,4 +13,12 @@ int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
 // the last tie-break.
 int CompareText(std::u16string_view a, std::u16string_view b);
 
+// The primary key of a text, for texts compared many times: the primary weight of
+// each sorting element as a 16-bit rank (never 0), written to `out` with a 0 after
+// it (`out` holds text.size() + 1 units). When the primary keys of two texts differ,
+// the first differing rank (a key that runs out first sorts first) gives the order
+// of both CompareText and CompareTextNoCase; when they are equal, only those
+// comparisons can order the texts. Returns the number of ranks.
+int CollationPrimaryKey(std::u16string_view text, char16_t* out);
+
 }  // namespace qib

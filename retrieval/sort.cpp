@@ -1,10 +1,13 @@
-// The sort engine: the sort key table, key records built once per record, chunks
-// of key records sorted by quicksort in 32 KB blocks, and the merge of the sorted
-// chunks by head insertion; the list sort that stores its order when asked.
+// The sort engine: the sort key table, key records built once per record with the
+// lengths and primary collation keys their comparisons use, chunks of key records
+// sorted by quicksort, and the merge of the sorted chunks by head insertion; the
+// list sort that stores its order when asked.
 #include "retrieval/sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "core/database.h"
 #include "core/messages.h"
+#include "core/readahead.h"
 #include "core/recordbuffer.h"
 #include "core/recordlist.h"
 #include "core/recordstore.h"
@@ -82,9 +86,12 @@ char16_t* LastAuthorItem(char16_t* text, char16_t separator) {
 void BuildAuthorFormKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer,
                         const FieldSplitMarkers& markers, const GroupNameTable* groups) {
   constexpr int kBound = kFieldCapacity[kFieldList] + 1;
-  char16_t text[kBound + 1] = {};
+  char16_t text[kBound + 1];
+  text[0] = 0;
+  text[kBound] = 0;
   GetRecordField(buffer, kFieldList, text, kBound, kCopyBounded, 1, markers, groups);
-  const char16_t separator = DetectNameSeparator(text, 1);
+  // The whole list needs no separator: only the first and last items are cut by it.
+  const char16_t separator = row.mode == kSortModeWhole ? u',' : DetectNameSeparator(text, 1);
   char16_t* item = text;
   if (*item == u'"') item = RemoveDoubleQuotes(item);
   if (row.mode == kSortModeFirst) {
@@ -103,14 +110,14 @@ void BuildAuthorFormKey(char16_t* slot, const SortKeyRow& row, int working, cons
 // Rows 3..5: the Authors, split into items with the detected separator.
 void BuildAuthorsKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer) {
   constexpr int kBound = kFieldCapacity[kFieldAuthors] + 1;
-  char16_t text[kBound + 1] = {};
+  char16_t text[kBound + 1];
   const std::u16string_view authors = GetFieldText(buffer, kFieldAuthors);
-  std::copy_n(authors.data(), std::min<size_t>(authors.size(), kBound), text);
-  const char16_t separator = DetectNameSeparator(text, 1);
+  *std::copy_n(authors.data(), std::min<size_t>(authors.size(), kBound), text) = 0;
   if (row.mode == kSortModeWhole) {
     CopyWithoutPunctuation(slot, text, working);
     return;
   }
+  const char16_t separator = DetectNameSeparator(text, 1);
   char16_t* items[kSortMaxAuthorItems + 1] = {};
   const int count = SplitList(text, items, kSortMaxAuthorItems, separator, 1);
   if (count <= 0) return;
@@ -144,6 +151,34 @@ void BuildFieldKey(char16_t* slot, const SortKeyRow& row, int working, const Rec
 
 // ---- Comparison ----
 
+// The units after the three key lengths in the comparison keys.
+constexpr int kKeyFlags = 3;       // kKeyPlain << k and kKeyWord << k for key k, kKeyBlank
+constexpr int kSecondStart = 4;    // where key 2's primary key starts in the area
+constexpr int kThirdStart = 5;     // where key 3's starts
+constexpr int kHeaderUnits = 6;
+// Texts whose equal primary keys settle the comparison: only digits, lower-case
+// a-z and blanks (each unit its own primary weight: the texts are the same), and
+// only digits, ASCII letters and blanks (the texts differ in case at most, which
+// the comparison ignoring case does not see).
+constexpr char16_t kKeyPlain = 0x1;
+constexpr char16_t kKeyWord = 0x10;
+constexpr char16_t kKeyBlank = 0x100;  // key 1 is blank
+
+// kKeyPlain, kKeyWord, both or none for a key text.
+char16_t SettlingFlags(std::u16string_view key) {
+  static constexpr std::array<uint8_t, 128> kUnitFlags = [] {
+    std::array<uint8_t, 128> flags{};
+    for (int c = 0; c < 128; ++c) {
+      if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == ' ') flags[c] = kKeyPlain | kKeyWord;
+      if (c >= 'A' && c <= 'Z') flags[c] = kKeyWord;
+    }
+    return flags;
+  }();
+  unsigned flags = kKeyPlain | kKeyWord;
+  for (const char16_t c : key) flags &= c < 128 ? kUnitFlags[c] : 0u;
+  return static_cast<char16_t>(flags);
+}
+
 bool IsBlankKey(const char16_t* key) {
   for (; *key != 0; ++key) {
     if (*key != u' ') return false;
@@ -151,32 +186,57 @@ bool IsBlankKey(const char16_t* key) {
   return true;
 }
 
-template <bool kCaseSensitive>
-int CompareKeyText(const char16_t* a, const char16_t* b) {
-  return kCaseSensitive ? CompareText(a, b) : CompareTextNoCase(a, b);
+constexpr int kReverseBit[3] = {kSortReverseKey1, kSortReverseKey2, kSortReverseKey3};
+constexpr int kGroupUnits = 4;  // primary keys are compared a 64-bit group of units at a time
+
+int RoundUpToGroup(int units) { return (units + kGroupUnits - 1) / kGroupUnits * kGroupUnits; }
+
+// The first unit at which two stretches of `units` units (a multiple of 4) differ,
+// or -1 when they are equal.
+int FirstDifferentUnit(const char16_t* a, const char16_t* b, int units) {
+  for (int i = 0; i < units; i += kGroupUnits) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (x != y) {
+      const uint64_t bits = x ^ y;
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(bits) : std::countl_zero(bits);
+      return i + bit / 16;
+    }
+  }
+  return -1;
 }
 
 template <bool kCaseSensitive>
-int CompareKeyRecords(const char16_t* keyA, const char16_t* keyB, int slot1Size, int slot2Size, int reverseBits) {
-  const char16_t* a = keyA + kIdUnits;
-  const char16_t* b = keyB + kIdUnits;
-  int result = 0;
+int CompareKeyRecords(const char16_t* keyA, const char16_t* keyB, const SortKeyLayout& layout) {
+  const char16_t* headerA = keyA + layout.lengthOffset;
+  const char16_t* headerB = keyB + layout.lengthOffset;
   // A blank first key sorts last in both directions: this result is never reversed.
-  if (CompareBlankKeys(a, b, &result) != 0) return result;
-  result = CompareKeyText<kCaseSensitive>(a, b);
-  if ((reverseBits & kSortReverseKey1) != 0) result = -result;
-  if (result != 0) return result;
-  // Keys after a "- (Nothing)" key are empty and compare equal.
-  a += slot1Size;
-  b += slot1Size;
-  result = CompareKeyText<kCaseSensitive>(a, b);
-  if ((reverseBits & kSortReverseKey2) != 0) result = -result;
-  if (result != 0) return result;
-  a += slot2Size;
-  b += slot2Size;
-  result = CompareKeyText<kCaseSensitive>(a, b);
-  if ((reverseBits & kSortReverseKey3) != 0) result = -result;
-  return result;
+  const bool blankA = (headerA[kKeyFlags] & kKeyBlank) != 0;
+  const bool blankB = (headerB[kKeyFlags] & kKeyBlank) != 0;
+  if (blankA || blankB) return blankA == blankB ? 0 : (blankB ? -1 : 1);
+  // The primary keys follow one another, each with its terminator, and zeros fill
+  // the rest: while the keys before agree, a key starts at the same unit in both
+  // records, so the first unit at which the areas differ is where the first
+  // differing primary key differs, or where the shorter one ends.
+  const int start = layout.primaryOffset;
+  const int at = FirstDifferentUnit(keyA + start, keyB + start, layout.primaryUnits);
+  int decidingKey = layout.keyCount;
+  if (at >= 0) decidingKey = at < headerA[kSecondStart] ? 0 : at < headerA[kThirdStart] ? 1 : 2;
+  // The keys before it have equal primary keys: their texts decide when they differ.
+  const int settled = headerA[kKeyFlags] & headerB[kKeyFlags] & (kCaseSensitive ? kKeyPlain * 7 : kKeyWord * 7);
+  for (int k = 0; k < decidingKey && k < layout.keyCount; ++k) {
+    if ((settled & ((kCaseSensitive ? kKeyPlain : kKeyWord) << k)) != 0) continue;
+    const std::u16string_view a(keyA + layout.offset[k], keyA[layout.lengthOffset + k]);
+    const std::u16string_view b(keyB + layout.offset[k], keyB[layout.lengthOffset + k]);
+    if (a == b) continue;
+    const int result = kCaseSensitive ? CompareText(a, b) : CompareTextNoCase(a, b);
+    if (result != 0) return (layout.reverseBits & kReverseBit[k]) != 0 ? -result : result;
+  }
+  if (decidingKey >= layout.keyCount) return 0;
+  const int result = keyA[start + at] < keyB[start + at] ? -1 : 1;
+  return (layout.reverseBits & kReverseBit[decidingKey]) != 0 ? -result : result;
 }
 
 // Hoare quicksort as the chunks and the merge heads use it: pivot at the middle,
@@ -205,25 +265,29 @@ void HoareSort(T* items, int low, int high, KeyOf keyOf, Compare compare) {
 // ---- Sort memory ----
 
 struct SortChunk {
-  int remaining = 0;               // key records not yet merged
-  std::vector<char16_t> block;     // the chunk's sorted key records (32 KB)
-  const char16_t* next = nullptr;  // the next key record to merge
+  int remaining = 0;                     // key records not yet merged
+  const char16_t* const* next = nullptr; // the next key record to merge, in sorted order
 };
 
+// The key records of the whole range stay where they were built; each chunk is a
+// stretch of the pointer array, sorted in place, from which the merge takes heads.
 struct SortBuffers {
-  std::vector<char16_t> keyArea;         // the key records of the chunk in hand
-  std::vector<const char16_t*> pointers; // key-record pointers of the chunk, and merge heads
-  std::vector<int> order;                // chunks ordered by their heads
-  std::vector<SortChunk> chunks;         // the chunk table
+  // The key records of the range, layout.stride units each; BuildSortKeys fills
+  // every unit of a record, so the area is not cleared first.
+  std::unique_ptr<char16_t[]> keyArea;
+  std::vector<const char16_t*> pointers;  // key-record pointers, chunk by chunk
+  std::vector<const char16_t*> heads;     // the merge heads, one per chunk
+  std::vector<int> order;                 // chunks ordered by their heads
+  std::vector<SortChunk> chunks;          // the chunk table
 };
 
-int AllocateSortBuffers(SortBuffers& buffers, int chunks, int perChunk, int units) {
+int AllocateSortBuffers(SortBuffers& buffers, int chunks, int count, int stride) {
   try {
-    buffers.keyArea.assign(std::max<size_t>(static_cast<size_t>(chunks) * units, kSortChunkUnits), 0);
-    buffers.pointers.assign(static_cast<size_t>(std::max(chunks, perChunk)) + 1, nullptr);
+    buffers.keyArea = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(count) * stride);
+    buffers.pointers.assign(static_cast<size_t>(count), nullptr);
+    buffers.heads.assign(static_cast<size_t>(chunks) + 1, nullptr);
     buffers.order.assign(static_cast<size_t>(chunks) + 1, 0);
-    buffers.chunks.resize(chunks);
-    for (SortChunk& chunk : buffers.chunks) chunk.block.assign(kSortChunkUnits, 0);
+    buffers.chunks.assign(static_cast<size_t>(chunks), SortChunk());
   } catch (const std::bad_alloc&) {
     return -1;
   }
@@ -232,10 +296,11 @@ int AllocateSortBuffers(SortBuffers& buffers, int chunks, int perChunk, int unit
 
 void FreeSortBuffers(SortBuffers& buffers) { buffers = SortBuffers(); }
 
-// Reads records ids[from .. to] and builds their key records into the key area.
-// Returns to + 1, or -1 when a record cannot be read.
-int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids, char16_t* keyArea,
-                   int from, int to, const SortKeyLayout& layout, const SortKeyTable& table,
+// Reads records ids[from .. to] and builds their key records into the key area;
+// records of the database come through the sort's read-ahead. Returns to + 1, or
+// -1 when a record cannot be read.
+int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, RecordReadAhead& ahead, std::span<int32_t> ids,
+                   char16_t* keyArea, int from, int to, const SortKeyLayout& layout, const SortKeyTable& table,
                    const SortOptions& options) {
   // Only the key fields are read: an overflow chain no key needs stays on disk.
   uint32_t fields = 0;
@@ -244,47 +309,49 @@ int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, std::span<int
     const int32_t id = ids[i];
     int read = -1;
     if (id < kForeignRecordIdBase) {
-      read = ReadRecordFields(database, scratch, id, fields);
+      read = ReadRecordFields(database, scratch, id, fields, ahead);
     } else if (options.readForeign) {
       read = options.readForeign(id, scratch);
     }
     if (read < 0) return -1;
-    BuildSortKeys(keyArea + static_cast<size_t>(i - from) * layout.units, id, scratch, layout, table,
+    BuildSortKeys(keyArea + static_cast<size_t>(i - from) * layout.stride, id, scratch, layout, table,
                   database.markers, options.groups);
   }
   return to + 1;
 }
 
-// Copies a chunk's key records into its block in their sorted order.
-void StoreSortedChunk(SortChunk& chunk, const char16_t* const* sorted, int count, int units) {
-  char16_t* out = chunk.block.data();
-  for (int k = 0; k < count; ++k) out = std::copy_n(sorted[k], units, out);
+// A chunk whose key-record pointers are sorted: its records are merged from the first.
+void StoreSortedChunk(SortChunk& chunk, const char16_t* const* sorted, int count) {
   chunk.remaining = count;
-  chunk.next = chunk.block.data();
+  chunk.next = sorted;
 }
 
 // The next key record of a chunk, which then holds one fewer; null when empty.
-const char16_t* TakeChunkHead(SortChunk& chunk, int units) {
+// The record after it is fetched into the cache ahead of its comparisons (the
+// key text of key 1, then the lengths and primary keys).
+const char16_t* TakeChunkHead(SortChunk& chunk, const SortKeyLayout& layout) {
   if (chunk.remaining <= 0) return nullptr;
-  const char16_t* head = chunk.next;
   --chunk.remaining;
-  chunk.next += units;
+  const char16_t* head = *chunk.next++;
+  if (chunk.remaining > 0) {
+    const char16_t* following = *chunk.next;
+    __builtin_prefetch(following);
+    __builtin_prefetch(following + layout.lengthOffset);
+    __builtin_prefetch(following + layout.primaryOffset + std::min(layout.primaryUnits - 1, 32));
+  }
   return head;
 }
 
 template <bool kCaseSensitive>
 int MergeSortedChunks(SortBuffers& buffers, std::span<int32_t> ids, int first, int last,
                       const SortKeyLayout& layout) {
-  const int slot1 = layout.working[0] + 1;
-  const int slot2 = layout.working[1] + 1;
-  const int reverse = layout.reverseBits;
-  const auto compare = [&](const char16_t* a, const char16_t* b) {
-    return CompareKeyRecords<kCaseSensitive>(a, b, slot1, slot2, reverse);
+  const auto compare = [&layout](const char16_t* a, const char16_t* b) {
+    return CompareKeyRecords<kCaseSensitive>(a, b, layout);
   };
   const int chunkCount = static_cast<int>(buffers.chunks.size());
-  std::vector<const char16_t*>& heads = buffers.pointers;
+  std::vector<const char16_t*>& heads = buffers.heads;
   for (int c = 0; c < chunkCount; ++c) {
-    heads[c] = TakeChunkHead(buffers.chunks[c], layout.units);
+    heads[c] = TakeChunkHead(buffers.chunks[c], layout);
     if (heads[c] == nullptr) return kSortErrMerge;
     buffers.order[c] = c;
   }
@@ -299,7 +366,7 @@ int MergeSortedChunks(SortBuffers& buffers, std::span<int32_t> ids, int first, i
     const int c = order[low];
     if (out > last) return kSortErrMerge;
     ids[out++] = SortKeyRecordId(heads[c]);
-    heads[c] = TakeChunkHead(buffers.chunks[c], layout.units);
+    heads[c] = TakeChunkHead(buffers.chunks[c], layout);
     if (heads[c] == nullptr) {
       ++low;
       continue;
@@ -336,25 +403,28 @@ template <bool kCaseSensitive>
 int SortChunksAndMerge(DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids, int first,
                        int last, int perChunk, const SortKeyLayout& layout, const SortKeyTable& table,
                        const SortOptions& options, SortBuffers& buffers) {
-  const int slot1 = layout.working[0] + 1;
-  const int slot2 = layout.working[1] + 1;
   const int chunkCount = static_cast<int>(buffers.chunks.size());
+  // Nothing writes the database while the keys are built: a list in record order
+  // is read a window of main blocks at a time. Each chunk is sorted as soon as its
+  // key records are built, while they are still in the cache.
+  RecordReadAhead ahead;
   for (int c = 0; c < chunkCount; ++c) {
     const int from = first + c * perChunk;
     const int to = std::min(last, from + perChunk - 1);
     const int count = to - from + 1;
-    if (BuildChunkKeys(database, scratch, ids, buffers.keyArea.data(), from, to, layout, table, options) < 0) {
+    const size_t at = static_cast<size_t>(c) * perChunk;
+    char16_t* keys = buffers.keyArea.get() + at * layout.stride;
+    if (BuildChunkKeys(database, scratch, ahead, ids, keys, from, to, layout, table, options) < 0) {
       return kSortErrRead;
     }
-    for (int k = 0; k < count; ++k) {
-      buffers.pointers[k] = buffers.keyArea.data() + static_cast<size_t>(k) * layout.units;
-    }
+    const char16_t** pointers = buffers.pointers.data() + at;
+    for (int k = 0; k < count; ++k) pointers[k] = keys + static_cast<size_t>(k) * layout.stride;
     if constexpr (kCaseSensitive) {
-      QuickSortKeysCase(buffers.pointers.data(), 0, count - 1, slot1, slot2, layout.reverseBits);
+      QuickSortKeysCase(pointers, 0, count - 1, layout);
     } else {
-      QuickSortKeysNoCase(buffers.pointers.data(), 0, count - 1, slot1, slot2, layout.reverseBits);
+      QuickSortKeysNoCase(pointers, 0, count - 1, layout);
     }
-    StoreSortedChunk(buffers.chunks[c], buffers.pointers.data(), count, layout.units);
+    StoreSortedChunk(buffers.chunks[c], pointers, count);
     SetProgressPercent(options.progress, (c + 1) * 100 / chunkCount);
   }
   return MergeSortedChunks<kCaseSensitive>(buffers, ids, first, last, layout);
@@ -396,12 +466,18 @@ int PrepareSortKeys(const SortState& state, SortKeyTable& table, SortKeyLayout& 
     offset += layout.working[k] + 1;
   }
   layout.units = units;
+  // The comparison keys: the header, then the primary keys' area, which starts on
+  // a group of 4 units and fills whole groups (compared 4 units at a time).
+  layout.lengthOffset = units;
+  layout.primaryOffset = RoundUpToGroup(units + kHeaderUnits);
+  layout.primaryUnits = RoundUpToGroup(layout.working[0] + layout.working[1] + layout.working[2] + 3);
+  layout.stride = layout.primaryOffset + layout.primaryUnits;
   return units;
 }
 
 void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
                    const SortKeyTable& table, const FieldSplitMarkers& markers, const GroupNameTable* groups) {
-  std::fill_n(keyRecord, layout.units, u'\0');
+  std::fill_n(keyRecord, layout.stride, u'\0');
   const uint32_t value = static_cast<uint32_t>(id);
   keyRecord[0] = static_cast<char16_t>(value & 0xFFFF);
   keyRecord[1] = static_cast<char16_t>(value >> 16);
@@ -419,6 +495,19 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
     }
     slot[working] = 0;
   }
+  // The comparison keys (keys not built stay empty).
+  char16_t* header = keyRecord + layout.lengthOffset;
+  char16_t* primary = keyRecord + layout.primaryOffset;
+  int at = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (k == 1) header[kSecondStart] = static_cast<char16_t>(at);
+    if (k == 2) header[kThirdStart] = static_cast<char16_t>(at);
+    const std::u16string_view text(keyRecord + layout.offset[k]);
+    header[k] = static_cast<char16_t>(text.size());
+    header[kKeyFlags] |= static_cast<char16_t>(SettlingFlags(text) << k);
+    at += CollationPrimaryKey(text, primary + at) + 1;
+  }
+  if (IsBlankKey(keyRecord + layout.offset[0])) header[kKeyFlags] |= kKeyBlank;
 }
 
 int32_t SortKeyRecordId(const char16_t* keyRecord) {
@@ -433,29 +522,22 @@ int CompareBlankKeys(const char16_t* firstKeyA, const char16_t* firstKeyB, int* 
   return 1;
 }
 
-int CompareSortKeysCase(const char16_t* keyA, const char16_t* keyB, int slot1Size, int slot2Size,
-                        int reverseBits) {
-  return CompareKeyRecords<true>(keyA, keyB, slot1Size, slot2Size, reverseBits);
+int CompareSortKeysCase(const char16_t* keyA, const char16_t* keyB, const SortKeyLayout& layout) {
+  return CompareKeyRecords<true>(keyA, keyB, layout);
 }
 
-int CompareSortKeysNoCase(const char16_t* keyA, const char16_t* keyB, int slot1Size, int slot2Size,
-                          int reverseBits) {
-  return CompareKeyRecords<false>(keyA, keyB, slot1Size, slot2Size, reverseBits);
+int CompareSortKeysNoCase(const char16_t* keyA, const char16_t* keyB, const SortKeyLayout& layout) {
+  return CompareKeyRecords<false>(keyA, keyB, layout);
 }
 
-void QuickSortKeysCase(const char16_t** keys, int low, int high, int slot1Size, int slot2Size, int reverseBits) {
+void QuickSortKeysCase(const char16_t** keys, int low, int high, const SortKeyLayout& layout) {
   HoareSort(keys, low, high, [](const char16_t* key) { return key; },
-            [&](const char16_t* a, const char16_t* b) {
-              return CompareKeyRecords<true>(a, b, slot1Size, slot2Size, reverseBits);
-            });
+            [&layout](const char16_t* a, const char16_t* b) { return CompareKeyRecords<true>(a, b, layout); });
 }
 
-void QuickSortKeysNoCase(const char16_t** keys, int low, int high, int slot1Size, int slot2Size,
-                         int reverseBits) {
+void QuickSortKeysNoCase(const char16_t** keys, int low, int high, const SortKeyLayout& layout) {
   HoareSort(keys, low, high, [](const char16_t* key) { return key; },
-            [&](const char16_t* a, const char16_t* b) {
-              return CompareKeyRecords<false>(a, b, slot1Size, slot2Size, reverseBits);
-            });
+            [&layout](const char16_t* a, const char16_t* b) { return CompareKeyRecords<false>(a, b, layout); });
 }
 
 int SortRecordList(WindowHandle owner, DatabaseState& database, RecordBuffer& scratch, std::span<int32_t> ids,
@@ -484,7 +566,7 @@ int SortRecordList(WindowHandle owner, DatabaseState& database, RecordBuffer& sc
     return kSortErrRefused;
   }
   SortBuffers buffers;
-  if (AllocateSortBuffers(buffers, chunkCount, perChunk, units) < 0) {
+  if (AllocateSortBuffers(buffers, chunkCount, count, layout.stride) < 0) {
     FreeSortBuffers(buffers);
     ShowMessage(owner, kMsgOutOfMemory, kMsgKindOk, 0);
     return kSortErrRefused;

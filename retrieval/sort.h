@@ -1,12 +1,20 @@
 // Sorting a stretch of record ids by up to three keys of the 22-row sort key
 // table. Each record's keys are built once into a flat key record; the records
-// are sorted in chunks that fit a 32 KB block (quicksort per chunk) and the sorted
-// chunks are merged. A blank first key sorts last whatever the direction.
+// are sorted in chunks of 16384 / n records (quicksort per chunk, in place) and
+// the sorted chunks are merged. A blank first key sorts last whatever the direction.
 //
 // Key record (n units): record id (int32, low unit first), then one slot per key
 // of working length + 1 units (the key text, zero-terminated, zero-filled), then
 // one spare unit; n = sum of the three working lengths + 6, held to 138 by
 // shortening the longest keys. A key after a "- (Nothing)" key stays empty.
+//
+// What the comparisons need is measured once, when a key record is built, and
+// kept right after its n units: the length of each key, whether key 1 is blank,
+// and each key's primary collation key (CollationPrimaryKey). The first key whose
+// primary keys differ is ordered by them alone, found 4 units at a time; keys
+// before it with equal primary keys and different texts go through the full text
+// comparison. Every comparison gives the result the text comparisons give, so the
+// order is the same to the last tie.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -51,6 +59,16 @@ struct SortKeyLayout {
   int units = 0;                   // n, the units of one key record
   int caseSensitive = 0;
   int reverseBits = 0;
+  // The comparison keys after the n units (offsets in units from the record start):
+  // the three key lengths, the flags (key 1 blank; texts whose equal primary keys
+  // settle a comparison), and where the primary keys of keys 2 and 3 start inside
+  // the primary keys' area;
+  int lengthOffset = 0;
+  // then the primary keys of the keys built, each zero-terminated and packed one
+  // after the other, zero-filled to the end of the area (a multiple of 4 units).
+  int primaryOffset = 0;
+  int primaryUnits = 0;
+  int stride = 0;  // units of a key record with its comparison keys
 };
 
 // Reads record `id` of another open database (id >= 65536: slot x 65536 + number)
@@ -73,8 +91,8 @@ struct SortOptions {
 // when a key row lies outside the table.
 int PrepareSortKeys(const SortState& state, SortKeyTable& table, SortKeyLayout& layout);
 
-// Fills one key record (layout.units units, zero-filled first) from the record in
-// `buffer`, with `id` as its record id.
+// Fills one key record and its comparison keys (all layout.stride units) from the
+// record in `buffer`, with `id` as its record id.
 void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
                    const SortKeyTable& table, const FieldSplitMarkers& markers,
                    const GroupNameTable* groups = nullptr);
@@ -84,17 +102,14 @@ int32_t SortKeyRecordId(const char16_t* keyRecord);
 // The blank test on two first keys: 1 when at least one is blank (only blanks or
 // empty) and `result` is decided (both blank 0, only B -1, only A +1), else 0.
 int CompareBlankKeys(const char16_t* firstKeyA, const char16_t* firstKeyB, int* result);
-// Compare two key records (case-sensitive or ignoring case): blank test on key 1,
-// then keys 1, 2, 3, each negated by its reverse bit. Slot sizes are working
-// length + 1 of keys 1 and 2.
-int CompareSortKeysCase(const char16_t* keyA, const char16_t* keyB, int slot1Size, int slot2Size,
-                        int reverseBits);
-int CompareSortKeysNoCase(const char16_t* keyA, const char16_t* keyB, int slot1Size, int slot2Size,
-                          int reverseBits);
+// Compare two key records built by BuildSortKeys with `layout` (case-sensitive or
+// ignoring case): blank test on key 1, then keys 1, 2, 3 (those built), each
+// negated by its reverse bit; the layout's case flag is not consulted.
+int CompareSortKeysCase(const char16_t* keyA, const char16_t* keyB, const SortKeyLayout& layout);
+int CompareSortKeysNoCase(const char16_t* keyA, const char16_t* keyB, const SortKeyLayout& layout);
 // Hoare quicksort of key-record pointers keys[low..high] (not stable).
-void QuickSortKeysCase(const char16_t** keys, int low, int high, int slot1Size, int slot2Size, int reverseBits);
-void QuickSortKeysNoCase(const char16_t** keys, int low, int high, int slot1Size, int slot2Size,
-                         int reverseBits);
+void QuickSortKeysCase(const char16_t** keys, int low, int high, const SortKeyLayout& layout);
+void QuickSortKeysNoCase(const char16_t** keys, int low, int high, const SortKeyLayout& layout);
 
 // The stretch of an id array a sort orders, first .. last inclusive. It has no
 // default: every caller names the range it sorts, so a sort never runs on a range

@@ -121,6 +121,19 @@ TEST(Codepage, EveryDefinedPairRoundTrips) {
   EXPECT_GT(defined, 9000);
 }
 
+// Text below U+0080 comes back from the code page unchanged, every unit alone and
+// all of them in one text (the List of a record that is not Japanese relies on it).
+TEST(Codepage, AsciiRoundTripsUnchanged) {
+  std::u16string all;
+  for (char16_t c = 1; c < 0x80; ++c) {
+    const std::u16string one(1, c);
+    EXPECT_EQ(EncodeAnsi(one), std::string(1, static_cast<char>(c))) << static_cast<int>(c);
+    EXPECT_EQ(DecodeAnsi(EncodeAnsi(one)), one) << static_cast<int>(c);
+    all += c;
+  }
+  EXPECT_EQ(DecodeAnsi(EncodeAnsi(all)), all);
+}
+
 TEST(Codepage, LeadBytes) {
   for (int b = 0; b < 256; ++b) {
     const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

@@ -248,6 +248,48 @@ void CheckTotalOrder(int (*compare)(std::u16string_view, std::u16string_view), b
   }
 }
 
+// Primary keys decide exactly where they differ. Pairs share random common parts,
+// so marks and hyphens fall right after the part both texts have.
+TEST(Collate, PrimaryKeysOrderAsTheComparisonsWhereTheyDiffer) {
+  const auto primaryKey = [](const std::u16string& s) {
+    std::u16string key(s.size() + 1, u'\xFFFF');
+    const int n = CollationPrimaryKey(s, key.data());
+    EXPECT_EQ(key[static_cast<size_t>(n)], 0);
+    key.resize(static_cast<size_t>(n));
+    for (char16_t r : key) EXPECT_NE(r, 0);
+    return key;
+  };
+  const auto check = [&](const std::u16string& a, const std::u16string& b) {
+    const std::u16string ka = primaryKey(a), kb = primaryKey(b);
+    if (ka == kb) return;
+    const int expected = ka < kb ? -1 : 1;
+    ASSERT_EQ(Sign(CompareText(a, b)), expected) << ToUtf8(a) << " / " << ToUtf8(b);
+    ASSERT_EQ(Sign(CompareTextNoCase(a, b)), expected) << ToUtf8(a) << " / " << ToUtf8(b);
+  };
+  const auto& table = OrderTable();
+  int differing = 0;
+  for (const Ranked& a : table) {
+    for (const Ranked& b : table) {
+      check(a.text, b.text);
+      if (primaryKey(a.text) != primaryKey(b.text)) ++differing;
+    }
+  }
+  EXPECT_GT(differing, 0);
+  const std::vector<std::u16string> parts = RandomTexts(4000, 21);
+  for (size_t i = 0; i + 2 < parts.size(); i += 3) {
+    check(parts[i], parts[i + 1]);
+    check(parts[i] + parts[i + 1], parts[i] + parts[i + 2]);
+    check(parts[i + 1] + parts[i], parts[i + 1] + parts[i] + parts[i + 2]);
+  }
+  // Equal texts apart from case, width, accents or hyphens share their primary key.
+  EXPECT_EQ(primaryKey(u"Smith"), primaryKey(u"SMITH"));
+  EXPECT_EQ(primaryKey(u"co-op"), primaryKey(u"coop"));
+  EXPECT_EQ(primaryKey(u"résumé"), primaryKey(u"resume"));
+  EXPECT_EQ(primaryKey(u"e\u0301"), primaryKey(u"e"));
+  EXPECT_EQ(primaryKey(u"がく"), primaryKey(u"カク"));
+  EXPECT_EQ(primaryKey(u"-\u0301").size(), 1u);  // a mark after a hyphen stands alone
+}
+
 TEST(Collate, RandomTextsNoCaseFormATotalOrder) { CheckTotalOrder(&CompareTextNoCase, false); }
 TEST(Collate, RandomTextsWithCaseFormATotalOrder) { CheckTotalOrder(&CompareText, true); }
 

@@ -115,15 +115,29 @@ TEST(SortCompare, BlankFirstKeysSortLastInBothDirections) {
   EXPECT_EQ(CompareBlankKeys(u"", u"abc", &result), 1);
   EXPECT_EQ(result, 1);
 
-  // Key records of one 4-unit key: id (2 units), slot of 5, spare.
-  const char16_t blank[] = {1, 0, 0, 0, 0, 0, 0, 0};
-  const char16_t a[] = {2, 0, u'a', 0, 0, 0, 0, 0};
-  const char16_t b[] = {3, 0, u'b', 0, 0, 0, 0, 0};
-  EXPECT_LT(CompareSortKeysNoCase(a, b, 5, 1, 0), 0);
-  EXPECT_GT(CompareSortKeysNoCase(a, b, 5, 1, kSortReverseKey1), 0);
-  EXPECT_LT(CompareSortKeysNoCase(a, blank, 5, 1, 0), 0);
-  EXPECT_LT(CompareSortKeysNoCase(a, blank, 5, 1, kSortReverseKey1), 0);
-  EXPECT_EQ(SortKeyRecordId(b), 3);
+  // Key records of the Title built from records 1 (blank), 2 ("a") and 3 ("b").
+  ScriptedMessageBox boxes;
+  fixture::Database db({{.title = u"   "}, {.title = u"a"}, {.title = u"b"}});
+  ASSERT_TRUE(db.ok());
+  for (const int reverse : {0, kSortReverseKey1}) {
+    SortKeyTable table;
+    SortKeyLayout layout;
+    PrepareSortKeys(Keys(7, kSortKeyNothing, kSortKeyNothing, reverse), table, layout);
+    std::vector<std::vector<char16_t>> keys;
+    for (int n = 1; n <= 3; ++n) {
+      ASSERT_EQ(ReadRecord(db.state(), db.buffer(), n), 0);
+      keys.emplace_back(layout.stride);
+      BuildSortKeys(keys.back().data(), n, db.buffer(), layout, table, db.state().markers);
+    }
+    const char16_t* blank = keys[0].data();
+    const char16_t* a = keys[1].data();
+    const char16_t* b = keys[2].data();
+    EXPECT_EQ(CompareSortKeysNoCase(a, b, layout), reverse == 0 ? -1 : 1);
+    EXPECT_LT(CompareSortKeysNoCase(a, blank, layout), 0);
+    EXPECT_GT(CompareSortKeysNoCase(blank, b, layout), 0);
+    EXPECT_EQ(CompareSortKeysNoCase(blank, blank, layout), 0);
+    EXPECT_EQ(SortKeyRecordId(b), 3);
+  }
 }
 
 // ---- Fixture T: the orders of the acceptance list ----
@@ -155,7 +169,7 @@ TEST(SortFixtureT, Orders) {
   SortKeyLayout layout;
   PrepareSortKeys(Keys(1, 6), table, layout);
   ASSERT_EQ(ReadRecord(db.state(), db.buffer(), 3), 0);
-  std::vector<char16_t> key(layout.units);
+  std::vector<char16_t> key(layout.stride);
   BuildSortKeys(key.data(), 3, db.buffer(), layout, table, db.state().markers);
   EXPECT_EQ(SortKeyRecordId(key.data()), 3);
   EXPECT_EQ(std::u16string(key.data() + layout.offset[0]), u"Smith J Doe K");
@@ -410,21 +424,19 @@ class SortLarge : public ::testing::Test {
     EXPECT_EQ(progress.Positions().size(), chunks + 1);
 
     SortKeyLayout layout;
-    const int units = PrepareSortKeys(state, table, layout);
+    PrepareSortKeys(state, table, layout);
+    const size_t units = static_cast<size_t>(layout.stride);
 
     std::vector<char16_t> keys(static_cast<size_t>(kRecords + 1) * units);
     std::vector<const char16_t*> reference;
     for (int n = 1; n <= kRecords; ++n) {
       ASSERT_EQ(ReadRecord(database, db_->buffer(), n), 0);
-      char16_t* key = keys.data() + static_cast<size_t>(n) * units;
+      char16_t* key = keys.data() + n * units;
       BuildSortKeys(key, n, db_->buffer(), layout, table, database.markers);
       reference.push_back(key);
     }
-    const int slot1 = layout.working[0] + 1;
-    const int slot2 = layout.working[1] + 1;
     const auto compare = [&](const char16_t* a, const char16_t* b) {
-      return state.caseSensitive == 1 ? CompareSortKeysCase(a, b, slot1, slot2, state.reverseBits)
-                                      : CompareSortKeysNoCase(a, b, slot1, slot2, state.reverseBits);
+      return state.caseSensitive == 1 ? CompareSortKeysCase(a, b, layout) : CompareSortKeysNoCase(a, b, layout);
     };
     std::sort(reference.begin(), reference.end(),
               [&](const char16_t* a, const char16_t* b) { return compare(a, b) < 0; });
