@@ -10,7 +10,7 @@ namespace qib {
 
 struct DatabaseState;
 
-constexpr int kReadAheadBytes = 524288;  // bytes of main blocks read at once  // bytes of main blocks read at once  // bytes of main blocks read at once  // bytes of main blocks read at once
+constexpr int kReadAheadBytes = 524288;  // bytes of main blocks read at once
 
 // The window of main blocks one run has read. It keeps the bytes as the file held
 // them when they were read, so it may serve only a run during which the database
