@@ -163,9 +163,9 @@ struct Outcome {
 };
 
 // Imports one file (or the clipboard text) into a new database and describes the result.
-Outcome RunCase(const std::string& name, const std::u16string& path, const std::u16string* clipboardText,
-                const Method& method, int encodingIndex, int target, int mode, int excludeDuplicates,
-                int untaggedSeparator = kUntaggedNewline) {
+Outcome RunCase(const std::string& inputs, const std::string& name, const std::u16string& path,
+                const std::u16string* clipboardText, const Method& method, int encodingIndex, int target, int mode,
+                int excludeDuplicates, int untaggedSeparator = kUntaggedNewline) {
   ImportFixture f(Options(4096, 20, kIndexAuthors | kIndexKeywords | kIndexVerify));
   ScriptedMessageBox boxes;
   ScriptedFileDialog files;
@@ -193,7 +193,8 @@ Outcome RunCase(const std::string& name, const std::u16string& path, const std::
   const std::string real = std::string(QIB_REAL_DATA);
   std::string messages;
   for (const std::u16string& text : Shown(boxes))
-    messages += Replace(Replace(ToUtf8(text), f.dir.path(), "<dir>"), real, "<real>") + "\n";
+    messages +=
+        Replace(Replace(Replace(ToUtf8(text), f.dir.path(), "<dir>"), inputs, "<inputs>"), real, "<real>") + "\n";
   Outcome out;
   uint64_t records = Fnv("");
   std::ostringstream order;
@@ -392,9 +393,9 @@ std::vector<Outcome> RunCases(const std::string& part, const std::string& folder
     for (const std::string& file : medline) {
       const std::u16string path = RealData("medline/" + file);
       for (const Method& m : methods)
-        add(RunCase("real/" + file + "/" + m.name, path, nullptr, m, 0, kTargetTagged, kModeContinuous, 1));
-      add(RunCase("real/" + file + "/utf8", path, nullptr, methods[0], 3, kTargetTagged, kModeContinuous, 1));
-      add(RunCase("real/" + file + "/ascii", path, nullptr, methods[0], 2, kTargetTagged, kModeContinuous, 1));
+        add(RunCase(folder, "real/" + file + "/" + m.name, path, nullptr, m, 0, kTargetTagged, kModeContinuous, 1));
+      add(RunCase(folder, "real/" + file + "/utf8", path, nullptr, methods[0], 3, kTargetTagged, kModeContinuous, 1));
+      add(RunCase(folder, "real/" + file + "/ascii", path, nullptr, methods[0], 2, kTargetTagged, kModeContinuous, 1));
     }
   }
   // The real CSV and TSV files read as untagged text.
@@ -406,8 +407,10 @@ std::vector<Outcome> RunCases(const std::string& part, const std::string& folder
     for (const std::string& file : csv) {
       const std::u16string path = RealData("csv/" + file);
       const int kind = file.ends_with(".tsv") ? kUntaggedTab : kUntaggedCsv;
-      add(RunCase("csv/" + file + "/ansi", path, nullptr, methods[0], 0, kTargetUntagged, kModeContinuous, 1, kind));
-      add(RunCase("csv/" + file + "/utf8", path, nullptr, methods[0], 3, kTargetUntagged, kModeContinuous, 1, kind));
+      add(RunCase(folder, "csv/" + file + "/ansi", path, nullptr, methods[0], 0, kTargetUntagged, kModeContinuous, 1,
+                  kind));
+      add(RunCase(folder, "csv/" + file + "/utf8", path, nullptr, methods[0], 3, kTargetUntagged, kModeContinuous, 1,
+                  kind));
     }
   }
   // MEDLINE-like records with repeats: exclude-duplicates on and off, and a test read.
@@ -416,11 +419,11 @@ std::vector<Outcome> RunCases(const std::string& part, const std::string& folder
     const std::u16string text = Joined(MedlineLines(11, 400), r, 0);
     const std::u16string path = FromUtf8(folder + "/medline.txt");
     WriteFileBytes(folder + "/medline.txt", ToUtf8(text));
-    add(RunCase("gen/medline/exclude", path, nullptr, methods[0], 0, kTargetTagged, kModeContinuous, 1));
-    add(RunCase("gen/medline/reject", path, nullptr, methods[0], 0, kTargetTagged, kModeContinuous, 0));
-    add(RunCase("gen/medline/testread", path, nullptr, methods[0], 0, kTargetTagged, kModeTestRead, 1));
-    add(RunCase("gen/medline/names", path, nullptr, methods[5], 0, kTargetTagged, kModeContinuous, 1));
-    add(RunCase("gen/medline/clipboard", path, &text, methods[0], 0, kTargetTagged, kModeContinuous, 1));
+    add(RunCase(folder, "gen/medline/exclude", path, nullptr, methods[0], 0, kTargetTagged, kModeContinuous, 1));
+    add(RunCase(folder, "gen/medline/reject", path, nullptr, methods[0], 0, kTargetTagged, kModeContinuous, 0));
+    add(RunCase(folder, "gen/medline/testread", path, nullptr, methods[0], 0, kTargetTagged, kModeTestRead, 1));
+    add(RunCase(folder, "gen/medline/names", path, nullptr, methods[5], 0, kTargetTagged, kModeContinuous, 1));
+    add(RunCase(folder, "gen/medline/clipboard", path, &text, methods[0], 0, kTargetTagged, kModeContinuous, 1));
   }
 
   // The mixed text in every byte form and line end, under every method.
@@ -443,13 +446,13 @@ std::vector<Outcome> RunCases(const std::string& part, const std::string& folder
       const std::string file = folder + "/mixed-" + kEndNames[ends] + "-" + form.name + ".txt";
       WriteFileBytes(file, form.bytes);
       for (const Method& m : methods) {
-        add(RunCase(std::string("gen/mixed/") + kEndNames[ends] + "/" + form.name + "/" + m.name, FromUtf8(file),
-                    nullptr, m, form.encodingIndex, kTargetTagged, kModeContinuous, 1));
+        add(RunCase(folder, std::string("gen/mixed/") + kEndNames[ends] + "/" + form.name + "/" + m.name,
+                    FromUtf8(file), nullptr, m, form.encodingIndex, kTargetTagged, kModeContinuous, 1));
       }
     }
     for (const Method& m : methods) {
-      add(RunCase(std::string("gen/mixed/") + kEndNames[ends] + "/clipboard/" + m.name, u"", &text, m, 0, kTargetTagged,
-                  kModeContinuous, 1));
+      add(RunCase(folder, std::string("gen/mixed/") + kEndNames[ends] + "/clipboard/" + m.name, u"", &text, m, 0,
+                  kTargetTagged, kModeContinuous, 1));
     }
   }
   return outcomes;
