@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/messages.h"
 #include "platform/codepage.h"
 
@@ -196,11 +200,31 @@ bool EndsEscape(unsigned u, const ReaderRules& r) {
 
 // The count of leading bytes of p[0..n) that need no attention: no control
 // byte, no backslash when escapes apply, no lead byte when pairs are kept.
-// Eight bytes are tested at a time while none of them can be special.
+// Sixteen bytes (eight without SSE2) are tested at a time for a byte that might
+// be special; the byte table then decides from the first such byte on.
 size_t PlainByteRun(const uint8_t* p, size_t n, const ReaderRules& rules) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i controls = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i backslash = _mm_set1_epi8(static_cast<char>(kBackslash));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
+    if (rules.escapes) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, backslash));
+    const unsigned exact = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    // Lead bytes are among the high ones, which the table sorts out.
+    const unsigned high = rules.pairing ? static_cast<unsigned>(_mm_movemask_epi8(x)) : 0;
+    if ((exact | high) != 0) {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(exact | high));
+      i += first;
+      if (exact & (1u << first)) return i;
+      break;
+    }
+  }
+#else
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t x;
     std::memcpy(&x, p + i, 8);
@@ -214,6 +238,7 @@ size_t PlainByteRun(const uint8_t* p, size_t n, const ReaderRules& rules) {
     if (rules.pairing) hit |= x & kHigh;  // lead bytes are among the high ones
     if (hit) break;
   }
+#endif
   const uint8_t* classes = Classes().of;
   const uint8_t special = static_cast<uint8_t>(kClassControl | (rules.escapes ? kClassBackslash : 0) |
                                                (rules.pairing ? kClassLead : 0));

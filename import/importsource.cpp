@@ -72,20 +72,20 @@ namespace {
 // Plain ASCII reads the same in every encoding: widened at once.
 size_t DecodeByteLine(ImportSource& source, size_t n) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(source.bytes.data());
-  const size_t bound = kImportLineBound - 1;
-  unsigned char high = 0;
-  for (size_t i = 0; i < n; ++i) high |= bytes[i];
+  const size_t length = std::min(n, static_cast<size_t>(kImportLineBound - 1));
   char16_t* wide = source.wide.data();
-  if (high < 0x80 || source.encoding.ascii) {
-    const size_t length = std::min(n, bound);
-    for (size_t i = 0; i < length; ++i) wide[i] = bytes[i];
-    return length;
+  unsigned char high = 0;
+  for (size_t i = 0; i < length; ++i) {
+    wide[i] = bytes[i];
+    high |= bytes[i];
   }
+  for (size_t i = length; i < n; ++i) high |= bytes[i];
+  if (high < 0x80 || source.encoding.ascii) return length;
   std::string_view text(source.bytes.data(), n);
   const std::u16string decoded = source.encoding.code == kTextEncodingUtf8 ? DecodeUtf8(text) : DecodeAnsi(text);
-  const size_t length = std::min(decoded.size(), bound);
-  std::copy_n(decoded.data(), length, wide);
-  return length;
+  const size_t cut = std::min(decoded.size(), static_cast<size_t>(kImportLineBound - 1));
+  std::copy_n(decoded.data(), cut, wide);
+  return cut;
 }
 
 }  // namespace
