@@ -659,7 +659,9 @@ int ExportRecords(ExportContext& context, ExportState& state, const ExportChoice
 
 namespace {
 
-int SendToClipboard(ExportContext& context, ExportState& state, int target) {
+// The "TransferFile" text of the send targets into `text`: characters written,
+// 0 when there is nothing to send, or -1.
+int MakeTransferText(ExportContext& context, ExportState& state, int target, std::u16string& text) {
   if (context.database == nullptr || context.folders == nullptr) return -1;
   state.kind = kExportUntagged;
   state.target = target;
@@ -675,14 +677,20 @@ int SendToClipboard(ExportContext& context, ExportState& state, int target) {
     ~SendModeOff() { state.sendMode = false; }
   } off{state};
 
-  std::u16string text;
+  text.clear();
   bool failed = false;
   if (!ReserveClipboard(context, state, text, nullptr, kExportOutputText, failed)) return -1;
   ExportSink sink;
   sink.encoding = kTextEncodingUtf16;
   sink.text = &text;
   int result = WriteRecordsAsText(state, context, sink, 1, 0, kExportOutputText);
-  if (result <= 0) return result < 0 ? -1 : 0;  // nothing to send: the clipboard keeps what it has
+  return result < 0 ? -1 : result;
+}
+
+int SendToClipboard(ExportContext& context, ExportState& state, int target) {
+  std::u16string text;
+  int result = MakeTransferText(context, state, target, text);
+  if (result <= 0) return result;  // nothing to send: the clipboard keeps what it has
   ClipboardContent content;
   content.has_text = true;
   content.text = std::move(text);
@@ -701,6 +709,10 @@ int SendRecords(ExportContext& context, ExportState& state, int mode) {
 
 int SendCurrentRecord(ExportContext& context, ExportState& state) {
   return SendToClipboard(context, state, kTargetCurrent);
+}
+
+int MakeCurrentRecordTransferText(ExportContext& context, ExportState& state, std::u16string& text) {
+  return MakeTransferText(context, state, kTargetCurrent, text);
 }
 
 }  // namespace qib

@@ -186,6 +186,10 @@ int SendRecords(ExportContext& context, ExportState& state, int mode);
 // Sends the current record without a dialog (drag between list windows, the
 // record window's copy).
 int SendCurrentRecord(ExportContext& context, ExportState& state);
+// The text SendCurrentRecord puts on the clipboard, into `text` only (a record
+// dragged onto another instance's list travels in the drag). Characters written,
+// 0 when there is nothing to send, or -1.
+int MakeCurrentRecordTransferText(ExportContext& context, ExportState& state, std::u16string& text);
 
 // True when the path's extension is "rtf" in any case.
 bool IsRtfPath(std::u16string_view path);

@@ -55,22 +55,17 @@ bool CopiesActive(const BlockFile& file) {
 
 // The held copy of block n, or nullptr.
 uint8_t* BlockCopy(BlockFile& file, int n) {
-  if (!CopiesActive(file) || n < 1 || static_cast<size_t>(n) >= file.blockCopies.size()) return nullptr;
-  std::vector<uint8_t>& copy = file.blockCopies[static_cast<size_t>(n)];
-  return copy.size() == file.header.blockSize ? copy.data() : nullptr;
+  if (!CopiesActive(file) || n < 1) return nullptr;
+  return file.blockCopies.Find(n, file.header.blockSize);
 }
 
 // Keeps the whole block n as it now stands on disk.
 void KeepBlockCopy(BlockFile& file, int n, const uint8_t* block) {
   if (!CopiesActive(file) || n < 1 || n > kMaxBlockNumber + 1) return;
-  if (file.blockCopies.size() <= static_cast<size_t>(n)) file.blockCopies.resize(static_cast<size_t>(n) + 1);
-  file.blockCopies[static_cast<size_t>(n)].assign(block, block + file.header.blockSize);
+  file.blockCopies.Keep(n, block, file.header.blockSize);
 }
 
-void ForgetBlockCopy(BlockFile& file, int n) {
-  if (n >= 1 && static_cast<size_t>(n) < file.blockCopies.size())
-    std::vector<uint8_t>().swap(file.blockCopies[static_cast<size_t>(n)]);
-}
+void ForgetBlockCopy(BlockFile& file, int n) { file.blockCopies.Forget(n); }
 
 // Reads `size` bytes from byte `at` of block n: from the held copy when there is
 // one, else from disk, keeping the block when the read was a whole block.
@@ -91,14 +86,10 @@ int ReadInBlock(BlockFile& file, int n, size_t at, void* data, size_t size) {
 // Writes `size` bytes at byte `at` of block n straight to disk, and brings the
 // held copy in step: a whole block is kept, a part patches the copy, a failed or
 // short write forgets every block it reached.
-int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t size) {
-  int64_t offset = BlockOffset(file, n);
-  if (offset < 0) return kStorageSeekError;
-  if (!file.handle.IsOpen()) return kStorageWriteError;
-  const int64_t position = offset + static_cast<int64_t>(at);
-  if (position < kBlockHeaderSize) file.headerOnDiskKnown = false;
-  int64_t put = file.handle.WriteAt(position, data, size);
-  const bool ok = put == static_cast<int64_t>(size);
+// Brings the held copies in step with a write of `size` bytes at byte `at` of
+// block n: a whole block is kept, a part patches the copy, a failed or short
+// write forgets every block it reached.
+void NoteBlockWrite(BlockFile& file, int n, size_t at, const void* data, size_t size, bool ok) {
   const size_t blockSize = file.header.blockSize;
   if (!ok || blockSize == 0 || at + size > blockSize) {
     int last = blockSize == 0 ? n : n + static_cast<int>((at + std::max<size_t>(size, 1) - 1) / blockSize);
@@ -108,10 +99,37 @@ int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t siz
   } else if (uint8_t* copy = BlockCopy(file, n)) {
     std::memcpy(copy + at, data, size);
   }
+}
+
+// Writes `size` bytes at byte `at` of block n straight to disk, and brings the
+// held copy in step.
+int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t size) {
+  int64_t offset = BlockOffset(file, n);
+  if (offset < 0) return kStorageSeekError;
+  if (!file.handle.IsOpen()) return kStorageWriteError;
+  const int64_t position = offset + static_cast<int64_t>(at);
+  if (position < kBlockHeaderSize) file.headerOnDiskKnown = false;
+  int64_t put = file.handle.WriteAt(position, data, size);
+  const bool ok = put == static_cast<int64_t>(size);
+  NoteBlockWrite(file, n, at, data, size, ok);
   return ok ? 0 : kStorageWriteError;
 }
 
 }  // namespace
+
+void BlockCopies::Keep(int n, const uint8_t* block, size_t blockSize) {
+  if (blockSize != blockSize_) {
+    Clear();
+    blockSize_ = blockSize;
+  }
+  const size_t at = static_cast<size_t>(n);
+  if (at >= held_.size()) {
+    held_.resize(at + 1);
+    bytes_.resize((at + 1) * blockSize_);
+  }
+  std::memcpy(bytes_.data() + at * blockSize_, block, blockSize_);
+  held_[at] = true;
+}
 
 void PackBlockFileHeader(const BlockFileHeader& h, uint8_t* out) {
   std::memset(out, 0, kBlockHeaderSize);
@@ -245,6 +263,8 @@ int CheckBlockFileHeader(const BlockFile& file, int oldVersionTest, int expected
   return 0;
 }
 
+const uint8_t* HeldBlockCopy(BlockFile& file, int n) { return BlockCopy(file, n); }
+
 int ReadBlock(BlockFile& file, int n, std::span<uint8_t> buffer) {
   int64_t offset = BlockOffset(file, n);
   if (offset < 0) return kStorageSeekError;
@@ -259,6 +279,49 @@ int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer) {
   int length = BlockLength(file, n);
   if (length <= 0 || buffer.size() < static_cast<size_t>(length)) return kStorageFailed;
   return WriteInBlock(file, n, 0, buffer.data(), static_cast<size_t>(length));
+}
+
+int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* firstFailed) {
+  if (firstFailed) *firstFailed = 0;
+  if (writes.empty()) return 0;
+  if (!file.handle.IsOpen()) return kStorageWriteError;
+  std::vector<WritePiece> pieces;
+  pieces.reserve(writes.size());
+  for (const BlockWrite& w : writes) {
+    int64_t offset = BlockOffset(file, w.block);
+    int length = BlockLength(file, w.block);
+    if (firstFailed) *firstFailed = pieces.size();
+    if (offset < 0) return kStorageSeekError;
+    if (length <= 0) return kStorageFailed;
+    pieces.push_back(WritePiece{offset, w.data, static_cast<size_t>(length)});
+  }
+  int result = 0;
+  size_t from = 0;
+  while (from < pieces.size()) {
+    size_t whole = from + file.handle.WritePieces(pieces.data() + from, pieces.size() - from);
+    for (size_t i = from; i < std::min(whole + 1, pieces.size()); ++i) {
+      const bool ok = i < whole;
+      if (writes[i].block == 0) {
+        file.headerOnDiskKnown = ok && pieces[i].size == kBlockHeaderSize;
+        if (file.headerOnDiskKnown) std::copy_n(writes[i].data, kBlockHeaderSize, file.headerOnDisk.begin());
+      }
+      NoteBlockWrite(file, writes[i].block, 0, writes[i].data, pieces[i].size, ok);
+      if (!ok && result == 0) {
+        result = kStorageWriteError;
+        if (firstFailed) *firstFailed = i;
+      }
+    }
+    from = whole + 1;  // a failed piece is passed over and the rest still written
+  }
+  return result;
+}
+
+bool TakeDeferredHeader(BlockFile& file, std::array<uint8_t, kBlockHeaderSize>& raw) {
+  file.deferHeaderWrites = false;
+  if (!file.headerWritePending) return false;
+  file.headerWritePending = false;
+  PackBlockFileHeader(file.header, raw.data());
+  return !(file.headerOnDiskKnown && file.IsOpen() && raw == file.headerOnDisk);
 }
 
 int FinishDeferredHeader(BlockFile& file) {

@@ -96,6 +96,33 @@ int ValidateBlockFileHeader(const BlockFileHeader& header);
 // block size = key length x 32 + 70. 0 or -1.
 int ValidateBlockFileKind(const BlockFileHeader& header, BlockFileKind kind, int mainBlockSize = 0);
 
+// Copies of whole blocks by block number, held in one run of memory.
+class BlockCopies {
+ public:
+  bool empty() const { return held_.empty(); }
+  size_t size() const { return held_.size(); }  // block numbers with room, held or not
+  // The copy of block n, or nullptr when not held.
+  uint8_t* Find(int n, size_t blockSize) {
+    if (n < 0 || static_cast<size_t>(n) >= held_.size() || !held_[static_cast<size_t>(n)] || blockSize != blockSize_)
+      return nullptr;
+    return bytes_.data() + static_cast<size_t>(n) * blockSize_;
+  }
+  void Keep(int n, const uint8_t* block, size_t blockSize);
+  void Forget(int n) {
+    if (n >= 0 && static_cast<size_t>(n) < held_.size()) held_[static_cast<size_t>(n)] = false;
+  }
+  void Clear() {
+    std::vector<uint8_t>().swap(bytes_);
+    std::vector<bool>().swap(held_);
+    blockSize_ = 0;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::vector<bool> held_;
+  size_t blockSize_ = 0;
+};
+
 // An open (or closed) block file.
 struct BlockFile {
   File handle;                    // closed while the file is not open
@@ -117,7 +144,7 @@ struct BlockFile {
   // never through `handle` directly.
   bool cacheBlocks = false;
   // The copies by block number; an empty entry is a block not held.
-  std::vector<std::vector<uint8_t>> blockCopies;
+  BlockCopies blockCopies;
 
   bool IsOpen() const { return handle.IsOpen(); }
   void Close() {
@@ -125,7 +152,7 @@ struct BlockFile {
     headerOnDiskKnown = false;
     DropBlockCopies();
   }
-  void DropBlockCopies() { std::vector<std::vector<uint8_t>>().swap(blockCopies); }
+  void DropBlockCopies() { blockCopies.Clear(); }
 };
 
 // Sets the path; -1 (path left unchanged) when it is longer than 259 units.
@@ -150,11 +177,28 @@ int CheckBlockFileHeader(const BlockFile& file, int oldVersionTest, int expected
 // bytes). The buffer must hold the length; a smaller one gives -1. 0, -4, -5, -6.
 int ReadBlock(BlockFile& file, int n, std::span<uint8_t> buffer);
 int WriteBlock(BlockFile& file, int n, std::span<const uint8_t> buffer);
+// The copy of whole block n the file holds (see the top of this header), or
+// nullptr; valid until the next write, open or close of the file.
+const uint8_t* HeldBlockCopy(BlockFile& file, int n);
 // Writes the header copy into block 0 (no write when block 0 is known to hold
 // exactly those bytes already). With deferHeaderWrites set it only notes the write.
 int WriteBlockFileHeader(BlockFile& file);
+// One whole-block write of WriteBlocks: block n (0 = the header) from `data`.
+struct BlockWrite {
+  int block = 0;
+  const uint8_t* data = nullptr;
+};
+// Writes the blocks in the order given, as that many WriteBlock calls would, but
+// with as few system calls as the file layer allows (File::WritePieces). A failed
+// block is passed over and the rest are still written; the result is 0 or the
+// first failure, whose position in `writes` goes to `firstFailed` when given.
+int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* firstFailed = nullptr);
 // Ends deferred header writes: writes the header when a write was noted. 0 or negative.
 int FinishDeferredHeader(BlockFile& file);
+// Ends deferred header writes without writing: true when a write was noted and
+// block 0 may not hold the header yet, with the header's bytes in `raw` for the
+// caller to write (WriteBlocks, block 0).
+bool TakeDeferredHeader(BlockFile& file, std::array<uint8_t, kBlockHeaderSize>& raw);
 
 // Takes a block: with reuse and a non-empty free list the head (its link word
 // becomes the head); otherwise blocks in use + 1, -1 past the maximum (nothing

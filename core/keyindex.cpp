@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <map>
 
@@ -75,15 +76,21 @@ bool ValidBlock(const IndexFile& index, int block) {
 
 void UnpackNode(const IndexFile& index, const uint8_t* raw, IndexNode& n) {
   const int kl = index.keyLength;
+  const size_t entryBytes = static_cast<size_t>(4 + 2 * kl);
+  const size_t keyUnits = static_cast<size_t>(kl - 1);  // the last unit is always the terminator
   n.count = LoadInt16(raw + 2);
   n.leftmost = LoadInt16(raw + 4);
   for (int i = 0; i < n.count; ++i) {
-    const uint8_t* p = raw + 6 + i * (4 + 2 * kl);
+    const uint8_t* p = raw + 6 + static_cast<size_t>(i) * entryBytes;
     IndexEntry& e = n.entries[i];
     e.value = LoadInt16(p);
     e.right = LoadInt16(p + 2);
-    std::fill(std::begin(e.key), std::end(e.key), char16_t{0});
-    for (int k = 0; k < kl - 1; ++k) e.key[k] = static_cast<char16_t>(LoadUint16(p + 4 + 2 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(e.key, p + 4, keyUnits * sizeof(char16_t));
+    } else {
+      for (size_t k = 0; k < keyUnits; ++k) e.key[k] = static_cast<char16_t>(LoadUint16(p + 4 + 2 * k));
+    }
+    std::fill(e.key + keyUnits, std::end(e.key), char16_t{0});
   }
 }
 
@@ -119,8 +126,14 @@ int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
     out = &cache.Node(slot);
     return 0;
   }
-  uint8_t raw[IndexBlockSize(kKeyLengthMax)];
-  if (ReadBlock(index.file, block, std::span<uint8_t>(raw, index.file.header.blockSize)) < 0) return kStorageFailed;
+  // A block the file holds a copy of is unpacked from that copy in place.
+  uint8_t buffer[IndexBlockSize(kKeyLengthMax)];
+  const uint8_t* raw = HeldBlockCopy(index.file, block);
+  if (raw == nullptr) {
+    if (ReadBlock(index.file, block, std::span<uint8_t>(buffer, index.file.header.blockSize)) < 0)
+      return kStorageFailed;
+    raw = buffer;
+  }
   if (LoadInt16(raw) != 0) return kStorageFreeNode;
   int16_t count = LoadInt16(raw + 2);
   if (count < 0 || count > kIndexNodeEntries) return kStorageFailed;
@@ -146,16 +159,23 @@ int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
 // Packs a node into block bytes (the rest of the block zero).
 void PackNode(const IndexFile& index, const IndexNode& n, uint8_t* raw) {
   const int kl = index.keyLength;
-  std::fill(raw, raw + index.file.header.blockSize, uint8_t{0});
+  const size_t entryBytes = static_cast<size_t>(4 + 2 * kl);
+  std::memset(raw, 0, index.file.header.blockSize);
   StoreInt16(raw, 0);
   StoreInt16(raw + 2, n.count);
   StoreInt16(raw + 4, n.leftmost);
   for (int i = 0; i < n.count; ++i) {
-    uint8_t* p = raw + 6 + i * (4 + 2 * kl);
+    uint8_t* p = raw + 6 + static_cast<size_t>(i) * entryBytes;
     const IndexEntry& e = n.entries[i];
     StoreInt16(p, e.value);
     StoreInt16(p + 2, e.right);
-    for (int k = 0; k < kl - 1 && e.key[k] != 0; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
+    size_t units = 0;
+    while (units < static_cast<size_t>(kl - 1) && e.key[units] != 0) ++units;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p + 4, e.key, units * sizeof(char16_t));
+    } else {
+      for (size_t k = 0; k < units; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
+    }
   }
 }
 
@@ -577,22 +597,34 @@ int EndIndexUpkeep(IndexFile& index) {
   std::vector<std::pair<int, int>> byHeight;  // (-height, block)
   for (const auto& entry : index.pendingNodes) {
     if (index.newBlocks.count(entry.first)) fresh.push_back(entry.first);
+    else if (entry.second.leftmost == 0) byHeight.emplace_back(0, entry.first);  // a leaf
     else byHeight.emplace_back(-NodeHeight(index, entry.first), entry.first);
   }
   std::sort(byHeight.begin(), byHeight.end());
   for (const auto& [height, block] : byHeight) existing.push_back(block);
-  int result = 0;
-  auto writePending = [&](int block) {
-    int w = WriteNodeNow(index, block, index.pendingNodes[block]);
-    if (w < 0) {
-      if (index.cache) index.cache->Drop(index.identity, block);
-      if (result == 0) result = w;
-    }
+  // All of it goes to the file as one run of block writes.
+  const int blockSize = index.file.header.blockSize;
+  std::vector<uint8_t> packed(static_cast<size_t>(blockSize) * (fresh.size() + existing.size()));
+  std::array<uint8_t, kBlockHeaderSize> header;
+  std::vector<BlockWrite> writes;
+  writes.reserve(fresh.size() + existing.size() + 1);
+  size_t used = 0;
+  auto add = [&](int block) {
+    uint8_t* raw = packed.data() + used * static_cast<size_t>(blockSize);
+    ++used;
+    PackNode(index, index.pendingNodes[block], raw);
+    writes.push_back(BlockWrite{block, raw});
   };
-  for (int block : fresh) writePending(block);
-  int h = FinishDeferredHeader(index.file);
-  if (h < 0 && result == 0) result = h;
-  for (int block : existing) writePending(block);
+  for (int block : fresh) add(block);
+  if (TakeDeferredHeader(index.file, header)) writes.push_back(BlockWrite{0, header.data()});
+  for (int block : existing) add(block);
+  int result = WriteBlocks(index.file, writes);
+  if (result < 0 && index.cache) {
+    // After a failed write the cached nodes may differ from the file: they are
+    // read again from it (a node written whole reads back the same).
+    for (const BlockWrite& w : writes)
+      if (w.block != 0) index.cache->Drop(index.identity, w.block);
+  }
   index.pendingNodes.clear();
   index.newBlocks.clear();
   return result;

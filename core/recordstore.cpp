@@ -202,24 +202,52 @@ int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowS
   std::vector<int> old(buffer.overflowBlocks.begin(), buffer.overflowBlocks.begin() + buffer.overflowCount);
   int oldIndex = static_cast<int>(old.size()) - 1;
   blocks.assign(count, 0);
+  // The blocks are taken first (old ones reused from the end of the old list, then
+  // new ones), each block linked to the one after it; then the header and the
+  // blocks, last first, go to the file in one run of writes: the order separate
+  // writes would have, header first, in fewer system calls.
+  const bool deferring = ovf.deferHeaderWrites;
+  ovf.deferHeaderWrites = true;
+  std::vector<BlockWrite> writes;
+  writes.reserve(static_cast<size_t>(count) + 1);
+  size_t firstNew = static_cast<size_t>(count);  // position in `writes` of the first new block
   int next = kBlockLinkEnd;
+  int allocateFailed = 0;
   for (int i = count - 1; i >= 0; --i) {
     uint8_t* block = scratch.data() + static_cast<size_t>(i) * blockSize;
     StoreInt16(block, 0);
     StoreInt16(block + 2, next);
-    std::span<const uint8_t> data(block, blockSize);
     int number;
     if (oldIndex >= 0) {
       number = old[oldIndex--];
-      if (WriteBlock(ovf, number, data) < 0) return kChainRewriteFailed;
       ++reused;
     } else {
-      number = WriteNewBlock(ovf, data, 1);
-      if (number <= 0) return kChainAllocateFailed;
+      number = AllocateBlock(ovf, 1);
+      if (number <= 0) {
+        allocateFailed = kChainAllocateFailed;
+        break;
+      }
+      firstNew = std::min(firstNew, writes.size());
     }
+    writes.push_back(BlockWrite{number, block});
     blocks[i] = number;
     next = number;
   }
+  std::array<uint8_t, kBlockHeaderSize> header;
+  const bool headerChanged = TakeDeferredHeader(ovf, header);
+  ovf.deferHeaderWrites = deferring;
+  if (allocateFailed) {
+    // What was taken stays taken, as when each block was written as it came.
+    if (headerChanged) WriteBlockFileHeader(ovf);
+    return allocateFailed;
+  }
+  if (headerChanged) {
+    writes.insert(writes.begin(), BlockWrite{0, header.data()});
+    if (firstNew < static_cast<size_t>(count)) ++firstNew;
+  }
+  size_t failedAt = 0;
+  if (WriteBlocks(ovf, writes, &failedAt) < 0)
+    return writes[failedAt].block == 0 || failedAt >= firstNew ? kChainAllocateFailed : kChainRewriteFailed;
   buffer.image[kWordFirstOverflow] = static_cast<char16_t>(blocks[0]);
   return count;
 }

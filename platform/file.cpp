@@ -5,17 +5,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -114,17 +119,19 @@ std::string NativePath(std::u16string_view path) {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), writable_(other.writable_), pos_(other.pos_) {
-  other.fd_ = -1;
-}
+File::File(File&& other) noexcept { *this = std::move(other); }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = other.fd_;
-    writable_ = other.writable_;
-    pos_ = other.pos_;
-    other.fd_ = -1;
+    fd_ = std::exchange(other.fd_, -1);
+    writable_ = std::exchange(other.writable_, false);
+    locked_ = std::exchange(other.locked_, false);
+    pos_ = std::exchange(other.pos_, 0);
+    map_ = std::exchange(other.map_, nullptr);
+    mapLength_ = std::exchange(other.mapLength_, 0);
+    knownSize_ = std::exchange(other.knownSize_, -1);
+    mapRefused_ = std::exchange(other.mapRefused_, false);
   }
   return *this;
 }
@@ -190,15 +197,26 @@ int File::OpenNative(const std::string& native, FileOpen how, FileShare share) {
   }
   fd_ = fd;
   writable_ = write;
+  locked_ = write && share == FileShare::kRead;
   pos_ = 0;
   return kFileOk;
 }
 
 void File::Close() {
+  Unmap();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   writable_ = false;
+  locked_ = false;
   pos_ = 0;
+  knownSize_ = -1;
+  mapRefused_ = false;
+}
+
+void File::Unmap() {
+  if (map_ != nullptr) ::munmap(map_, mapLength_);
+  map_ = nullptr;
+  mapLength_ = 0;
 }
 
 int64_t File::Size() const {
@@ -236,7 +254,108 @@ int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
+  if (knownSize_ >= 0) knownSize_ = std::max(knownSize_, offset + static_cast<int64_t>(done));
   return static_cast<int64_t>(done);
+}
+
+namespace {
+
+// The process id the mapped writes address; refreshed in a forked child, which
+// holds its own copy of every mapping.
+std::atomic<pid_t> g_ownPid{0};
+
+pid_t OwnPid() {
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { g_ownPid.store(::getpid(), std::memory_order_relaxed); });
+    g_ownPid.store(::getpid(), std::memory_order_relaxed);
+    return true;
+  }();
+  (void)registered;
+  return g_ownPid.load(std::memory_order_relaxed);
+}
+
+constexpr size_t kMapGranule = size_t{64} << 20;  // mappings grow in steps of 64 MiB
+
+}  // namespace
+
+size_t File::WritePieces(const WritePiece* pieces, size_t count) {
+  if (count == 0) return 0;
+  if (locked_ && !mapRefused_ && count > 1) return WritePiecesMapped(pieces, count);
+  for (size_t i = 0; i < count; ++i) {
+    if (WriteAt(pieces[i].offset, pieces[i].data, pieces[i].size) != static_cast<int64_t>(pieces[i].size))
+      return i;
+  }
+  return count;
+}
+
+// The pieces are copied into a shared mapping of the file by the kernel
+// (process_vm_writev on this process), one system call for all of them. The
+// kernel copies them in order and never stops inside a piece that lies in one
+// page, so a kill leaves a prefix of whole pieces, as a run of pwrite calls would;
+// unlike a plain store into the mapping, a page that cannot be written comes back
+// as a short count, never as a signal. The file is first extended to the last
+// byte written (posix_fallocate, so the disk space is taken now and a full disk is
+// an error here). Whatever the system refuses falls back to WriteAt per piece.
+size_t File::WritePiecesMapped(const WritePiece* pieces, size_t count) {
+  auto fallback = [&](size_t from) {
+    for (size_t i = from; i < count; ++i) {
+      if (WriteAt(pieces[i].offset, pieces[i].data, pieces[i].size) != static_cast<int64_t>(pieces[i].size))
+        return i;
+    }
+    return count;
+  };
+  int64_t end = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (pieces[i].offset < 0) return fallback(0);
+    end = std::max(end, pieces[i].offset + static_cast<int64_t>(pieces[i].size));
+  }
+  if (knownSize_ < 0 && (knownSize_ = Size()) < 0) return fallback(0);
+  if (end > knownSize_) {
+    if (::posix_fallocate(fd_, knownSize_, end - knownSize_) != 0) return fallback(0);
+    knownSize_ = end;
+  }
+  if (map_ == nullptr || static_cast<size_t>(end) > mapLength_) {
+    Unmap();
+    size_t want = (static_cast<size_t>(std::max(end, knownSize_)) / kMapGranule + 1) * kMapGranule;
+    void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED) {
+      mapRefused_ = true;
+      return fallback(0);
+    }
+    map_ = static_cast<char*>(m);
+    mapLength_ = want;
+  }
+  constexpr size_t kBatch = 512;  // well inside IOV_MAX
+  iovec local[kBatch], remote[kBatch];
+  size_t done = 0;
+  while (done < count) {
+    size_t n = std::min(kBatch, count - done);
+    size_t bytes = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const WritePiece& p = pieces[done + i];
+      local[i].iov_base = const_cast<void*>(p.data);
+      local[i].iov_len = p.size;
+      remote[i].iov_base = map_ + p.offset;
+      remote[i].iov_len = p.size;
+      bytes += p.size;
+    }
+    ssize_t w = ::process_vm_writev(OwnPid(), local, n, remote, n, 0);
+    if (w == static_cast<ssize_t>(bytes)) {
+      done += n;
+      continue;
+    }
+    if (w < 0) {
+      // Not allowed here (a sandbox, an old kernel): separate writes from now on.
+      mapRefused_ = true;
+      return fallback(done);
+    }
+    // A short copy: the pieces it covered whole are written; the rest go one by one.
+    size_t covered = static_cast<size_t>(w);
+    size_t i = 0;
+    while (i < n && pieces[done + i].size <= covered) covered -= pieces[done + i++].size;
+    return fallback(done + i);
+  }
+  return count;
 }
 
 int64_t File::Read(void* buffer, size_t count) {
@@ -269,6 +388,7 @@ int64_t File::Seek(int64_t offset, int whence) {
 
 int File::Truncate(int64_t size) {
   if (fd_ < 0 || !writable_ || size < 0) return kFileError;
+  knownSize_ = -1;
   return ::ftruncate(fd_, size) == 0 ? kFileOk : kFileError;
 }
 

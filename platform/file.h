@@ -30,6 +30,13 @@ enum class FileOpen {
   kOpenAlways,    // open or create, read and write, no truncation
 };
 
+// One part of a scattered write: `size` bytes from `data` to byte `offset`.
+struct WritePiece {
+  int64_t offset = 0;
+  const void* data = nullptr;
+  size_t size = 0;
+};
+
 enum class FileShare {
   kReadWrite,  // others may read and write (a reader that does not lock)
   kRead,       // others may only read: the writer holds the file's write lock
@@ -64,6 +71,14 @@ class File {
   // Positioned transfers: the byte count moved (possibly short), -1 on failure.
   int64_t ReadAt(int64_t offset, void* buffer, size_t count) const;
   int64_t WriteAt(int64_t offset, const void* buffer, size_t count);
+  // Writes the pieces one after another, in order, as that many WriteAt calls
+  // would, and returns how many were written whole (pieces.size() on success);
+  // the piece at that position failed and the ones after it were not tried. A file
+  // open for writing under its writer lock takes all the pieces in one system call
+  // where it can (through a shared mapping of the file); each piece then reaches
+  // the file whole or not at all, and in order, so a process killed part-way
+  // leaves a prefix of the pieces written, as separate writes would.
+  size_t WritePieces(const WritePiece* pieces, size_t count);
   // Sequential transfers from the file pointer, which they advance.
   int64_t Read(void* buffer, size_t count);
   int64_t Write(const void* buffer, size_t count);
@@ -74,9 +89,20 @@ class File {
   int Descriptor() const { return fd_; }
 
  private:
+  size_t WritePiecesMapped(const WritePiece* pieces, size_t count);
+  void Unmap();
+
   int fd_ = -1;
   bool writable_ = false;
+  bool locked_ = false;  // holds the writer lock (opened with FileShare::kRead)
   int64_t pos_ = 0;
+  // The shared mapping used by WritePieces: its address and length, the file size
+  // as last set through this handle (-1 unknown), and whether mapped writes are
+  // off for this handle (after a mapping or a copy refused by the system).
+  char* map_ = nullptr;
+  size_t mapLength_ = 0;
+  int64_t knownSize_ = -1;
+  bool mapRefused_ = false;
 };
 
 struct FileInfo {

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -25,7 +26,9 @@
 #include "platform/file.h"
 #include "core/deleterestore.h"
 #include "core/messages.h"
+#include "core/keyindex.h"
 #include "core/partialfile.h"
+#include "core/recordstore.h"
 #include "core/storedorder.h"
 #include "core/timer1.h"
 #include "core/ui/partialdialogs.h"
@@ -33,10 +36,12 @@
 #include "core/ui/sortlinkdialog.h"
 #include "core/ui/startupfiledialog.h"
 #include "platform/beep.h"
+#include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 #include "platform/screen.h"
 #include "resources/menus.h"
+#include "retrieval/ui/verifydialogs.h"
 #include "shell/availability.h"
 #include "shell/commandids.h"
 #include "shell/controlkeys.h"
@@ -61,6 +66,41 @@ constexpr int kHelpSavePartialFile = 516;
 }  // namespace
 
 QColor ColorFromRgbValue(int32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+ExportContext MakeListExportContext(ShellState& s, WindowHandle owner) {
+  ExportContext context;
+  context.owner = owner;
+  context.database = &s.db;
+  context.formats = &s.format;
+  context.folders = &s.folders;
+  context.groups = &s.groups;
+  context.currentPosition = s.cursor.currentRow;
+  return context;
+}
+
+DuplicateDialog MakeShellDuplicateDialog(ShellState& s) {
+  return [&s](WindowHandle owner, DatabaseState& db, const DuplicateDialogRequest& request) {
+    return ShowDuplicateDialog(owner, db, request, [] { BeepIfEnabled(); }, s.folders.showHelp);
+  };
+}
+
+void InstallRecordTransfer(ShellState& s, QibFrame& frame) {
+  if (!s.transferCurrentRecord) {
+    s.transferCurrentRecord = [&s, &frame] {
+      ExportContext context = MakeListExportContext(s, frame.handle());
+      ExportState state;  // the export command's choices stay as they are
+      std::u16string text;
+      if (MakeCurrentRecordTransferText(context, state, text) <= 0) text.clear();
+      return text;
+    };
+  }
+  if (!s.receiveRecord) {
+    s.receiveRecord = [&frame](int row, const std::u16string& text) {
+      QibList* list = frame.list();
+      return list != nullptr ? list->InsertReceivedRecord(row, text) : 0;
+    };
+  }
+}
 
 QibList::QibList(QibFrame& frame, ShellState& state) : frame_(frame), state_(state) {
   setObjectName(QStringLiteral("QibList"));
@@ -385,39 +425,170 @@ void QibList::mouseMoveEvent(QMouseEvent* event) {
   }
   const bool outside = point.x() < 0 || point.x() >= viewport()->width();
   if (outside && state_.transferCurrentRecord && state_.receiveRecord) {
-    // Out of the list: the record travels to another running Qib as its
-    // TransferFile text.
+    // Out of the list: the record travels to another running Qib.
     dragging_ = false;
     viewport()->unsetCursor();
-    const QString text = ToQString(state_.transferCurrentRecord());
-    auto* data = new QMimeData;
-    data->setData(kRecordTransferMime, text.toUtf8());
-    data->setText(text);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data);
-    drag->exec(Qt::CopyAction);
+    StartRecordTransfer();
     return;
   }
   if (point.y() < 0) ScrollLines(-1);
   if (point.y() >= viewport()->height()) ScrollLines(+1);
 }
 
+void QibList::StartRecordTransfer() {
+  // The drag carries the record's "TransferFile" text, as private data (which
+  // only another Qib's list takes) and as plain text. The clipboard is left
+  // alone here: the list that takes the drop puts the text there, so a drag
+  // released anywhere else changes nothing.
+  const std::u16string text = state_.transferCurrentRecord();
+  if (text.empty()) return;
+  const QString qtext = ToQString(text);
+  auto* data = new QMimeData;
+  data->setData(kRecordTransferMime, qtext.toUtf8());
+  data->setText(qtext);
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->exec(Qt::CopyAction);
+}
+
+bool QibList::TakesRecordTransfer(const QDropEvent& event) const {
+  // A drag of this program's own list is a move of rows, never a transfer.
+  return state_.receiveRecord && state_.fileOpen() && event.source() == nullptr &&
+         event.mimeData() != nullptr && event.mimeData()->hasFormat(kRecordTransferMime);
+}
+
 void QibList::dragEnterEvent(QDragEnterEvent* event) {
-  if (state_.receiveRecord && event->mimeData()->hasFormat(kRecordTransferMime) && event->source() == nullptr)
+  if (TakesRecordTransfer(*event)) event->acceptProposedAction();
+}
+
+void QibList::dragMoveEvent(QDragMoveEvent* event) {
+  if (TakesRecordTransfer(*event)) {
     event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
 }
 
 void QibList::dropEvent(QDropEvent* event) {
-  if (!state_.receiveRecord || !event->mimeData()->hasFormat(kRecordTransferMime)) return;
-  const QString text = QString::fromUtf8(event->mimeData()->data(kRecordTransferMime));
+  if (!TakesRecordTransfer(*event)) return;
+  const std::u16string text = QString::fromUtf8(event->mimeData()->data(kRecordTransferMime)).toStdU16String();
   const int lh = std::max<int>(1, state_.cursor.lineHeight);
   const int row = std::min(static_cast<int>(event->position().y()) / lh + state_.cursor.topRow, rowCount() + 1);
-  frame_.activateWindow();
-  if (state_.receiveRecord(row, text.toStdU16String()) > 0) {
-    state_.db.order.sort.listSorted = 1;
-    RepaintList();
-  }
   event->acceptProposedAction();
+  // The receipt may ask (the duplicate check) and tell (messages): it runs once
+  // the drop has been answered, so the sending program is not held in its drag.
+  QTimer::singleShot(0, this, [this, row, text] { ReceiveDroppedRecord(row, text); });
+}
+
+void QibList::ReceiveDroppedRecord(int row, const std::u16string& text) {
+  frame_.raise();
+  frame_.activateWindow();
+  if (!state_.receiveRecord || state_.receiveRecord(row, text) <= 0) return;
+  state_.db.order.sort.listSorted = 1;
+  RepaintList();
+}
+
+int QibList::InsertReceivedRecord(int row, const std::u16string& text) {
+  ShellState& s = state_;
+  if (!s.fileOpen()) return 0;
+  frame_.RequestRecordSave();
+  row = std::clamp(row, 1, rowCount() + 1);
+  // The text is read from the clipboard, where the sending program puts it: the
+  // drop brought it along, so it is put there here and is not asked of the other
+  // program while the drop is under way.
+  ClipboardContent content;
+  content.has_text = true;
+  content.text = text;
+  if (Clipboard().SetContent(handle(), content) != kClipboardOk) {
+    ShowMessage(handle(), kMsgClipboardEmpty, kMsgKindOk, 0);
+    return 0;
+  }
+  RecordBuffer& record = s.db.buffers->scratch;
+  ClearRecordBuffer(record, 1);
+  ImportCommandContext context = MakeImportContext();
+  const bool partial = s.partialMode();
+  int otherDatabase = partial ? 0 : 1;  // in: the text may come from the open database
+  int firstNumber = 0;
+  if (RunRecordDrop(context, record, otherDatabase, firstNumber) != 1) return 0;
+  const int result = partial && otherDatabase == 0 ? ListReceivedRecord(row, firstNumber) : StoreReceivedRecord(row);
+  RepaintList();
+  return result;
+}
+
+int QibList::StoreReceivedRecord(int row) {
+  DatabaseState& db = state_.db;
+  RecordList& list = db.list;
+  RecordBuffer& record = db.buffers->scratch;
+  if (db.file.main.mode == kBlockModeReadOnly) {
+    ShowFormattedMessage(handle(), kMsgReadOnlyFile, db.file.main.path.c_str(), -1, nullptr, kMsgKindOk);
+    return 0;
+  }
+  // The duplicate check may name a stored record to write over; its old text
+  // (in the row buffer) takes its keys out of the index.
+  RecordBuffer& old = db.buffers->listRow;
+  int over = 0;
+  const IndexFile* index = GetDatabaseIndex(db.file.index);
+  if (index != nullptr && (index->indexFlags & kIndexVerify) != 0) {
+    const int answer = CheckRecordDuplicate(handle(), db, record, &old, 0, kCheckBeforeStore, 1, 0,
+                                            MakeShellDuplicateDialog(state_));
+    ForgetRowBuffer();
+    if (answer < 0 || answer > list.recordTotal) return 0;
+    over = answer;
+    if (over > 0 && old.recordNumber != over && ReadRecord(db, old, over) < 0) {
+      ShowMessage(handle(), kMsgReadFailed, kMsgKindOk, 0);
+      return 0;
+    }
+  }
+  const bool isNew = over == 0;
+  record.changed = kAllFieldsChanged;
+  BeginIndexUpkeepRun(db);
+  const int written = WriteRecord(handle(), db, record, isNew ? list.recordTotal + 1 : over, 1);
+  if (written < 0) {
+    ForgetRowBuffer();
+    return 0;  // WriteRecord told the user
+  }
+  const int stored = isNew ? written : over;
+  ReportIndexUpkeepFailure(handle(), db, UpdateRecordIndexes(db, record, isNew ? nullptr : &old, stored, 1, isNew));
+  record.changed = 0;
+  ForgetRowBuffer();
+  if (!isNew) {
+    // The display order stays; a record window showing that record shows it anew.
+    const int current = state_.cursor.currentRow;
+    if (current >= 1 && current <= rowCount() && list.order[current] == stored) SetCurrentRow(current, kRowNotify);
+    return 1;
+  }
+  // The new record was listed last; it moves to the drop row.
+  const int last = rowCount();
+  if (last >= 1 && list.order[last] == stored) {
+    SetCurrentRow(last, kRowSilent);
+    MoveRowTo(row);
+  }
+  if (state_.partialMode()) RewritePartialFile();
+  return 1;
+}
+
+int QibList::ListReceivedRecord(int row, int recordNumber) {
+  DatabaseState& db = state_.db;
+  const RecordList& list = db.list;
+  if (recordNumber >= 1 && recordNumber < static_cast<int>(list.positions.size()) && list.positions[recordNumber] != 0) {
+    ShowMessage(handle(), kMsgRecordAlreadyStored, kMsgKindOk, 0);
+    return 0;
+  }
+  if (InsertRecordIntoList(handle(), db, row, recordNumber, row <= rowCount() ? 1 : 0) < 0) return 0;
+  ResetListScrollRange();
+  ForgetRowBuffer();
+  RewritePartialFile();
+  return 1;
+}
+
+void QibList::RewritePartialFile() {
+  DatabaseState& db = state_.db;
+  db.file.changeFlags |= kDbPartialChanged;
+  if (WritePartialFile(handle(), db, db.file.partial, 1, false) == 0) {
+    db.file.changeFlags &= ~kDbPartialChanged;
+  } else {
+    ShowMessage(handle(), kMsgWriteFailed, kMsgKindOk, 0);
+  }
 }
 
 void QibList::mouseReleaseEvent(QMouseEvent* event) {
@@ -644,9 +815,8 @@ void QibList::AfterRecordsAdded() {
   RepaintList();
 }
 
-void QibList::ImportCommand(int id) {
+ImportCommandContext QibList::MakeImportContext() {
   ShellState& s = state_;
-  frame_.RequestRecordSave();
   ImportCommandContext context;
   context.owner = handle();
   context.db = &s.db;
@@ -655,6 +825,13 @@ void QibList::ImportCommand(int id) {
   context.layout = &s.untaggedLayout;
   context.repaintList = [this] { RepaintList(); };
   context.openDownload = MakeDownloadTarget(ProgramFolder(), s.downloadMemory);
+  return context;
+}
+
+void QibList::ImportCommand(int id) {
+  ShellState& s = state_;
+  frame_.RequestRecordSave();
+  ImportCommandContext context = MakeImportContext();
   if (id == kCmdImport || id == kCmdReceiveRecords) {
     s.folders.helpContextId = id == kCmdImport ? kHelpImportCommand : kHelpReceiveCommand;
     const int written = id == kCmdImport ? RunImportCommand(context) : RunReceiveRecordsCommand(context);
@@ -672,8 +849,7 @@ void QibList::ImportCommand(int id) {
   ResetListScrollRange();
   ForgetRowBuffer();
   RepaintList();
-  s.db.file.changeFlags &= ~kDbPartialChanged;
-  WritePartialFile(handle(), s.db, s.db.file.partial, 1, false);
+  RewritePartialFile();
 }
 
 void QibList::ExportCommand(int id) {
@@ -682,12 +858,7 @@ void QibList::ExportCommand(int id) {
     frame_.RequestRecordSave();
     s.folders.helpContextId = kHelpExportCommand;
   }
-  ExportContext context;
-  context.owner = handle();
-  context.database = &s.db;
-  context.formats = &s.format;
-  context.folders = &s.folders;
-  context.groups = &s.groups;
+  ExportContext context = MakeListExportContext(s, handle());
   context.currentPosition = std::max<int>(1, s.cursor.currentRow);
   context.enableMainWindows = [this](int main, int frame) { frame_.EnableMainWindows(main != 0, frame != 0); };
   if (id == kCmdExport) {

@@ -1,12 +1,15 @@
 // The list window (QibList): one row per record of the open database or partial
 // file in display order, a number column and the columns of the current layout;
 // the current row, scrolling, keys, clicks, the 200 ms drag guard and the drag of a
-// row to a new place, and the dispatch of the list commands.
+// row to a new place or onto another running Qib's list, the receipt of a record
+// dropped from one, and the dispatch of the list commands.
 #pragma once
 #include <QAbstractScrollArea>
 #include <cstdint>
+#include <string>
 
 #include "core/timer1.h"
+#include "retrieval/duplicatecheck.h"
 #include "shell/listcursor.h"
 #include "shell/shellstate.h"
 
@@ -15,6 +18,7 @@ class QMenu;
 namespace qib {
 
 class QibFrame;
+struct ImportCommandContext;
 
 // Modes of SetCurrentRow.
 constexpr int kRowSilent = 0;  // made current only
@@ -55,6 +59,14 @@ class QibList : public QAbstractScrollArea {
   int rowCount() const;
   const ListCursor& cursor() const;
 
+  // A record dropped from another running Qib: its "TransferFile" text is taken
+  // at row `row` (1 .. row count + 1). Text from another database is stored as a
+  // new record placed at that row, or over the record the duplicate check names;
+  // in partial-file mode text from the open database lists its record there and
+  // rewrites the partial file. 1 when something was stored or listed, else 0
+  // (the reason shown).
+  int InsertReceivedRecord(int row, const std::u16string& text);
+
   // The hit logic for a click at a point: the row made current, or -1.
   int HitRow(const QPoint& point);
   // Shows the context menu at a point (tests take it back).
@@ -72,6 +84,7 @@ class QibList : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -91,7 +104,20 @@ class QibList : public QAbstractScrollArea {
   void DisplayFontCommand();
   // After records were written into the list: ranges, row buffer and repaint.
   void AfterRecordsAdded();
+  ImportCommandContext MakeImportContext();
   void ImportCommand(int id);
+  // The current row dragged out of the list as its transfer text.
+  void StartRecordTransfer();
+  // Whether a drag carries a record of another running Qib this list can take.
+  bool TakesRecordTransfer(const QDropEvent& event) const;
+  // The receipt of a dropped record, run once the drop itself has been answered.
+  void ReceiveDroppedRecord(int row, const std::u16string& text);
+  // InsertReceivedRecord's two cases.
+  int StoreReceivedRecord(int row);
+  int ListReceivedRecord(int row, int recordNumber);
+  // Rewrites the partial file in list order; its changed flag stays set (and
+  // message 4 is shown) when that fails.
+  void RewritePartialFile();
   void ExportCommand(int id);
   void ReferenceListCommand();
   void MaintenanceCommand(int id);
@@ -110,6 +136,15 @@ class QibList : public QAbstractScrollArea {
 
 // The MIME type of a record dragged from a list window: its "TransferFile" text.
 inline constexpr char kRecordTransferMime[] = "application/x-qib-transferfile";
+
+// The export context of the list's record commands.
+ExportContext MakeListExportContext(ShellState& state, WindowHandle owner);
+// The duplicate-check dialog (QibVerifyOne / QibVerifyOneX) as the shell shows it.
+DuplicateDialog MakeShellDuplicateDialog(ShellState& state);
+// Sets the hooks of records dragged between running instances (those already
+// set are kept): the current record's transfer text, and its receipt by the
+// frame's list window.
+void InstallRecordTransfer(ShellState& state, QibFrame& frame);
 
 // The colour of a stored 0x00BBGGRR value.
 QColor ColorFromRgbValue(int32_t value);

@@ -8,7 +8,6 @@
 #include "import/pluginhosts.h"
 #include "platform/file.h"
 #include "retrieval/duplicatecheck.h"
-#include "retrieval/ui/verifydialogs.h"
 #include "platform/beep.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
@@ -61,25 +60,15 @@ RecordWindowFactory MakeRecordWindowFactory() {
       return EditFieldSplitMarkers(frame.handle(), context);
     };
     host.sendCurrentRecord = [&frame, &s] {
-      ExportContext context;
-      context.owner = frame.handle();
-      context.database = &s.db;
-      context.formats = &s.format;
-      context.folders = &s.folders;
-      context.groups = &s.groups;
-      context.currentPosition = s.cursor.currentRow;
+      ExportContext context = MakeListExportContext(s, frame.handle());
       ExportState state;
       return SendCurrentRecord(context, state);
     };
     host.checkDuplicate = [&frame](const RecordBuffer& record, int position, int mode, int hideJump,
                                    int showStop) {
       ShellState& state = frame.state();
-      DuplicateDialog dialog = [&frame](WindowHandle owner, DatabaseState& db, const DuplicateDialogRequest& request) {
-        return ShowDuplicateDialog(owner, db, request, [] { BeepIfEnabled(); },
-                                   [&frame](int topic) { frame.ShowHelp(topic); });
-      };
       return CheckRecordDuplicate(frame.handle(), state.db, record, nullptr, position, mode, hideJump, showStop,
-                                  dialog);
+                                  MakeShellDuplicateDialog(state));
     };
     host.pasteRecordFromClipboard = [&frame, &s](RecordBuffer& target) {
       ImportOptions options;

@@ -83,7 +83,8 @@ struct ShellState {
   RecordWindowFactory makeRecordWindow;  // the record window's seam
   // Records dragged between running instances: the current record as its
   // "TransferFile" text (export's send), and the receipt of such a text dropped
-  // at a row (import's receive; 1 when a record was inserted). While either is
+  // at a row (import's receive; 1 when a record was stored or listed). Start-up
+  // sets both (InstallRecordTransfer, shell/listwindow.h); while either is
   // empty, rows are not dragged out and such drops are refused.
   std::function<std::u16string()> transferCurrentRecord;
   std::function<int(int row, const std::u16string& text)> receiveRecord;

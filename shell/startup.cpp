@@ -145,6 +145,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   s.fileTree = GetDisplayFileTree(s.settingsFile());
   ResetRecordBuffers(s.db);
   if (!s.makeRecordWindow) s.makeRecordWindow = DefaultRecordWindowFactory();
+  InstallRecordTransfer(s, *f);
 
   const WindowRect& r = s.mainRect;
   f->setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));

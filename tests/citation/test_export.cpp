@@ -52,6 +52,21 @@ TEST_F(Export, SendCurrentRecordWritesTheTransferText) {
   EXPECT_EQ(folders_.textEncoding.code, kTextEncodingAnsi);
 }
 
+TEST_F(Export, DraggedRecordTextIsTheSendTextWithoutTheClipboard) {
+  AddRecords(3);
+  ScriptedClipboard clipboard;
+  clipboard.content.has_text = true;
+  clipboard.content.text = u"keep";
+  context_.currentPosition = PositionOf(3);
+  std::u16string text;
+  EXPECT_GT(MakeCurrentRecordTransferText(context_, state_, text), 0);
+  EXPECT_EQ(ToUtf8(text), ToUtf8(Transfer3(u"TransferFile 1 3 " + path_)));
+  EXPECT_EQ(clipboard.set_calls, 0);
+  EXPECT_EQ(clipboard.content.text, u"keep");
+  context_.currentPosition = 0;  // no current record: nothing
+  EXPECT_EQ(MakeCurrentRecordTransferText(context_, state_, text), 0);
+}
+
 TEST_F(Export, NothingToSendLeavesTheClipboard) {
   ScriptedClipboard clipboard;
   clipboard.content.has_text = true;

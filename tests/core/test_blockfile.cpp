@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "storage_test_util.h"
@@ -484,6 +485,62 @@ TEST_F(BlockCopyTest, AShortWriteForgetsTheCopy) {
   EXPECT_EQ(block[99], 0xAB);
   EXPECT_EQ(block[100], Pattern(3)[100]);
   ExpectBlocksMatchDisk(f, "Short.idx", "short write");
+}
+
+// A run of block writes leaves the bytes the same writes one by one leave; a
+// block that cannot be written is passed over, the ones after it still written,
+// and no held copy claims what the disk lacks.
+TEST_F(BlockCopyTest, BlockRunsWriteLikeSingleWrites) {
+  for (bool copies : {true, false}) {
+    SCOPED_TRACE(copies ? "with copies" : "without copies");
+    BlockFile run, single;
+    run.cacheBlocks = single.cacheBlocks = copies;
+    MakeFile(run, "Run.idx", kSize, kIndexMaxBlocks, 4);
+    MakeFile(single, "Single.idx", kSize, kIndexMaxBlocks, 4);
+    for (BlockFile* f : {&run, &single}) {
+      f->header.blocksInUse = 6;
+      f->header.root = 5;
+    }
+    std::array<uint8_t, kBlockHeaderSize> header;
+    PackBlockFileHeader(run.header, header.data());
+    const std::vector<uint8_t> a = Pattern(51), b = Pattern(52), c = Pattern(53), d = Pattern(54);
+    const BlockWrite writes[] = {{6, a.data()}, {5, b.data()}, {0, header.data()}, {2, c.data()}, {5, d.data()}};
+    EXPECT_EQ(WriteBlocks(run, writes), 0);
+    for (const BlockWrite& w : writes) {
+      if (w.block == 0) ASSERT_EQ(WriteBlockFileHeader(single), 0);
+      else ASSERT_EQ(WriteBlock(single, w.block, std::span<const uint8_t>(w.data, kSize)), 0);
+    }
+    ExpectBlocksMatchDisk(run, "Run.idx", "run");
+    // An unchanged header is known to be on disk: writing it again costs nothing.
+    EXPECT_TRUE(run.headerOnDiskKnown);
+    run.Close();
+    single.Close();
+    EXPECT_EQ(ReadBytes(Native("Run.idx")), ReadBytes(Native("Single.idx")));
+
+    // The file may not grow past block 7: block 9 fails, the blocks after it land.
+    ASSERT_EQ(OpenExisting(run, "Run.idx", kBlockModeReadWrite), kBlockModeReadWrite);
+    run.header.blocksInUse = 9;
+    std::vector<uint8_t> block(kSize);
+    ASSERT_EQ(ReadBlock(run, 3, block), 0);  // held, when copies are kept
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 8 * kSize;
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::vector<uint8_t> e = Pattern(61), f = Pattern(62);
+    const BlockWrite failing[] = {{3, e.data()}, {9, f.data()}, {1, f.data()}};
+    int result = WriteBlocks(run, failing);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, -6);
+    ASSERT_EQ(ReadBlock(run, 3, block), 0);
+    EXPECT_EQ(block, e);
+    ASSERT_EQ(ReadBlock(run, 1, block), 0);
+    EXPECT_EQ(block, f);
+    EXPECT_NE(ReadBlock(run, 9, block), 0) << "a block the disk lacks reads as written";
+    run.Close();
+  }
 }
 
 TEST_F(BlockCopyTest, ReadersCreateAndReopenSeeTheDisk) {

@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -255,6 +257,128 @@ TEST(FreeDiskSpaceBytes, SystemAndScripted) {
   });
   EXPECT_EQ(FreeDiskSpaceBytes(dir.Path()), 12288);
   SetDiskSpaceHook(nullptr);
+}
+
+
+// Scattered writes: whatever path the file layer takes (one mapped copy for a
+// locked writer, separate writes otherwise), the file ends up with the bytes and
+// the size a run of WriteAt calls gives, and a failure names the first piece that
+// did not reach the file.
+struct PieceCase {
+  const char* name;
+  FileShare share;
+};
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
+class WritePiecesTest : public ::testing::TestWithParam<PieceCase> {};
+
+// The pieces point into `texts`, which must outlive them.
+std::vector<WritePiece> ScatteredPieces(const std::vector<std::string>& texts, const std::vector<int64_t>& offsets) {
+  std::vector<WritePiece> pieces;
+  for (size_t i = 0; i < texts.size(); ++i) pieces.push_back(WritePiece{offsets[i], texts[i].data(), texts[i].size()});
+  return pieces;
+}
+
+TEST_P(WritePiecesTest, SameBytesAsSeparateWrites) {
+  TempFolder dir;
+  const std::string start(5000, 'a');
+  std::u16string mine = dir.Write("mine.bin", start);
+  std::u16string theirs = dir.Write("theirs.bin", start);
+  // In place, overlapping (the later one wins), far past the end (a hole of zeros
+  // before it), and one crossing a page boundary.
+  const std::vector<std::string> texts = {"header", std::string(710, 'x'), "yy", std::string(300, 'z'),
+                                          std::string(9000, 'p')};
+  const std::vector<int64_t> offsets = {0, 700, 705, 200000, 4000};
+  const std::vector<WritePiece> pieces = ScatteredPieces(texts, offsets);
+  File file;
+  ASSERT_EQ(file.Open(mine, FileOpen::kReadWrite, GetParam().share), kFileOk);
+  EXPECT_EQ(file.WritePieces(pieces.data(), pieces.size()), pieces.size());
+  // The file's size follows at once, and a second run over the grown file too.
+  EXPECT_EQ(file.Size(), 200300);
+  const std::vector<std::string> againTexts = {"second", "tail"};
+  const std::vector<WritePiece> again = ScatteredPieces(againTexts, {100, 200300});
+  EXPECT_EQ(file.WritePieces(again.data(), again.size()), again.size());
+  file.Close();
+
+  File plain;
+  ASSERT_EQ(plain.Open(theirs, FileOpen::kReadWrite), kFileOk);
+  for (const auto* run : {&pieces, &again})
+    for (const WritePiece& p : *run) ASSERT_EQ(plain.WriteAt(p.offset, p.data, p.size), static_cast<int64_t>(p.size));
+  plain.Close();
+  std::string a, b;
+  ASSERT_EQ(ReadWholeFile(mine, a), kFileOk);
+  ASSERT_EQ(ReadWholeFile(theirs, b), kFileOk);
+  EXPECT_EQ(a.size(), 200304u);
+  EXPECT_TRUE(a == b);
+}
+
+TEST_P(WritePiecesTest, StopsAtTheFirstPieceThatCannotBeWritten) {
+  TempFolder dir;
+  std::u16string path = dir.Write("db.bin", std::string(4096, 'a'));
+  File file;
+  ASSERT_EQ(file.Open(path, FileOpen::kReadWrite, GetParam().share), kFileOk);
+  const std::vector<std::string> texts = {"one", "two", "three", "four"};
+  const std::vector<WritePiece> pieces = ScatteredPieces(texts, {10, 20, 100000, 30});
+  {
+    FileSizeLimit limit(8192);
+    EXPECT_EQ(file.WritePieces(pieces.data(), pieces.size()), 2u);
+  }
+  file.Close();
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(path, bytes), kFileOk);
+  EXPECT_EQ(bytes.size(), 4096u);
+  EXPECT_EQ(bytes.substr(10, 3), "one");
+  EXPECT_EQ(bytes.substr(20, 3), "two");
+  EXPECT_EQ(bytes.substr(30, 4), "aaaa") << "a piece after the failed one was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sharing, WritePiecesTest,
+                         ::testing::Values(PieceCase{"LockedWriter", FileShare::kRead},
+                                           PieceCase{"SharedWriter", FileShare::kReadWrite}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WritePieces, RefusedWithoutWriteAccess) {
+  TempFolder dir;
+  std::u16string path = dir.Write("db.bin", "abcdef");
+  File file;
+  ASSERT_EQ(file.Open(path, FileOpen::kRead), kFileOk);
+  const std::vector<std::string> texts = {"x", "y"};
+  const std::vector<WritePiece> pieces = ScatteredPieces(texts, {0, 1});
+  EXPECT_EQ(file.WritePieces(pieces.data(), pieces.size()), 0u);
+  const std::vector<WritePiece> negative = ScatteredPieces(texts, {0, -1});
+  File writer;
+  file.Close();
+  ASSERT_EQ(writer.Open(path, FileOpen::kReadWrite, FileShare::kRead), kFileOk);
+  // The piece before a bad position is written; the bad one is refused.
+  EXPECT_EQ(writer.WritePieces(negative.data(), negative.size()), 1u);
+}
+
+// A child forked while the file is open and already written through its mapping
+// writes into the same file, not into the parent.
+TEST(WritePieces, ForkedChildWritesTheFile) {
+  TempFolder dir;
+  std::u16string path = dir.Write("db.bin", std::string(8192, 'a'));
+  File file;
+  ASSERT_EQ(file.Open(path, FileOpen::kReadWrite, FileShare::kRead), kFileOk);
+  const std::vector<std::string> parentTexts = {"parent", "again"};
+  const std::vector<WritePiece> first = ScatteredPieces(parentTexts, {0, 5000});
+  ASSERT_EQ(file.WritePieces(first.data(), first.size()), 2u);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::vector<std::string> childTexts = {"child", "kid"};
+    const std::vector<WritePiece> mine = ScatteredPieces(childTexts, {100, 6000});
+    _exit(file.WritePieces(mine.data(), mine.size()) == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  char buf[5] = {};
+  ASSERT_EQ(file.ReadAt(100, buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "child");
+  ASSERT_EQ(file.ReadAt(6000, buf, 3), 3);
+  EXPECT_EQ(std::string(buf, 3), "kid");
 }
 
 }  // namespace

@@ -474,9 +474,11 @@ class ShellTest : public QObject {
     const int lh = h.list()->cursor().lineHeight;
     QMimeData data;
     data.setData(kRecordTransferMime, QStringLiteral("TransferFile 1").toUtf8());
+    QVERIFY(h.state.transferCurrentRecord && h.state.receiveRecord);  // set at start-up
+    h.state.receiveRecord = nullptr;
     QDragEnterEvent refused(QPoint(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(port, &refused);
-    QVERIFY(!refused.isAccepted());  // no receiver yet: the drop is refused
+    QVERIFY(!refused.isAccepted());  // no receiver: the drop is refused
     std::vector<std::pair<int, std::u16string>> received;
     h.state.transferCurrentRecord = [] { return std::u16string(u"TransferFile"); };
     h.state.receiveRecord = [&received](int row, const std::u16string& text) {
@@ -488,10 +490,14 @@ class ShellTest : public QObject {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(20, 2 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(port, &drop);
+    QVERIFY(drop.isAccepted());
+    QVERIFY(received.empty());  // taken once the drop has been answered
+    QCoreApplication::processEvents();
     QDragEnterEvent enterBelow(QPoint(20, 8 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(port, &enterBelow);
     QDropEvent below(QPointF(20, 8 * lh + 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(port, &below);
+    QCoreApplication::processEvents();
     QCOMPARE(received.size(), size_t{2});
     QCOMPARE(received[0].first, 3);
     QCOMPARE(received[0].second, std::u16string(u"TransferFile 1"));
