@@ -32,7 +32,8 @@ bool StartsWithNoCase(std::u16string_view line, size_t at, std::u16string_view t
   return true;
 }
 
-std::u16string Cut(std::u16string_view text, size_t room) { return std::u16string(text.substr(0, room - 1)); }
+// Takes at most room - 1 characters of the text.
+void AssignCut(std::u16string& to, std::u16string_view text, size_t room) { to.assign(text.substr(0, room - 1)); }
 
 std::u16string ExpandedPage(std::u16string_view text, int sourceOption) {
   std::u16string in(text.substr(0, kPartRoom - 1)), out;
@@ -85,9 +86,9 @@ void StoreSourcePart(ImportRun& run, int code, std::u16string_view data) {
   TaggedReaderState& s = run.tagged;
   const int option = run.method.sourceOption;
   switch (code) {
-    case kTagJournal: s.journal = Cut(data, kJournalRoom); break;
+    case kTagJournal: AssignCut(s.journal, data, kJournalRoom); break;
     case kTagVolume: GetVolumeWithoutIssue(data, s.volume, option); break;
-    case kTagIssue: s.issue = Cut(data, kPartRoom); break;
+    case kTagIssue: AssignCut(s.issue, data, kPartRoom); break;
     case kTagPage: s.firstPage = ExpandedPage(data, option); break;
     case kTagEndPage: s.lastPage = ExpandedPage(data, option); break;
     default: break;
@@ -157,7 +158,8 @@ void AppendContinuationLine(ImportRun& run, std::u16string_view rawData, int cur
 void AssembleTaggedSource(ImportRun& run) {
   TaggedReaderState& s = run.tagged;
   if (s.volume.empty() && s.firstPage.empty()) return;
-  std::u16string out = s.journal;
+  std::u16string& out = s.scratch;  // built here, then cut into the Source accumulator
+  out.assign(s.journal);
   if (!s.volume.empty()) {
     if (!s.journal.empty()) out += u' ';
     out += s.volume;
@@ -176,7 +178,7 @@ void AssembleTaggedSource(ImportRun& run) {
       out += s.lastPage;
     }
   }
-  s.acc[kFieldSource] = out.substr(0, kSourceRoom);
+  s.acc[kFieldSource].assign(std::u16string_view(out).substr(0, kSourceRoom));
 }
 
 int FinishTaggedRecord(ImportRun& run) {
