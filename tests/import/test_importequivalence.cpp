@@ -366,15 +366,6 @@ std::u16string Joined(const std::vector<std::u16string>& lines, Random& r, int e
   return text;
 }
 
-std::string Utf16Bytes(std::u16string_view text) {
-  std::string out = "\xff\xfe";
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
-
 // ---- the run over every case ------------------------------------------------------------------
 
 // The cases of one part: "real", "csv", "medline", or "mixed-<line end>".
@@ -440,7 +431,7 @@ std::vector<Outcome> RunCases(const std::string& part, const std::string& folder
     const Form forms[] = {
         {"sjis", EncodeAnsi(text), 0}, {"utf8-as-sjis", ToUtf8(text), 0},
         {"utf8", ToUtf8(text), 3},     {"utf8-bom", "\xef\xbb\xbf" + ToUtf8(text), 0},
-        {"ascii", ToUtf8(text), 2},    {"utf16", Utf16Bytes(text), 0},
+        {"ascii", ToUtf8(text), 2},    {"utf16", Utf16FileBytes(text), 0},
     };
     for (const Form& form : forms) {
       const std::string file = folder + "/mixed-" + kEndNames[ends] + "-" + form.name + ".txt";

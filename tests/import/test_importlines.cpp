@@ -49,15 +49,6 @@ std::vector<std::u16string> ClipboardLines(std::u16string text, int escapeMode =
   return AllLines(source, escapeMode);
 }
 
-std::string Utf16Bytes(std::u16string_view text) {
-  std::string out = "\xff\xfe";
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
-
 using Lines16 = std::vector<std::u16string>;
 
 const TextEncoding kSjis{kTextEncodingAnsi, false};
@@ -160,10 +151,10 @@ TEST(ImportLines, Utf16SpecialsAtEveryOffset) {
   for (size_t k = 1; k < 24; ++k) {  // from 1: an empty head would join CR and LF
     const std::u16string head(k, u'a');
     const std::u16string text = head + u"\\t表" + head + u"\r\n" + head + u"\U0001F600\\\\\r" + head + u"\n";
-    EXPECT_EQ(FileLines(dir, Utf16Bytes(text), kSjis),
+    EXPECT_EQ(FileLines(dir, Utf16FileBytes(text), kSjis),
               (Lines16{head + u"\t表" + head, head + u"\U0001F600\\", head, u""}))
         << k;
-    EXPECT_EQ(FileLines(dir, Utf16Bytes(head + u"\x85" + head), kSjis), (Lines16{u"<bad>"})) << k;
+    EXPECT_EQ(FileLines(dir, Utf16FileBytes(head + u"\x85" + head), kSjis), (Lines16{u"<bad>"})) << k;
   }
 }
 
@@ -194,7 +185,7 @@ TEST(ImportLines, OverLongLinesAreCutAtTheBound) {
     const std::u16string kept = full.substr(0, bound);
     // Bytes (the byte room is twice the bound), UTF-16 and the clipboard alike.
     EXPECT_EQ(FileLines(dir, ToUtf8(full) + "\nnext\n", kSjis), (Lines16{kept, u"next", u""})) << length;
-    EXPECT_EQ(FileLines(dir, Utf16Bytes(full + u"\r\nnext"), kSjis), (Lines16{kept, u"next", u""})) << length;
+    EXPECT_EQ(FileLines(dir, Utf16FileBytes(full + u"\r\nnext"), kSjis), (Lines16{kept, u"next", u""})) << length;
     EXPECT_EQ(ClipboardLines(full + u"\r\nnext"), (Lines16{kept, u"next", u""})) << length;
     // A non-ASCII line decoded first, then cut.
     const std::u16string wide(length, u'表');
