@@ -319,7 +319,7 @@ void NameConverter::Build(int kind, std::u16string_view toSpace, std::u16string_
   for (std::u16string_view set : {toSpace, toComma, toClear}) {
     for (char16_t c : set) wideSets_ = wideSets_ || c >= 128;
   }
-  for (char16_t c = 0; c < 128; ++c) ascii_[c] = static_cast<uint8_t>(Action(c));
+  for (char16_t c = 0; c < 128; ++c) ascii_[c] = Action(c);
   built_ = true;
 }
 
@@ -329,7 +329,7 @@ bool NameConverter::BuiltFrom(int kind, std::u16string_view toSpace, std::u16str
 }
 
 // The sets come first, in their order; then "-" (by the character before it) and "|".
-char16_t NameConverter::Action(char16_t c) const {
+uint8_t NameConverter::Action(char16_t c) const {
   if (c >= 128 && !wideSets_) return kNameKeep;
   if (toSpace_.find(c) != std::u16string::npos) return kNameSpace;
   if (toComma_.find(c) != std::u16string::npos) return kNameComma;

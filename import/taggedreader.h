@@ -2,6 +2,7 @@
 // by default) into one record per call, as the current import method says.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,10 @@ class NameConverter {
   void Convert(std::u16string_view text, std::u16string& out) const;
 
  private:
-  char16_t Action(char16_t c) const;
+  uint8_t Action(char16_t c) const;  // what a character becomes
   int kind_ = 0;
   std::u16string toSpace_, toComma_, toClear_;
-  std::array<uint8_t, 128> ascii_{};  // what each ASCII character becomes (an action below)
+  std::array<uint8_t, 128> ascii_{};  // Action of each ASCII character
   bool wideSets_ = false;             // a set holds a character beyond ASCII
   bool built_ = false;
 };
