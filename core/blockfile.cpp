@@ -62,7 +62,7 @@ uint8_t* BlockCopy(BlockFile& file, int n) {
 // Keeps the whole block n as it now stands on disk.
 void KeepBlockCopy(BlockFile& file, int n, const uint8_t* block) {
   if (!CopiesActive(file) || n < 1 || n > kMaxBlockNumber + 1) return;
-  file.blockCopies.Keep(n, block, file.header.blockSize);
+  file.blockCopies.Keep(n, block, file.header.blockSize, static_cast<size_t>(std::max<int>(file.header.maxBlocks, 0)));
 }
 
 void ForgetBlockCopy(BlockFile& file, int n) { file.blockCopies.Forget(n); }
@@ -117,17 +117,22 @@ int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t siz
 
 }  // namespace
 
-void BlockCopies::Keep(int n, const uint8_t* block, size_t blockSize) {
+void BlockCopies::Keep(int n, const uint8_t* block, size_t blockSize, size_t mostBlocks) {
   if (blockSize != blockSize_) {
     Clear();
     blockSize_ = blockSize;
   }
   const size_t at = static_cast<size_t>(n);
   if (at >= held_.size()) {
-    held_.resize(at + 1);
-    bytes_.resize((at + 1) * blockSize_);
+    // Left uninitialised on purpose: a block's bytes are read only once it is held.
+    const size_t slots = std::max(std::max(mostBlocks, at) + 1, held_.size() * 2);
+    auto grown = std::make_unique_for_overwrite<uint8_t[]>(slots * blockSize_);
+    for (size_t i = 0; i < held_.size(); ++i)
+      if (held_[i]) std::memcpy(grown.get() + i * blockSize_, bytes_.get() + i * blockSize_, blockSize_);
+    bytes_ = std::move(grown);
+    held_.resize(slots);
   }
-  std::memcpy(bytes_.data() + at * blockSize_, block, blockSize_);
+  std::memcpy(bytes_.get() + at * blockSize_, block, blockSize_);
   held_[at] = true;
 }
 

@@ -31,6 +31,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,20 +106,23 @@ class BlockCopies {
   uint8_t* Find(int n, size_t blockSize) {
     if (n < 0 || static_cast<size_t>(n) >= held_.size() || !held_[static_cast<size_t>(n)] || blockSize != blockSize_)
       return nullptr;
-    return bytes_.data() + static_cast<size_t>(n) * blockSize_;
+    return bytes_.get() + static_cast<size_t>(n) * blockSize_;
   }
-  void Keep(int n, const uint8_t* block, size_t blockSize);
+  // Holds a copy of block n. `mostBlocks` is the highest block number the file
+  // may reach: room for that many is set aside at the first copy (the memory is
+  // taken only as blocks are copied), so that the copies never move as the file grows.
+  void Keep(int n, const uint8_t* block, size_t blockSize, size_t mostBlocks);
   void Forget(int n) {
     if (n >= 0 && static_cast<size_t>(n) < held_.size()) held_[static_cast<size_t>(n)] = false;
   }
   void Clear() {
-    std::vector<uint8_t>().swap(bytes_);
+    bytes_.reset();
     std::vector<bool>().swap(held_);
     blockSize_ = 0;
   }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::unique_ptr<uint8_t[]> bytes_;  // held_.size() blocks of blockSize_ bytes
   std::vector<bool> held_;
   size_t blockSize_ = 0;
 };
