@@ -138,8 +138,9 @@ void BM_MedlineFormatThroughStore(benchmark::State& st) {
   size_t total = 0;
   const uint32_t fields = TemplateFieldBits(output->Templates.list[0].items.data(), n);
   for (auto _ : st) {
+    RecordReadAhead ahead;
     for (int r = 1; r <= kRecords; ++r) {
-      if (ReadRecordFields(db->state, *db->reader, r, fields) < 0)
+      if (ReadRecordFields(db->state, *db->reader, r, fields, ahead) < 0)
         st.SkipWithError("read failed");
       text.clear();
       total += static_cast<size_t>(FormatRecord(context, *output, *db->reader, format->List, text,

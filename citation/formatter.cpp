@@ -52,10 +52,6 @@ bool IsLowerAscii(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsJapanese(char16_t c) { return IsJapaneseChar(c); }
 
-bool ContainsJapanese(std::u16string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char16_t c) { return IsJapanese(c); });
-}
-
 bool IsUpperLetter(char16_t c) { return IsUpperAscii(c) || (c > 0x7F && u_isupper(c)); }
 bool IsLowerLetter(char16_t c) { return IsLowerAscii(c) || (c > 0x7F && u_islower(c)); }
 bool IsLetter(char16_t c) { return IsUpperAscii(c) || IsLowerAscii(c) || (c > 0x7F && u_isalpha(c)); }
@@ -131,13 +127,34 @@ void AppendDecimal(std::u16string& out, long long n) {
   while (k > 0) out.push_back(digits[--k]);
 }
 
-// Source punctuation; the final period of bit 3 only when `finalPeriod`.
-void SourcePunctuation(std::u16string& text, int p, bool finalPeriod) {
+// Source punctuation of `text` written into `out` (cleared first); the final
+// period of bit 3 only when `finalPeriod`.
+void SourcePunctuationInto(std::u16string_view text, std::u16string& out, int p, bool finalPeriod) {
   const bool add = (p & kPunctAddSourcePeriod) != 0;
   const bool remove = (p & kPunctRemoveSource) != 0;
   std::size_t n = std::min(text.size(), kSourcePunctInput);
-  std::u16string out;
-  out.reserve(n + 16);
+  out.clear();
+  if (!add) {
+    // Nothing is added, so the text is rewritten in place of its own length.
+    out.resize(n);
+    char16_t* o = out.data();
+    std::size_t w = 0;
+    char16_t previous = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      char16_t c = text[i];
+      if (c == u' ') {
+        if (i > 0 && previous != u' ' && w > 0) o[w++] = c;
+      } else if (c == u'.' || c == u',') {
+        if (!remove) o[w++] = c;
+      } else {
+        o[w++] = c;
+      }
+      previous = c;
+    }
+    out.resize(w);
+    Cut(out, kSourceTextMax);
+    return;
+  }
   // Whether the word just written is made of letters only (an abbreviation).
   auto wordIsLetters = [&out]() {
     std::size_t k = out.size();
@@ -174,6 +191,12 @@ void SourcePunctuation(std::u16string& text, int p, bool finalPeriod) {
     if (!out.empty() && out.back() != u'.' && out.back() != u')') out.push_back(u'.');
   }
   Cut(out, kSourceTextMax);
+}
+
+void SourcePunctuation(std::u16string& text, int p, bool finalPeriod) {
+  std::u16string out;
+  out.reserve(std::min(text.size(), kSourcePunctInput) + 16);
+  SourcePunctuationInto(text, out, p, finalPeriod);
   text.swap(out);
 }
 
@@ -255,15 +278,15 @@ void CompressPageRange(std::u16string& text, bool sourceMode) {
 }
 
 void UpperCaseCollapsed(std::u16string& text) {
-  std::u16string out;
-  out.reserve(text.size());
+  // In place: the result is never longer than the text.
+  std::size_t w = 0;
   for (char16_t c : text) {
-    if (c == u' ' && !out.empty() && out.back() == u' ') continue;
+    if (c == u' ' && w > 0 && text[w - 1] == u' ') continue;
     if (IsLowerAscii(c)) c = static_cast<char16_t>(c - 32);
     else if (c > 0x7F && !(c >= 0xD800 && c <= 0xDFFF)) c = static_cast<char16_t>(u_toupper(c) <= 0xFFFF ? u_toupper(c) : c);
-    out.push_back(c);
+    text[w++] = c;
   }
-  text.swap(out);
+  text.resize(w);
 }
 
 // ---- name forms -----------------------------------------------------------
@@ -275,33 +298,35 @@ void NormalizeAuthorSpacing(std::u16string& name, bool initials, bool addSpace) 
   if (comma != std::u16string::npos) {
     given = comma + 1;
   } else {
-    std::size_t blank = name.find_last_of(u" \u3000");
-    if (blank == std::u16string::npos) return;
-    given = blank + 1;
+    std::size_t k = name.size();
+    while (k > 0 && name[k - 1] != u' ' && name[k - 1] != kWideSpace) --k;
+    if (k == 0) return;  // no blank
+    given = k;
   }
   if (given >= name.size()) return;
-  std::u16string out = name.substr(0, given);
-  std::u16string_view rest(name.data() + given, name.size() - given);
-  std::u16string part;
-  for (char16_t c : rest) {
-    if (c == u' ' && !part.empty() && part.back() == u' ') continue;
+  // The given part is rewritten in place (it only loses characters here): blank
+  // runs become one blank, and with the initials flag lower-case letters go.
+  std::size_t w = given;
+  for (std::size_t i = given; i < name.size(); ++i) {
+    char16_t c = name[i];
+    if (c == u' ' && w > given && name[w - 1] == u' ') continue;
     if (initials && IsLowerLetter(c)) continue;
-    part.push_back(c);
+    name[w++] = c;
   }
+  name.resize(w);
   if (addSpace) {
-    std::u16string spaced;
+    const std::u16string part = name.substr(given);
+    name.resize(given);
+    std::size_t first = given;  // where the spaced part starts
     for (std::size_t i = 0; i < part.size(); ++i) {
       char16_t c = part[i];
-      if (IsUpperLetter(c) && !spaced.empty() && IsUpperLetter(spaced.back())) spaced.push_back(u' ');
-      spaced.push_back(c);
+      if (IsUpperLetter(c) && name.size() > first && IsUpperLetter(name.back())) name.push_back(u' ');
+      name.push_back(c);
       if (c == u'.' && i > 0 && IsUpperLetter(part[i - 1]) && i + 1 < part.size() && part[i + 1] != u' ')
-        spaced.push_back(u' ');
+        name.push_back(u' ');
     }
-    part.swap(spaced);
   }
-  out += part;
-  Cut(out, kNormalizedNameMax);
-  name.swap(out);
+  Cut(name, kNormalizedNameMax);
 }
 
 int ApplyAuthorNameForm(std::u16string& name, int punctuation) {
@@ -410,27 +435,44 @@ void RemoveAuthorSpaces(std::u16string_view name, std::u16string& out) {
 
 // ---- author lists ---------------------------------------------------------
 
-int PlanAuthorList(std::u16string_view authors, std::u16string_view authorMarker,
-                   std::vector<std::u16string>& names, std::vector<AuthorPlanEntry>& plan, int authorNumber,
-                   int leadingAuthor) {
+namespace {
+
+// Splits the authors (first part at the authors' marker) into at most 100 names,
+// viewed in work.names, and plans what is written into work.plan.
+void PlanAuthors(std::u16string_view authors, std::u16string_view authorMarker, FormatterWork& work,
+                 int authorNumber, int leadingAuthor, bool firstPartCut) {
+  std::vector<std::u16string_view>& names = work.nameList;
+  std::vector<uint8_t>& japaneseName = work.nameJapanese;
+  std::vector<AuthorPlanEntry>& plan = work.plan;
   names.clear();
+  japaneseName.clear();
   plan.clear();
   int n = authorNumber > 0 ? authorNumber : 999;
   int k = leadingAuthor > 0 ? leadingAuthor : 999;
   k = std::min(k, n);
-  std::u16string_view first = CutFirstFieldPart(authors, authorMarker);
-  std::u16string buffer(first);
+  std::u16string& buffer = work.names;
+  // A first or second part holds no marker, so cutting it again changes nothing.
+  buffer.assign(firstPartCut ? authors : CutFirstFieldPart(authors, authorMarker));
   char16_t separator = DetectNameSeparator(buffer.c_str(), 1);
-  char16_t* items[kMaxAuthorNames + 1] = {};
+  char16_t* items[kMaxAuthorNames + 1];
   int m = SplitList(buffer.data(), items, kMaxAuthorNames, separator, 1);
-  for (int i = 0; i < m; ++i) names.emplace_back(items[i]);
-  auto japanese = [&names](int upTo) {  // any of names[0..upTo)
+  for (int i = 0; i < m; ++i) {
+    const char16_t* item = items[i];
+    std::size_t length = 0;
+    bool jp = false;
+    for (; item[length] != 0; ++length) jp = jp || IsJapanese(item[length]);
+    names.emplace_back(item, length);
+    japaneseName.push_back(jp ? 1 : 0);
+  }
+  auto japanese = [&japaneseName](int upTo) {  // any of names[0..upTo)
     for (int i = 0; i < upTo; ++i)
-      if (ContainsJapanese(names[i])) return true;
+      if (japaneseName[static_cast<std::size_t>(i)]) return true;
     return false;
   };
-  auto addName = [&](int i) { plan.push_back({AuthorPlanEntry::kName, ContainsJapanese(names[i]), i}); };
-  if (m == 0) return 0;
+  auto addName = [&](int i) {
+    plan.push_back({AuthorPlanEntry::kName, japaneseName[static_cast<std::size_t>(i)] != 0, i});
+  };
+  if (m == 0) return;
   if (m == 1) {
     addName(0);
   } else if (m <= n) {
@@ -447,37 +489,48 @@ int PlanAuthorList(std::u16string_view authors, std::u16string_view authorMarker
     addName(k - 1);
     plan.push_back({AuthorPlanEntry::kEtal, jp, 0});
   }
-  return static_cast<int>(plan.size());
 }
 
-void WriteAuthorList(std::u16string_view authors, std::u16string_view authorMarker, const OutputFormat& format,
-                     bool latexMode, std::u16string& out) {
-  std::vector<std::u16string> names;
-  std::vector<AuthorPlanEntry> plan;
-  PlanAuthorList(authors, authorMarker, names, plan, format.AuthorNumber, format.LeadingAuthor);
+// Appends the author list as the format writes it, planned in `work`.
+void WriteAuthors(std::u16string_view authors, std::u16string_view authorMarker, const OutputFormat& format,
+                  bool latexMode, FormatterWork& work, std::u16string& out, bool firstPartCut) {
+  PlanAuthors(authors, authorMarker, work, format.AuthorNumber, format.LeadingAuthor, firstPartCut);
+  const std::vector<AuthorPlanEntry>& plan = work.plan;
   const int flags = format.AuthorFlags;
   const std::u16string_view separator = SlotText(format.Separator);
   const std::u16string_view jseparator = SlotText(format.JSeparator);
   const std::u16string_view etal = SlotText(format.Etal);
+  std::u16string& name = work.name;
+  // Without these options a name is written as the splitter left it (it holds no
+  // blank runs), unless it is quoted or longer than a normalised name may be.
+  const bool nameAsSplit =
+      !(flags & (kAuthorNameInitial | kAuthorAddSpace | kAuthorReverse | kAuthorFamilyOnly | kAuthorRemoveSpace)) &&
+      !(format.Punctuation & (kPunctRemoveAuthor | kPunctCommaPeriod | kPunctPeriodOnly));
   int nameIndex = 0;
   for (std::size_t e = 0; e < plan.size(); ++e) {
     const AuthorPlanEntry& entry = plan[e];
     if (entry.kind == AuthorPlanEntry::kName) {
-      std::u16string name = names[static_cast<std::size_t>(entry.name)];
-      NormalizeAuthorSpacing(name, (flags & kAuthorNameInitial) != 0, (flags & kAuthorAddSpace) != 0);
-      int quoted = ApplyAuthorNameForm(name, format.Punctuation);
-      if (!name.empty() && name.front() == u'"') quoted = 1;
-      name.erase(std::remove(name.begin(), name.end(), u'"'), name.end());
-      if (!quoted) {
-        if (flags & kAuthorReverse) {
-          ReverseAuthorName(name, nameIndex, flags);
-          if ((format.Punctuation & kPunctCommaPeriod) && !name.empty() && name.back() == u',') name.pop_back();
-        } else if (flags & kAuthorFamilyOnly) {
-          KeepFamilyName(name);
+      const std::u16string_view split = work.nameList[static_cast<std::size_t>(entry.name)];
+      if (nameAsSplit && split.size() <= kNormalizedNameMax &&
+          FindEitherUnit(split.data(), split.size(), u'"', u'"') == split.size()) {
+        out += split;
+      } else {
+        name.assign(split);
+        NormalizeAuthorSpacing(name, (flags & kAuthorNameInitial) != 0, (flags & kAuthorAddSpace) != 0);
+        int quoted = ApplyAuthorNameForm(name, format.Punctuation);
+        if (!name.empty() && name.front() == u'"') quoted = 1;
+        name.erase(std::remove(name.begin(), name.end(), u'"'), name.end());
+        if (!quoted) {
+          if (flags & kAuthorReverse) {
+            ReverseAuthorName(name, nameIndex, flags);
+            if ((format.Punctuation & kPunctCommaPeriod) && !name.empty() && name.back() == u',') name.pop_back();
+          } else if (flags & kAuthorFamilyOnly) {
+            KeepFamilyName(name);
+          }
         }
+        if (flags & kAuthorRemoveSpace) RemoveAuthorSpaces(name, out);
+        else out += name;
       }
-      if (flags & kAuthorRemoveSpace) RemoveAuthorSpaces(name, out);
-      else out += name;
       ++nameIndex;
       if (e + 1 < plan.size() && plan[e + 1].kind == AuthorPlanEntry::kName) {
         if (plan[e + 1].japanese) {
@@ -511,13 +564,38 @@ void WriteAuthorList(std::u16string_view authors, std::u16string_view authorMark
   }
 }
 
+}  // namespace
+
+int PlanAuthorList(std::u16string_view authors, std::u16string_view authorMarker,
+                   std::vector<std::u16string>& names, std::vector<AuthorPlanEntry>& plan, int authorNumber,
+                   int leadingAuthor) {
+  FormatterWork work;
+  PlanAuthors(authors, authorMarker, work, authorNumber, leadingAuthor, false);
+  names.assign(work.nameList.begin(), work.nameList.end());
+  plan = work.plan;
+  return static_cast<int>(plan.size());
+}
+
+void WriteAuthorList(std::u16string_view authors, std::u16string_view authorMarker, const OutputFormat& format,
+                     bool latexMode, std::u16string& out) {
+  FormatterWork work;
+  WriteAuthors(authors, authorMarker, format, latexMode, work, out, false);
+}
+
 // ---- field output ---------------------------------------------------------
 
-int GetFieldOutputText(const FormatterContext& context, const RecordBuffer& record,
-                       const OutputFormat& format, std::u16string& work, int part, int field, bool latexMode) {
+namespace {
+
+// One field as the format writes it: a view of the record's own text when the
+// format leaves it unchanged, else of a work text. Valid until the next call
+// with the same work texts or a change of the record.
+std::u16string_view FieldOutput(const FormatterContext& context, const RecordBuffer& record,
+                                const OutputFormat& format, FormatterWork& w, int part, int field,
+                                bool latexMode) {
   const FieldSplitMarkers& markers = Markers(context);
   const int flags = RecordFlags(record);
   const bool whole = (format.OutputFlags & kOutputWholeFields) != 0;
+  std::u16string& work = w.field;
   work.clear();
   switch (field) {
     case kFieldJournal:
@@ -526,73 +604,96 @@ int GetFieldOutputText(const FormatterContext& context, const RecordBuffer& reco
     case kFieldPages:
     case kFieldLocation:
     case kFieldBracket: {
-      std::u16string derived;
+      std::u16string& derived = w.source;
       ExtractSourcePart(GetFieldText(record, kFieldSource), derived, field, flags, markers);
       Cut(derived, kSourceTextMax);
       if (field == kFieldJournal) {
-        SourcePunctuation(derived, format.Punctuation, true);
+        SourcePunctuationInto(derived, work, format.Punctuation, true);
+        derived.swap(work);
         if (format.ToUpper & (1 << kFieldSource)) UpperCaseCollapsed(derived);
       } else if (field == kFieldPages) {
         ApplyPageFlags(derived, format.PageFlags, false);
       }
       work.assign(FieldPart(markers, derived, part, field));
       if (field == kFieldBracket && (format.ToUpper & (1 << kFieldBracket))) UpperCaseCollapsed(work);
-      return Length(work);
+      return work;
     }
     case kFieldEmpty:
-      work = u" ";
-      return 1;
+      return u" ";
     case kFieldDate:
     case kFieldRemark:
-      work.assign(GetFieldText(record, field));
-      return Length(work);
+      return GetFieldText(record, field);
     case kFieldGroup:
       GetGroupCodeText(record, work);
-      return Length(work);
+      return work;
     default:
       break;
   }
-  if (field < 0 || field >= kFieldCount) return 0;
-  std::u16string text = field == kFieldList ? GetRecordFieldText(record, field, markers, 0, context.groups)
-                                            : std::u16string(GetFieldText(record, field));
-  Cut(text, kFieldTextMax);
+  if (field < 0 || field >= kFieldCount) return {};
+  std::u16string list;
+  std::u16string_view text;
+  if (field == kFieldList) {
+    list = GetRecordFieldText(record, field, markers, 0, context.groups);
+    text = list;
+  } else {
+    text = GetFieldText(record, field);
+  }
+  text = text.substr(0, std::min(text.size(), kFieldTextMax));
   std::u16string_view partText = FieldPart(markers, text, part, field);
   switch (field) {
     case kFieldAuthors:
-      if (whole) {
-        work.assign(partText);
-      } else {
-        WriteAuthorList(partText, markers.Get(kSplitMarkerAuthor), format, latexMode, work);
-        if (format.ToUpper & (1 << kFieldAuthors)) UpperCaseCollapsed(work);
-      }
-      break;
+      if (whole) return partText;
+      WriteAuthors(partText, markers.Get(kSplitMarkerAuthor), format, latexMode, w, work,
+                   part == kItemPart1 || part == kItemPart2);
+      if (format.ToUpper & (1 << kFieldAuthors)) UpperCaseCollapsed(work);
+      return work;
     case kFieldSource: {
-      std::u16string source(partText);
+      std::u16string& source = w.source;
       if (!whole) {
         // Every bracketed group is removed, then the blanks it left are collapsed below.
-        std::u16string cleaned;
-        int depth = 0;
-        for (char16_t c : source) {
-          if (c == u'[') ++depth;
-          else if (c == u']' && depth > 0) --depth;
-          else if (depth == 0) cleaned.push_back(c);
+        if (FindEitherUnit(partText.data(), partText.size(), u'[', u'[') == partText.size()) {
+          source.assign(partText);
+        } else {
+          source.clear();
+          int depth = 0;
+          for (char16_t c : partText) {
+            if (c == u'[') ++depth;
+            else if (c == u']' && depth > 0) --depth;
+            else if (depth == 0) source.push_back(c);
+          }
         }
-        while (!cleaned.empty() && cleaned.back() == u' ') cleaned.pop_back();
-        source.swap(cleaned);
+        while (!source.empty() && source.back() == u' ') source.pop_back();
+      } else {
+        source.assign(partText);
       }
       Cut(source, kSourceTextMax);
-      SourcePunctuation(source, format.Punctuation, false);
-      if (format.ToUpper & (1 << kFieldSource)) UpperCaseCollapsed(source);
-      ApplyPageFlags(source, format.PageFlags, true);
-      AddFinalSourcePeriod(source, format.Punctuation);
-      work.swap(source);
-      break;
+      SourcePunctuationInto(source, work, format.Punctuation, false);
+      if (format.ToUpper & (1 << kFieldSource)) UpperCaseCollapsed(work);
+      ApplyPageFlags(work, format.PageFlags, true);
+      AddFinalSourcePeriod(work, format.Punctuation);
+      return work;
     }
     default:
-      work.assign(partText);
-      if (field < 16 && (format.ToUpper & (1 << field))) UpperCaseCollapsed(work);
-      break;
+      if (field < 16 && (format.ToUpper & (1 << field))) {
+        work.assign(partText);
+        UpperCaseCollapsed(work);
+        return work;
+      }
+      if (!list.empty()) break;
+      return partText;
   }
+  // A part of the List's own copy: kept in the work text.
+  work.assign(partText);
+  return work;
+}
+
+}  // namespace
+
+int GetFieldOutputText(const FormatterContext& context, const RecordBuffer& record,
+                       const OutputFormat& format, std::u16string& work, int part, int field, bool latexMode) {
+  FormatterWork w;
+  std::u16string_view text = FieldOutput(context, record, format, w, part, field, latexMode);
+  work.assign(text);
   return Length(work);
 }
 
@@ -612,9 +713,8 @@ int FormatRecord(const FormatterContext& context, const OutputState& output, con
   const bool untagged = (format.OutputFlags & kOutputUntagged) != 0;
   const bool csvQuotes = (format.OutputFlags & kOutputCsvQuotes) != 0;
   const TextTagTable& tags = output.Tags;
-  std::u16string work;
+  FormatterWork& w = output.Work;
   try {
-    work.reserve(1024);
     for (int k = 0; k < itemCount && items != nullptr; ++k) {
       const TemplateItem& item = items[k];
       switch (item.kind) {
@@ -625,22 +725,24 @@ int FormatRecord(const FormatterContext& context, const OutputState& output, con
         case kItemWholeField: {
           if (item.argument != 0) break;
           int part = (format.OutputFlags & kOutputWholeFields) ? 0 : item.kind;
+          std::u16string_view field;
           try {
-            GetFieldOutputText(context, record, format, work, part, item.code, latexMode);
+            field = FieldOutput(context, record, format, w, part, item.code, latexMode);
           } catch (const std::bad_alloc&) {
             ShowMessage(context.owner, kMsgOutOfMemory, kMsgKindOk, 0);
             break;
           }
           if (untagged) {
             if (item.code == kFieldDate) {
-              text += IsShortDate(work) ? work : GetTodayShortDate();
-            } else if (work.empty()) {
+              if (IsShortDate(field)) text += field;
+              else text += GetTodayShortDate();
+            } else if (field.empty()) {
               text.push_back(u' ');
             } else {
-              AppendUntagged(work, text, csvQuotes);
+              AppendUntagged(field, text, csvQuotes);
             }
           } else {
-            text += work;
+            text += field;
           }
           break;
         }

@@ -58,12 +58,34 @@ struct TextTagTable {
   void Set(int slot, std::u16string_view text);
 };
 
+// One entry of an author plan.
+struct AuthorPlanEntry {
+  enum Kind : uint8_t { kName, kJoiner, kEtal } kind = kName;
+  bool japanese = false;
+  int name = 0;  // index into the names for kName
+};
+
+// The formatter's work texts (the two 32 KB work texts of a record's output):
+// what they hold means nothing between records, only the room they have grown
+// is kept, so that formatting a run of records allocates nothing per record.
+struct FormatterWork {
+  std::u16string field;      // the written form of one field
+  std::u16string source;     // the Source on its way to its written form
+  std::u16string names;      // the authors, split into names in place
+  std::u16string name;       // one name on its way to its written form
+  std::vector<std::u16string_view> nameList;  // the names, into `names`
+  std::vector<uint8_t> nameJapanese;          // 1 for a name holding a Japanese character
+  std::vector<AuthorPlanEntry> plan;
+};
+
 // The state of one output (a reference list, an export, a preview): its own tag
-// table, its compiled templates and the number-label pattern.
+// table, its compiled templates, the number-label pattern and the formatter's
+// work texts.
 struct OutputState {
   TextTagTable Tags;
   CompiledTemplates Templates;
   std::u16string NumberLabelPattern;  // opening + "%d" or "%Nd" + closing
+  mutable FormatterWork Work;         // reused by every FormatRecord of this output
 };
 
 // Clears the table and fills it through `reader` (the settings reader of section
@@ -100,13 +122,6 @@ int GetFieldOutputText(const FormatterContext& context, const RecordBuffer& reco
 int ChooseExceptionFormat(const OutputFormat& format, const CompiledTemplates& templates, int recordFlags);
 
 // ---- author lists and name forms -------------------------------------------
-
-// One entry of an author plan.
-struct AuthorPlanEntry {
-  enum Kind : uint8_t { kName, kJoiner, kEtal } kind = kName;
-  bool japanese = false;
-  int name = 0;  // index into the names for kName
-};
 
 // Splits the authors (first part at the authors' marker) into at most 100 names
 // and plans what is written. Returns the plan length.

@@ -61,9 +61,8 @@ int EmitText(char16_t* out, std::u16string_view src, int bound, int mode) {
 int TextLengthAt(const RecordBuffer& buffer, int w, int room) {
   if (w < 0 || w >= kImageWords) return 0;
   int stop = std::min(kImageWords, w + room);
-  int i = w;
-  while (i < stop && buffer.image[i] != 0) ++i;
-  return i - w;
+  if (stop <= w) return 0;
+  return static_cast<int>(FindEitherUnit(buffer.image.data() + w, static_cast<std::size_t>(stop - w), 0, 0));
 }
 
 void WriteSlot(RecordBuffer& buffer, int word, int room, std::u16string_view text) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "core/dupkey.h"
@@ -39,7 +40,12 @@ void ImageToBytes(const RecordBuffer& buffer, int firstWord, int words, uint8_t*
 
 void BytesToImage(const uint8_t* in, int words, RecordBuffer& buffer, int firstWord) {
   int n = std::min(words, kImageWords - firstWord);
-  for (int i = 0; i < n; ++i) buffer.image[firstWord + i] = LoadUint16(in + 2 * i);
+  if (n <= 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(buffer.image.data() + firstWord, in, static_cast<size_t>(n) * 2);  // the file's own order
+  } else {
+    for (int i = 0; i < n; ++i) buffer.image[firstWord + i] = LoadUint16(in + 2 * i);
+  }
 }
 
 void StampToday(RecordBuffer& buffer) {
@@ -127,19 +133,24 @@ bool FieldsNeedOverflow(const RecordBuffer& buffer, int mainWords, uint32_t fiel
   return false;
 }
 
-int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields) {
+int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields,
+                   RecordReadAhead* ahead) {
   buffer.overflowCount = 0;
   if (recordNumber <= 0) return -1;
   BlockFile& main = state.file.main;
   const int bs = main.header.blockSize;
   if (!main.IsOpen() || bs <= 0 || bs > kMainBlockSizeMax) return -1;
   std::array<uint8_t, kMainBlockSizeMax> bytes;
-  if (ReadBlock(main, recordNumber, std::span<uint8_t>(bytes.data(), bs)) < 0) return -1;
+  const uint8_t* block = ahead ? ahead->MainBlock(state, recordNumber) : nullptr;
+  if (block == nullptr) {
+    if (ReadBlock(main, recordNumber, std::span<uint8_t>(bytes.data(), bs)) < 0) return -1;
+    block = bytes.data();
+  }
   const int mainWords = bs / 2;
   // Clear what the previous record left beyond the main block.
   int previousEnd = std::clamp<int>(buffer.end, mainWords, kImageWords);
   std::fill(buffer.image.begin() + mainWords, buffer.image.begin() + previousEnd, char16_t{0});
-  BytesToImage(bytes.data(), mainWords, buffer, 0);
+  BytesToImage(block, mainWords, buffer, 0);
   if (buffer.image[kWordOverflowFlags] != 0 &&
       (fields == kAllRecordFields || FieldsNeedOverflow(buffer, mainWords, fields)) &&
       ReadOverflowChain(state, buffer) < 0) {
@@ -170,11 +181,16 @@ int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber,
 }  // namespace
 
 int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
-  return ReadRecordImpl(state, buffer, recordNumber, kAllRecordFields);
+  return ReadRecordImpl(state, buffer, recordNumber, kAllRecordFields, nullptr);
 }
 
 int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields) {
-  return ReadRecordImpl(state, buffer, recordNumber, fields);
+  return ReadRecordImpl(state, buffer, recordNumber, fields, nullptr);
+}
+
+int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields,
+                     RecordReadAhead& ahead) {
+  return ReadRecordImpl(state, buffer, recordNumber, fields, &ahead);
 }
 
 // ---- Writing ----

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/database.h"
+#include "core/readahead.h"
 
 namespace qib {
 
@@ -35,6 +36,10 @@ constexpr uint32_t kSourcePartFieldBits = FieldBit(13) | FieldBit(14) | FieldBit
 // counts as its Authors, a derived field as the Source). Fields beyond the main block then read empty, so
 // such a buffer is only read, never written back. 0 or -1 as ReadRecord.
 int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields);
+// The same inside a run of reads that writes nothing (core/readahead.h): the main
+// block comes from the run's window of blocks read ahead.
+int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields,
+                     RecordReadAhead& ahead);
 // Follows the chain from image word 6, copying each payload after the main block,
 // never past the 32,768-byte image. 0, or -1 (read failure, more blocks than the
 // maximum).

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/textutil.h"
+
 namespace qib {
 
 namespace {
@@ -38,7 +40,12 @@ MarkerHit FindSplitMarker(std::u16string_view text, std::u16string_view marker) 
   }
   MarkerHit hit;
   if (pattern.empty()) return hit;
+  // Only a unit whose upper case is the pattern's first can start a match.
+  const char16_t first = pattern[0];
+  const char16_t firstLower = (first >= u'A' && first <= u'Z') ? static_cast<char16_t>(first + 32) : first;
   for (std::size_t start = 0; start < text.size(); ++start) {
+    start += FindEitherUnit(text.data() + start, text.size() - start, first, firstLower);
+    if (start >= text.size()) break;
     std::size_t t = start, p = 0;
     while (p < pattern.size() && t < text.size()) {
       char16_t tc = UpperAscii(text[t]);

@@ -295,10 +295,11 @@ int FindWholeWord(const char16_t* pattern, const char16_t* text, int flags, Matc
 
 char16_t DetectNameSeparator(const char16_t* text, int mode) {
   if (mode != 1) return u',';
-  if (FindCharIndex(u';', text) != 0) return u';';
+  // One pass: a semicolon anywhere decides at once; otherwise the commas count.
   int commas = 0;
   int comma = -1;
   for (int i = 0; text[i] != 0; ++i) {
+    if (text[i] == u';') return u';';
     if (text[i] == u',') {
       if (commas++ == 0) comma = i;
     }
@@ -481,8 +482,6 @@ int IsDbcsMode() { return 1; }
 
 const char16_t* NextChar(const char16_t* position) { return position + 1; }
 char16_t* NextChar(char16_t* position) { return position + 1; }
-
-bool IsJapaneseChar(char16_t unit) { return (unit >= 0xFF61 && unit <= 0xFF9F) || unit > 0x3000; }
 
 bool HasJapaneseChar(const char16_t* text) {
   for (; *text != 0; ++text)

@@ -9,7 +9,10 @@
 // space is U+3000 and the wide commas are U+FF0C and U+3001. Positions returned by
 // the search functions are 1-based, 0 meaning "not found".
 #pragma once
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "platform/codepage.h"  // IsAnsiLeadByte: the CP932 lead-byte test
@@ -20,6 +23,32 @@ constexpr char16_t kBlank = u' ';             // the only blank of the blank rul
 constexpr char16_t kWideSpace = u'\u3000';    // ideographic space
 constexpr char16_t kWideComma = u'\uFF0C';    // full-width comma
 constexpr char16_t kIdeographicComma = u'\u3001';  // 、
+
+// ---- Unit search ----
+
+// Index of the first of the n units at `text` that equals a or b; n when none
+// does. Four units are tested at a time: the scans of record fields and split
+// markers run through it.
+inline std::size_t FindEitherUnit(const char16_t* text, std::size_t n, char16_t a, char16_t b) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0001000100010001ULL;
+    constexpr uint64_t kHighs = 0x8000800080008000ULL;
+    const uint64_t pa = kOnes * a, pb = kOnes * b;
+    for (; i + 4 <= n; i += 4) {
+      uint64_t x;
+      std::memcpy(&x, text + i, sizeof x);
+      const uint64_t xa = x ^ pa, xb = x ^ pb;
+      // A lane that was zero sets its high bit; a borrow can only mark lanes above
+      // a true one, so the lowest mark is always a match.
+      const uint64_t hit = ((xa - kOnes) & ~xa & kHighs) | ((xb - kOnes) & ~xb & kHighs);
+      if (hit != 0) return i + static_cast<std::size_t>(std::countr_zero(hit)) / 16;
+    }
+  }
+  for (; i < n; ++i)
+    if (text[i] == a || text[i] == b) return i;
+  return n;
+}
 
 // ---- Bounded and padded copies (n counts units of the destination) ----
 
@@ -173,7 +202,7 @@ int IsDbcsMode();
 const char16_t* NextChar(const char16_t* position);
 char16_t* NextChar(char16_t* position);
 // U+FF61..U+FF9F (half-width katakana) or any unit above U+3000.
-bool IsJapaneseChar(char16_t unit);
+inline bool IsJapaneseChar(char16_t unit) { return (unit >= 0xFF61 && unit <= 0xFF9F) || unit > 0x3000; }
 // True when a unit of the text is a Japanese character.
 bool HasJapaneseChar(const char16_t* text);
 // A, I, U, E, O in either case.
