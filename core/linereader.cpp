@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/messages.h"
 #include "platform/codepage.h"
 
@@ -26,19 +30,25 @@ constexpr unsigned kBackslash = 0x5C;
 
 }  // namespace
 
-// The readers' view of the state; kept out of the public header.
+// The readers' view of the state; kept out of the public header. UnitBytes is 1
+// for the byte reader and 2 for the UTF-16 reader.
+template <int UnitBytes>
 struct LineReaderAccess {
   LineReaderState& s;
   File& file;
-  int unit_bytes;
 
-  size_t HeldUnits() const { return s.Held(unit_bytes); }
+  size_t HeldUnits() const { return s.Held(UnitBytes); }
+  const uint8_t* At() const { return s.buffer_.data() + s.pos_; }
   unsigned Unit(size_t i) const {  // the i-th held unit from the first
-    const uint8_t* p = s.buffer_.data() + s.pos_ + i * static_cast<size_t>(unit_bytes);
-    return unit_bytes == 1 ? p[0] : static_cast<unsigned>(p[0] | (p[1] << 8));
+    const uint8_t* p = At() + i * UnitBytes;
+    if constexpr (UnitBytes == 1) {
+      return p[0];
+    } else {
+      return static_cast<unsigned>(p[0] | (p[1] << 8));
+    }
   }
-  void Consume(size_t units) { s.pos_ += units * static_cast<size_t>(unit_bytes); }
-  bool ShortRead() const { return s.ShortRead(unit_bytes); }
+  void Consume(size_t units) { s.pos_ += units * UnitBytes; }
+  bool ShortRead() const { return s.ShortRead(UnitBytes); }
   void SetShortRead() { s.short_flag_ = true; }
   // True the first time the final empty line is due, false afterwards.
   bool TakeFinalEmptyLine() {
@@ -120,15 +130,23 @@ struct LineSink {
       cut = true;
     }
   }
-  // Copies a run of plain units; what does not fit cuts the line.
-  void PutRun(const LineReaderAccess& in, size_t n) {
+  // Copies a run of n plain units starting at `from`; what does not fit cuts the line.
+  template <int UnitBytes>
+  void PutRun(const uint8_t* from, size_t n) {
     if (cut) return;
     size_t fit = static_cast<size_t>(room - 1 - length);
     if (n > fit) {
       n = fit;
       cut = true;
     }
-    for (size_t i = 0; i < n; ++i) out[length + static_cast<int>(i)] = static_cast<Out>(in.Unit(i));
+    Out* to = out + length;
+    if constexpr (UnitBytes == 1 && sizeof(Out) == 1) {
+      std::memcpy(to, from, n);
+    } else if constexpr (UnitBytes == 1) {
+      for (size_t i = 0; i < n; ++i) to[i] = static_cast<Out>(from[i]);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = static_cast<Out>(from[2 * i] | (from[2 * i + 1] << 8));
+    }
     length += static_cast<int>(n);
   }
   int Finish(int result) {
@@ -138,7 +156,6 @@ struct LineSink {
 };
 
 struct ReaderRules {
-  bool wide;       // UTF-16 units
   bool escapes;    // backslash escapes apply
   bool pairing;    // CP932 double-byte pairs stay whole
   bool keep_tab;   // "\t" stays as its two characters
@@ -170,26 +187,84 @@ const ByteClasses& Classes() {
   return classes;
 }
 
-bool IsControl(unsigned u, bool wide) { return u < 0x20 || u == 0x7F || (wide && u >= 0x80 && u <= 0x9F); }
-
-// True for a unit that an escape never takes: it is read on its own after the backslash.
-bool EndsEscape(unsigned u, const ReaderRules& r) {
-  return IsControl(u, r.wide) || (r.pairing && IsAnsiLeadByte(static_cast<unsigned char>(u)));
+template <int UnitBytes>
+bool IsControl(unsigned u) {
+  return u < 0x20 || u == 0x7F || (UnitBytes == 2 && u >= 0x80 && u <= 0x9F);
 }
 
-template <typename Out>
-int ReadLine(LineReaderAccess in, Out* buffer, int room, const ReaderRules& rules) {
-  if (!buffer || room < 1) return kLineEndOfText;
-  LineSink<Out> line{buffer, room};
-  // Units that need no attention: stored as they come.
+// True for a unit that an escape never takes: it is read on its own after the backslash.
+template <int UnitBytes>
+bool EndsEscape(unsigned u, const ReaderRules& r) {
+  return IsControl<UnitBytes>(u) || (r.pairing && IsAnsiLeadByte(static_cast<unsigned char>(u)));
+}
+
+// The count of leading bytes of p[0..n) that need no attention: no control
+// byte, no backslash when escapes apply, no lead byte when pairs are kept.
+// Sixteen bytes (eight without SSE2) are tested at a time for a byte that might
+// be special; the byte table then decides from the first such byte on.
+size_t PlainByteRun(const uint8_t* p, size_t n, const ReaderRules& rules) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i controls = _mm_set1_epi8(0x1F);
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i backslash = _mm_set1_epi8(static_cast<char>(kBackslash));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, controls), x), _mm_cmpeq_epi8(x, del));
+    if (rules.escapes) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, backslash));
+    const unsigned exact = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    // Lead bytes are among the high ones, which the table sorts out.
+    const unsigned high = rules.pairing ? static_cast<unsigned>(_mm_movemask_epi8(x)) : 0;
+    if ((exact | high) != 0) {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(exact | high));
+      i += first;
+      if (exact & (1u << first)) return i;
+      break;
+    }
+  }
+#else
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    uint64_t hit = (x - kOnes * 0x20) & ~x & kHigh;  // a byte below 0x20
+    const uint64_t del = x ^ (kOnes * 0x7F);
+    hit |= (del - kOnes) & ~del & kHigh;  // 0x7F
+    if (rules.escapes) {
+      const uint64_t bs = x ^ (kOnes * kBackslash);
+      hit |= (bs - kOnes) & ~bs & kHigh;
+    }
+    if (rules.pairing) hit |= x & kHigh;  // lead bytes are among the high ones
+    if (hit) break;
+  }
+#endif
   const uint8_t* classes = Classes().of;
   const uint8_t special = static_cast<uint8_t>(kClassControl | (rules.escapes ? kClassBackslash : 0) |
                                                (rules.pairing ? kClassLead : 0));
-  auto plain = [&](unsigned u) {
-    if (!rules.wide) return (classes[u] & special) == 0;
-    if (u < 0x80) return (classes[u] & (kClassControl | kClassBackslash)) == 0;
-    return u >= 0xA0 && !IsHighSurrogate(u);
-  };
+  while (i < n && (classes[p[i]] & special) == 0) ++i;
+  return i;
+}
+
+// The same over UTF-16LE units: no control, no backslash when escapes apply,
+// no high surrogate (a pair is never split at the cut).
+size_t PlainWideRun(const uint8_t* p, size_t n, const ReaderRules& rules) {
+  size_t i = 0;
+  for (; i < n; ++i) {
+    const unsigned u = static_cast<unsigned>(p[2 * i] | (p[2 * i + 1] << 8));
+    if (u < 0x80) {
+      if (u < 0x20 || u == 0x7F || (rules.escapes && u == kBackslash)) break;
+    } else if (u < 0xA0 || IsHighSurrogate(u)) {
+      break;
+    }
+  }
+  return i;
+}
+
+template <int UnitBytes, typename Out>
+int ReadLine(LineReaderAccess<UnitBytes> in, Out* buffer, int room, const ReaderRules& rules) {
+  if (!buffer || room < 1) return kLineEndOfText;
+  LineSink<Out> line{buffer, room};
   if (in.HeldUnits() == 0) {
     if (in.ShortRead()) return line.Finish(in.TakeFinalEmptyLine() ? 0 : kLineEndOfText);
     if (!in.Refill()) {
@@ -208,10 +283,12 @@ int ReadLine(LineReaderAccess in, Out* buffer, int room, const ReaderRules& rule
       }
     }
     if (!cr_seen) {
-      size_t held = in.HeldUnits(), n = 0;
-      while (n < held && plain(in.Unit(n))) ++n;
+      // Units that need no attention are stored as they come.
+      const size_t held = in.HeldUnits();
+      const size_t n =
+          UnitBytes == 1 ? PlainByteRun(in.At(), held, rules) : PlainWideRun(in.At(), held, rules);
       if (n > 0) {
-        line.PutRun(in, n);
+        line.template PutRun<UnitBytes>(in.At(), n);
         in.Consume(n);
         continue;
       }
@@ -222,7 +299,7 @@ int ReadLine(LineReaderAccess in, Out* buffer, int room, const ReaderRules& rule
       if (u == kLf) in.Consume(1);
       return line.Finish(line.length);
     }
-    if (IsControl(u, rules.wide)) {
+    if (IsControl<UnitBytes>(u)) {
       switch (u) {
         case kLf:
           in.Consume(1);
@@ -243,7 +320,7 @@ int ReadLine(LineReaderAccess in, Out* buffer, int room, const ReaderRules& rule
           continue;
         case kFileSeparator:
         case kGroupSeparator:
-          if (!rules.wide) {
+          if (UnitBytes == 1) {
             in.Consume(1);
             continue;
           }
@@ -268,7 +345,7 @@ int ReadLine(LineReaderAccess in, Out* buffer, int room, const ReaderRules& rule
       in.Consume(2);
       continue;
     }
-    if (rules.wide && IsHighSurrogate(u) && in.Ensure(2) && IsLowSurrogate(in.Unit(1))) {
+    if (UnitBytes == 2 && IsHighSurrogate(u) && in.Ensure(2) && IsLowSurrogate(in.Unit(1))) {
       line.Put(u, in.Unit(1));
       in.Consume(2);
       continue;
@@ -290,7 +367,7 @@ int ReadLine(LineReaderAccess in, Out* buffer, int room, const ReaderRules& rule
         }
       } else if (next == kBackslash) {
         line.Put(kBackslash);
-      } else if (EndsEscape(next, rules)) {
+      } else if (EndsEscape<UnitBytes>(next, rules)) {
         // A line end or a double-byte character after a backslash is not
         // swallowed by it: the backslash stands alone.
         line.Put(kBackslash);
@@ -335,14 +412,13 @@ int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required,
 int ReadTextLineAnsi(LineReaderState& state, File& file, char* buffer, int room, int escape_mode,
                      const TextEncoding& encoding) {
   bool utf8 = encoding.code == kTextEncodingUtf8;
-  ReaderRules rules{false, !utf8 && escape_mode != kEscapesKeepAll, !utf8 && !encoding.ascii,
-                    escape_mode == kEscapesKeepTab};
-  return ReadLine(LineReaderAccess{state, file, 1}, buffer, room, rules);
+  ReaderRules rules{!utf8 && escape_mode != kEscapesKeepAll, !utf8 && !encoding.ascii, escape_mode == kEscapesKeepTab};
+  return ReadLine(LineReaderAccess<1>{state, file}, buffer, room, rules);
 }
 
 int ReadTextLineUtf16(LineReaderState& state, File& file, char16_t* buffer, int room, int escape_mode) {
-  ReaderRules rules{true, escape_mode != kEscapesKeepAll, false, escape_mode == kEscapesKeepTab};
-  return ReadLine(LineReaderAccess{state, file, 2}, buffer, room, rules);
+  ReaderRules rules{escape_mode != kEscapesKeepAll, false, escape_mode == kEscapesKeepTab};
+  return ReadLine(LineReaderAccess<2>{state, file}, buffer, room, rules);
 }
 
 int WidenAscii(std::string_view bytes, std::u16string& output) {

@@ -67,6 +67,7 @@ class LineReaderState {
   bool EndReturned() const { return end_returned_; }
 
  private:
+  template <int UnitBytes>
   friend struct LineReaderAccess;
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0;       // first held byte

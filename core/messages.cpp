@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/clock.h"
 #include "resources/strings.h"
@@ -334,6 +335,16 @@ std::u16string GetTodayShortDate() {
   LocalTime now = GetLocalTime();
   int year = now.year % 100;
   if (year < 0) year += 100;
+  // Every record made gets this date: two-digit parts are written directly.
+  auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
+  if (twoDigits(now.month) && twoDigits(now.day)) {
+    std::u16string date(8, u'/');
+    for (auto [at, v] : {std::pair{0, year}, std::pair{3, now.month}, std::pair{6, now.day}}) {
+      date[static_cast<size_t>(at)] = static_cast<char16_t>(u'0' + v / 10);
+      date[static_cast<size_t>(at) + 1] = static_cast<char16_t>(u'0' + v % 10);
+    }
+    return date;
+  }
   return FormatMessageText(u"%02d/%02d/%02d", {year, now.month, now.day});
 }
 

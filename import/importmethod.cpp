@@ -83,7 +83,7 @@ const std::array<std::u16string, 14>& DefaultImportTags() {
 ImportDefaults MakeImportDefaults() {
   ImportDefaults d;
   d.tags = DefaultImportTags();
-  d.toComma = u";";
+  d.toComma = std::u16string(u";");  // a one-character literal assigned in place trips a false -Wrestrict
   d.transferFormat = u"DATSYKCLGRMNU";
   return d;
 }
@@ -142,8 +142,8 @@ void InitImportMethod(ImportMethod& m, const ImportTagTable& table, std::u16stri
   CopyTagTableToMethod(m, table);
   m.tagStringent = 1;
   m.sourceOption = 3;
-  m.authorToComma = u";";
-  m.keywordToComma = u";";
+  m.authorToComma = std::u16string(u";");
+  m.keywordToComma = std::u16string(u";");
   m.delimiter = Bounded(delimiter, kTagRoom);
   m.limitation = Bounded(separators[0], kTagRoom);
 }

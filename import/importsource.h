@@ -30,6 +30,7 @@ struct ImportSource {
   std::vector<char16_t> wide = std::vector<char16_t>(kImportLineBound);
   // Clipboard source: the text, the read position, the state of the end.
   std::u16string clipboard;
+  std::u16string clipboardLine;  // the clipboard line in hand
   size_t position = 0;
   bool endLineGiven = false;
 
@@ -53,5 +54,7 @@ int ReadEscapedLine(ImportSource& source, std::u16string& line, int bound, bool 
 // escape for kEscapesKeepAll and kEscapesKeepTab alike. Byte lines are decoded
 // as the encoding says: ASCII widened, UTF-8, else the ANSI code page.
 int ReadImportLine(ImportSource& source, std::u16string& line, int escapeMode);
+// The same as a view into the source's own line buffer, valid until the next read.
+int ReadImportLine(ImportSource& source, std::u16string_view& line, int escapeMode);
 
 }  // namespace qib

@@ -32,14 +32,8 @@ bool StartsWithNoCase(std::u16string_view line, size_t at, std::u16string_view t
   return true;
 }
 
-std::u16string Cut(std::u16string_view text, size_t room) { return std::u16string(text.substr(0, room - 1)); }
-
-// Appends `add` when the result fits in `room` characters; true when it did.
-bool AppendIfFits(std::u16string& acc, std::u16string_view add, size_t room) {
-  if (acc.size() + add.size() > room) return false;
-  acc += add;
-  return true;
-}
+// Takes at most room - 1 characters of the text.
+void AssignCut(std::u16string& to, std::u16string_view text, size_t room) { to.assign(text.substr(0, room - 1)); }
 
 std::u16string ExpandedPage(std::u16string_view text, int sourceOption) {
   std::u16string in(text.substr(0, kPartRoom - 1)), out;
@@ -73,10 +67,18 @@ void ClearTaggedFields(TaggedReaderState& s) {
   s.joiner = u", ";
 }
 
-std::u16string ConvertedData(const ImportMethod& m, int slot, std::u16string_view data) {
-  if (slot == 1) return ConvertNameCharacters(data, 1, m.authorToSpace, m.authorToComma, m.authorToClear);
-  if (slot == 5) return ConvertNameCharacters(data, 3, m.keywordToSpace, m.keywordToComma, m.keywordToClear);
-  return std::u16string(data);
+// The data of an Authors or Keywords line with the method's name characters
+// converted (in the state's scratch text); other slots' data as they are.
+std::u16string_view ConvertedData(TaggedReaderState& s, int slot, std::u16string_view data) {
+  if (slot == 1) {
+    s.authorNames.Convert(data, s.scratch);
+    return s.scratch;
+  }
+  if (slot == 5) {
+    s.keywordNames.Convert(data, s.scratch);
+    return s.scratch;
+  }
+  return data;
 }
 
 // Stores the text of a Source part code (31..35).
@@ -84,9 +86,9 @@ void StoreSourcePart(ImportRun& run, int code, std::u16string_view data) {
   TaggedReaderState& s = run.tagged;
   const int option = run.method.sourceOption;
   switch (code) {
-    case kTagJournal: s.journal = Cut(data, kJournalRoom); break;
+    case kTagJournal: AssignCut(s.journal, data, kJournalRoom); break;
     case kTagVolume: GetVolumeWithoutIssue(data, s.volume, option); break;
-    case kTagIssue: s.issue = Cut(data, kPartRoom); break;
+    case kTagIssue: AssignCut(s.issue, data, kPartRoom); break;
     case kTagPage: s.firstPage = ExpandedPage(data, option); break;
     case kTagEndPage: s.lastPage = ExpandedPage(data, option); break;
     default: break;
@@ -102,7 +104,7 @@ int AppendTaggedField(ImportRun& run, std::u16string_view rawData, int code, int
   switch (code) {
     case kTagAuthors:
     case kTagKeywords: {
-      std::u16string data = ConvertedData(run.method, slot, rawData);
+      const std::u16string_view data = ConvertedData(s, slot, rawData);
       const std::u16string_view joiner = slot == 1 ? std::u16string_view(s.joiner) : std::u16string_view(u", ");
       if (acc.empty()) {
         acc = data.substr(0, room);
@@ -140,21 +142,24 @@ void AppendContinuationLine(ImportRun& run, std::u16string_view rawData, int cur
   TaggedReaderState& s = run.tagged;
   std::u16string& acc = s.acc[current];
   const size_t room = static_cast<size_t>(AccumulatorRoom(current));
-  std::u16string data = ConvertedData(run.method, current, rawData);
-  std::u16string add;
+  const std::u16string_view data = ConvertedData(s, current, rawData);
+  std::u16string_view separator;
   if (!acc.empty() && acc.back() != u' ') {
-    if (current == 1 && acc.back() != u',') add = s.joiner;
-    else add = u" ";
+    if (current == 1 && acc.back() != u',') separator = s.joiner;
+    else separator = u" ";
   }
-  add += data;
-  AppendIfFits(acc, add, room);
+  // The separator and the data go in together, or not at all.
+  if (acc.size() + separator.size() + data.size() > room) return;
+  acc += separator;
+  acc += data;
 }
 
 // Step 1 of finishing: the Source from its parts, when a volume or a page came.
 void AssembleTaggedSource(ImportRun& run) {
   TaggedReaderState& s = run.tagged;
   if (s.volume.empty() && s.firstPage.empty()) return;
-  std::u16string out = s.journal;
+  std::u16string& out = s.scratch;  // built here, then cut into the Source accumulator
+  out.assign(s.journal);
   if (!s.volume.empty()) {
     if (!s.journal.empty()) out += u' ';
     out += s.volume;
@@ -173,7 +178,7 @@ void AssembleTaggedSource(ImportRun& run) {
       out += s.lastPage;
     }
   }
-  s.acc[kFieldSource] = out.substr(0, kSourceRoom);
+  s.acc[kFieldSource].assign(std::u16string_view(out).substr(0, kSourceRoom));
 }
 
 int FinishTaggedRecord(ImportRun& run) {
@@ -182,15 +187,17 @@ int FinishTaggedRecord(ImportRun& run) {
   AssembleTaggedSource(run);
   ClearRecordBuffer(record, 1);
   SetRecordField(record, GetTodayShortDate(), kFieldDate);
-  s.acc[kFieldAuthors] = NormalizeAuthorList(s.acc[kFieldAuthors], run.method.makeAuthor, run.method.authorInitial);
+  if (run.method.makeAuthor || run.method.authorInitial)
+    s.acc[kFieldAuthors] = NormalizeAuthorList(s.acc[kFieldAuthors], run.method.makeAuthor, run.method.authorInitial);
   int stored = 0;
   static constexpr int kOrder[] = {1, 2, 3, 4, 5, 6, 10, 11, 12};
   for (int slot : kOrder) {
-    std::u16string text = s.acc[slot];
-    if (slot == kFieldUid) text = StripCharacters(text, run.method.uidClear);
+    std::u16string& text = s.scratch;
+    if (slot == kFieldUid) text = StripCharacters(s.acc[slot], run.method.uidClear);
+    else text.assign(s.acc[slot]);
     if (text.empty()) continue;
-    SetRecordField(record, text, slot);
-    if (!GetFieldText(record, slot).empty()) stored = 1;
+    SetRecordField(record, text, GetFieldText(record, slot), slot);
+    if (!stored && !GetFieldText(record, slot).empty()) stored = 1;
   }
   return stored;
 }
@@ -207,29 +214,71 @@ int AccumulatorRoom(int slot) {
   return 2 * kFieldCapacity[slot];
 }
 
-int MatchTagAtLine(const ImportMethod& method, const ImportTagTable& table, std::u16string_view line, int* matched) {
+void TagMatcher::Build(const ImportTagTable& table) {
+  entries_.clear();
+  for (std::vector<uint8_t>& list : byFirst_) list.clear();
+  otherFirst_.clear();
+  for (int i = 1; i <= 14; ++i) {
+    texts_[static_cast<size_t>(i)] = table[static_cast<size_t>(i)].tag;
+    codes_[static_cast<size_t>(i)] = table[static_cast<size_t>(i)].code;
+  }
+  for (int i = 14; i >= 1; --i) {
+    const ImportTagEntry& entry = table[static_cast<size_t>(i)];
+    if (entry.tag.empty()) continue;
+    Entry e{entry.tag, entry.code};
+    for (char16_t& c : e.tag) c = FoldAscii(c);
+    const auto index = static_cast<uint8_t>(entries_.size());
+    const char16_t first = e.tag[0];
+    entries_.push_back(std::move(e));
+    if (first < 128) byFirst_[first].push_back(index);
+    else otherFirst_.push_back(index);
+  }
+  built_ = true;
+}
+
+bool TagMatcher::BuiltFrom(const ImportTagTable& table) const {
+  if (!built_) return false;
+  for (size_t i = 1; i <= 14; ++i) {
+    if (codes_[i] != table[i].code || texts_[i] != table[i].tag) return false;
+  }
+  return true;
+}
+
+int TagMatcher::Match(std::u16string_view line, int tagStringent, int readAllData, int* matched) const {
   size_t p = 0;
   if (!line.empty() && line[0] == u'*') p = 1;
   size_t blanks = 0;
   while (p + blanks < line.size() && line[p + blanks] == u' ') ++blanks;
   int result = 0;
   size_t length = 0;
-  for (int i = 1; i <= 14; ++i) {
-    const std::u16string& tag = table[i].tag;
-    if (tag.empty() || tag.size() > line.size() - p) continue;
-    if (!StartsWithNoCase(line, p, tag)) continue;
-    result = table[i].code;
-    length = tag.size();
-    if (method.tagStringent == 1 && p + tag.size() < line.size() && IsAsciiLetter(line[p + tag.size()])) {
-      result = 0;
+  if (p < line.size()) {
+    // Only tags beginning with the line's first character can match; of those
+    // the last entry of the table that matches decides.
+    const char16_t first = FoldAscii(line[p]);
+    for (uint8_t k : first < 128 ? byFirst_[first] : otherFirst_) {
+      const Entry& e = entries_[k];
+      if (e.tag.size() > line.size() - p) continue;
+      size_t i = 1;
+      while (i < e.tag.size() && FoldAscii(line[p + i]) == e.tag[i]) ++i;
+      if (i < e.tag.size() || FoldAscii(line[p]) != e.tag[0]) continue;
+      result = e.code;
+      length = e.tag.size();
+      if (tagStringent == 1 && p + length < line.size() && IsAsciiLetter(line[p + length])) result = 0;
+      break;
     }
   }
   if (matched) *matched = result > 0 ? static_cast<int>(length) : 0;
   if (result == kTagTitle && StartsWithNoCase(line, p, u"TIME")) return kTagTime;
   if (result == 0) {
-    if (method.readAllData == 1 || method.readAllData == 2 || blanks >= 2) return kTagContinuation;
+    if (readAllData == 1 || readAllData == 2 || blanks >= 2) return kTagContinuation;
   }
   return result;
+}
+
+int MatchTagAtLine(const ImportMethod& method, const ImportTagTable& table, std::u16string_view line, int* matched) {
+  TagMatcher matcher;
+  matcher.Build(table);
+  return matcher.Match(line, method.tagStringent, method.readAllData, matched);
 }
 
 bool IsRecordSeparatorLine(std::u16string_view line, int limitNumber, const RecordSeparatorTexts& separators) {
@@ -253,27 +302,71 @@ int GetPositionalTag(const ImportTagTable& table, int positional, std::u16string
 
 bool HasSingleComma(std::u16string_view line) { return std::count(line.begin(), line.end(), u',') == 1; }
 
-std::u16string ConvertNameCharacters(std::u16string_view text, int kind, std::u16string_view toSpace,
-                                     std::u16string_view toComma, std::u16string_view toClear) {
-  std::u16string out;
-  out.reserve(text.size());
+namespace {
+
+// What a character becomes in a name text.
+enum NameAction : uint8_t { kNameKeep, kNameSpace, kNameComma, kNameClear, kNameHyphen, kNameBar };
+
+}  // namespace
+
+void NameConverter::Build(int kind, std::u16string_view toSpace, std::u16string_view toComma,
+                          std::u16string_view toClear) {
+  kind_ = kind;
+  toSpace_.assign(toSpace);
+  toComma_.assign(toComma);
+  toClear_.assign(toClear);
+  wideSets_ = false;
+  for (std::u16string_view set : {toSpace, toComma, toClear}) {
+    for (char16_t c : set) wideSets_ = wideSets_ || c >= 128;
+  }
+  for (char16_t c = 0; c < 128; ++c) ascii_[c] = Action(c);
+  built_ = true;
+}
+
+bool NameConverter::BuiltFrom(int kind, std::u16string_view toSpace, std::u16string_view toComma,
+                              std::u16string_view toClear) const {
+  return built_ && kind_ == kind && toSpace_ == toSpace && toComma_ == toComma && toClear_ == toClear;
+}
+
+// The sets come first, in their order; then "-" (by the character before it) and "|".
+uint8_t NameConverter::Action(char16_t c) const {
+  if (c >= 128 && !wideSets_) return kNameKeep;
+  if (toSpace_.find(c) != std::u16string::npos) return kNameSpace;
+  if (toComma_.find(c) != std::u16string::npos) return kNameComma;
+  if (toClear_.find(c) != std::u16string::npos) return kNameClear;
+  if (c == u'-') return kNameHyphen;
+  if (c == u'|') return kNameBar;
+  return kNameKeep;
+}
+
+void NameConverter::Convert(std::u16string_view text, std::u16string& out) const {
+  out.resize(text.size());
+  char16_t* to = out.data();
+  size_t n = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (toSpace.find(c) != std::u16string_view::npos) {
-      out.push_back(u' ');
-    } else if (toComma.find(c) != std::u16string_view::npos) {
-      out.push_back(u',');
-    } else if (toClear.find(c) != std::u16string_view::npos) {
-      continue;
-    } else if (c == u'-' && i > 0 &&
-               (kind == 1 ? (text[i - 1] >= u'a' && text[i - 1] <= u'z') : !IsDigit(text[i - 1]))) {
-      out.push_back(u' ');
-    } else if (c == u'|') {
-      out.push_back(u' ');
-    } else {
-      out.push_back(c);
+    const char16_t c = text[i];
+    switch (c < 128 ? ascii_[c] : Action(c)) {
+      case kNameSpace: to[n++] = u' '; break;
+      case kNameComma: to[n++] = u','; break;
+      case kNameClear: break;
+      case kNameHyphen: {
+        const bool blank = i > 0 && (kind_ == 1 ? (text[i - 1] >= u'a' && text[i - 1] <= u'z') : !IsDigit(text[i - 1]));
+        to[n++] = blank ? u' ' : c;
+        break;
+      }
+      case kNameBar: to[n++] = u' '; break;
+      default: to[n++] = c; break;
     }
   }
+  out.resize(n);
+}
+
+std::u16string ConvertNameCharacters(std::u16string_view text, int kind, std::u16string_view toSpace,
+                                     std::u16string_view toComma, std::u16string_view toClear) {
+  NameConverter converter;
+  converter.Build(kind, toSpace, toComma, toClear);
+  std::u16string out;
+  converter.Convert(text, out);
   return out;
 }
 
@@ -368,16 +461,35 @@ std::u16string NormalizeAuthorList(std::u16string_view authors, int stripPunctua
   return result;
 }
 
+namespace {
+
+// Compiles the tag table and the name sets of the run's method, unless that was
+// done for the same texts already: once per run in practice, yet a method changed
+// between records is always read as it stands.
+void PrepareTaggedReader(ImportRun& run) {
+  TaggedReaderState& s = run.tagged;
+  const ImportMethod& m = run.method;
+  if (!s.matcher.BuiltFrom(run.tags)) s.matcher.Build(run.tags);
+  if (!s.authorNames.BuiltFrom(1, m.authorToSpace, m.authorToComma, m.authorToClear))
+    s.authorNames.Build(1, m.authorToSpace, m.authorToComma, m.authorToClear);
+  if (!s.keywordNames.BuiltFrom(3, m.keywordToSpace, m.keywordToComma, m.keywordToClear))
+    s.keywordNames.Build(3, m.keywordToSpace, m.keywordToComma, m.keywordToClear);
+}
+
+}  // namespace
+
 int ParseTaggedRecord(ImportRun& run) {
   TaggedReaderState& s = run.tagged;
   const ImportMethod& m = run.method;
   if (run.db) run.db->list.stampNewRecords = 0;
+  PrepareTaggedReader(run);
   ClearTaggedFields(s);
   int fieldCount = 0, current = 0, previous = 0, lineNumber = 0;
   bool started = false;
   bool accepted = run.options == nullptr || run.options->extractionMode == 0;
   const bool extraction = !accepted;
-  std::u16string line;
+  const size_t neglected = static_cast<size_t>(std::max<int>(0, m.spaceNeglected));
+  std::u16string_view line;
   for (;;) {
     int n = ReadImportLine(run.source, line, kEscapesDecoded);
     if (n == kImportLineNotText) {
@@ -386,9 +498,8 @@ int ParseTaggedRecord(ImportRun& run) {
     }
     if (n < 0) break;
     size_t skip = 0;
-    while (skip < line.size() && skip < static_cast<size_t>(std::max<int>(0, m.spaceNeglected)) && line[skip] == u' ')
-      ++skip;
-    std::u16string_view text = std::u16string_view(line).substr(skip);
+    while (skip < line.size() && skip < neglected && line[skip] == u' ') ++skip;
+    const std::u16string_view text = line.substr(skip);
     ++lineNumber;
 
     int code = GetPositionalTag(run.tags, run.positional, text, lineNumber);
@@ -406,7 +517,7 @@ int ParseTaggedRecord(ImportRun& run) {
       continue;
     }
     if (!started) {
-      if (MatchTagAtLine(m, run.tags, text) <= 0) continue;
+      if (s.matcher.Match(text, m.tagStringent, m.readAllData, nullptr) <= 0) continue;
       started = true;
     } else if (IsRecordSeparatorLine(text, m.limitNumber, run.separators)) {
       if (accepted && fieldCount > 0 && FinishTaggedRecord(run)) return run.storing ? kReadRecord : kReadEnd;
@@ -419,7 +530,7 @@ int ParseTaggedRecord(ImportRun& run) {
     }
 
     int matched = 0;
-    code = MatchTagAtLine(m, run.tags, text, &matched);
+    code = s.matcher.Match(text, m.tagStringent, m.readAllData, &matched);
     if (code <= 0) {
       current = previous = 0;
       continue;

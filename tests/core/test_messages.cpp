@@ -270,6 +270,11 @@ TEST(ShortDate, TodayFromTheClock) {
   EXPECT_EQ(std::u16string(buffer), u"24/05/01");
   SetClockHook([] { return LocalTime{2000, 12, 31, 0, 0, 0}; });
   EXPECT_EQ(GetTodayShortDate(), u"00/12/31");
+  SetClockHook([] { return LocalTime{-5, 7, 4, 0, 0, 0}; });
+  EXPECT_EQ(GetTodayShortDate(), u"95/07/04");
+  // Parts beyond two digits are written as %02d writes them.
+  SetClockHook([] { return LocalTime{2024, 123, -1, 0, 0, 0}; });
+  EXPECT_EQ(GetTodayShortDate(), u"24/123/-1");
   SetClockHook(nullptr);
   EXPECT_EQ(CheckShortDateText(GetTodayShortDate()), 0);
 }
