@@ -1,4 +1,4 @@
-// Import speed: 30,000 generated MEDLINE records (about 65 MB, fixed seed), 300
+// Import speed: 30,000 generated MEDLINE records (about 97 MB, fixed seed), 300
 // of them repeating an earlier record's authors, title, journal, volume, pages
 // and date, imported with exclude-duplicates on into a new database whose index
 // holds author and duplicate-check keys, through the engine's step loop without
@@ -69,10 +69,24 @@ Head MakeHead(Random& r, int i) {
   return h;
 }
 
-// The file, written once.
+// The file, written once into a folder of this run's own (removed at exit), so
+// that runs side by side never share it.
+struct BenchFolder {
+  BenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "qib_bench_medlineXXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~BenchFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+  std::string path;
+};
+
 const std::string& MedlineFile() {
+  static const BenchFolder folder;
   static const std::string path = [] {
-    std::string p = (fs::temp_directory_path() / "qib_bench_import.txt").string();
+    std::string p = folder.path + "/medline.txt";
     std::ofstream out(p, std::ios::binary);
     Random r;
     std::vector<Head> heads;
