@@ -17,6 +17,7 @@
 #include "platform/filedialog.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
+#include "tests/xorshift.h"
 
 namespace {
 
@@ -26,16 +27,7 @@ namespace fs = std::filesystem;
 constexpr int kRecords = 30000;
 constexpr int kRepeats = 300;
 
-struct Random {
-  uint64_t state = 0x2545F4914F6CDD1DULL;
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<uint32_t>(state >> 11);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-};
+using Random = testing::XorShift;
 
 const char* const kWords[] = {"cell",     "protein", "analysis", "patients", "clinical", "gene",   "expression",
                               "response", "model",   "tissue",   "receptor", "signal",   "therapy", "study",

@@ -22,6 +22,7 @@
 #include "platform/clipboard.h"
 #include "platform/filedialog.h"
 #include "tests/import/import_test_util.h"
+#include "tests/xorshift.h"
 
 using namespace qib;
 using namespace qib::testing;
@@ -218,21 +219,7 @@ Outcome RunCase(const std::string& inputs, const std::string& name, const std::u
 
 std::u16string U16(int n) { return FromUtf8(std::to_string(n)); }
 
-struct Random {
-  uint64_t state;
-  explicit Random(uint64_t seed) : state(seed) {}
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return static_cast<uint32_t>(state >> 11);
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-  template <typename T, size_t N>
-  const T& Pick(const T (&items)[N]) {
-    return items[Below(static_cast<int>(N))];
-  }
-};
+using Random = XorShift;
 
 const char16_t* const kWords[] = {
     u"cell",   u"protein",    u"analysis", u"patients", u"clinical",   u"gene",    u"mouse", u"binding", u"Liver",
