@@ -4,13 +4,13 @@
 // holds author and duplicate-check keys, through the engine's step loop without
 // the timer: 29,700 records written.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "bench/bench_folder.h"
 #include "core/database.h"
 #include "core/folders.h"
 #include "import/importengine.h"
@@ -22,7 +22,6 @@
 namespace {
 
 using namespace qib;
-namespace fs = std::filesystem;
 
 constexpr int kRecords = 30000;
 constexpr int kRepeats = 300;
@@ -63,22 +62,10 @@ Head MakeHead(Random& r, int i) {
 
 // The file, written once into a folder of this run's own (removed at exit), so
 // that runs side by side never share it.
-struct BenchFolder {
-  BenchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "qib_bench_medlineXXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-  std::string path;
-};
-
 const std::string& MedlineFile() {
-  static const BenchFolder folder;
+  static const bench::BenchFolder folder;
   static const std::string path = [] {
-    std::string p = folder.path + "/medline.txt";
+    std::string p = folder.Native("medline.txt");
     std::ofstream out(p, std::ios::binary);
     Random r;
     std::vector<Head> heads;
@@ -111,11 +98,12 @@ void RunImport(benchmark::State& state, int mode) {
   size_t shown = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::string folder = (fs::temp_directory_path() / "qib_bench_importXXXXXX").string();
-    if (!mkdtemp(folder.data())) {
+    auto made = std::make_unique<bench::BenchFolder>();
+    if (!made->ok()) {
       state.SkipWithError("no temporary folder");
       return;
     }
+    const std::string& folder = made->path();
     {
       ScriptedMessageBox boxes;
       ScriptedFileDialog files;
@@ -148,8 +136,7 @@ void RunImport(benchmark::State& state, int mode) {
       shown = boxes.calls().size();
       CloseDatabaseFiles(db);
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    made.reset();
     state.ResumeTiming();
   }
   state.counters["written"] = static_cast<double>(written);

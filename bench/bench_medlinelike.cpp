@@ -3,14 +3,13 @@
 // upkeep as an import does, a three-key sort, formatting every record with the
 // default list format read through the record store, and a three-term search.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_folder.h"
 #include "citation/citationformat.h"
 #include "citation/formatter.h"
 #include "citation/template.h"
@@ -25,15 +24,7 @@
 namespace {
 
 using namespace qib;
-namespace fs = std::filesystem;
-
 constexpr int kRecords = 30000;
-
-std::string MakeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "qibmedlineXXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  return made ? made : "";
-}
 
 const std::vector<testing::GeneratedRecord>& Generated() {
   static const auto records = [] {
@@ -69,13 +60,9 @@ bool WriteDatabase(DatabaseState& state, const std::string& folder, const std::s
 
 // One database written once and kept open for the reading benchmarks.
 struct KeptDatabase {
-  KeptDatabase() : folder(MakeTempDir()) { ok = WriteDatabase(state, folder, "Kept"); }
-  ~KeptDatabase() {
-    CloseDatabase(nullptr, state, kCloseNoQuestions);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-  std::string folder;
+  KeptDatabase() { ok = folder.ok() && WriteDatabase(state, folder.path(), "Kept"); }
+  ~KeptDatabase() { CloseDatabase(nullptr, state, kCloseNoQuestions); }
+  bench::BenchFolder folder;  // removed after the database is closed
   DatabaseState state;
   std::unique_ptr<RecordBuffer> reader = std::make_unique<RecordBuffer>();
   bool ok = false;
@@ -92,15 +79,14 @@ void BM_MedlineWriteWithIndex(benchmark::State& st) {
   ScriptedMessageBox boxes;
   for (auto _ : st) {
     st.PauseTiming();
-    std::string folder = MakeTempDir();
+    auto folder = std::make_unique<bench::BenchFolder>();
     auto state = std::make_unique<DatabaseState>();
     st.ResumeTiming();
-    bool ok = WriteDatabase(*state, folder, "Write");
+    bool ok = folder->ok() && WriteDatabase(*state, folder->path(), "Write");
     st.PauseTiming();
     if (!ok) st.SkipWithError("write failed");
     CloseDatabase(nullptr, *state, kCloseNoQuestions);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    folder.reset();
     st.ResumeTiming();
   }
   st.counters["index full messages"] = static_cast<double>(boxes.calls().size());

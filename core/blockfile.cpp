@@ -321,19 +321,21 @@ int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* fir
   return result;
 }
 
-bool TakeDeferredHeader(BlockFile& file, std::array<uint8_t, kBlockHeaderSize>& raw) {
-  file.deferHeaderWrites = false;
-  if (!file.headerWritePending) return false;
-  file.headerWritePending = false;
+namespace {
+
+// Packs the header copy into `raw`: true when block 0 may not hold those bytes yet.
+bool PackChangedHeader(BlockFile& file, std::array<uint8_t, kBlockHeaderSize>& raw) {
   PackBlockFileHeader(file.header, raw.data());
   return !(file.headerOnDiskKnown && file.IsOpen() && raw == file.headerOnDisk);
 }
 
-int FinishDeferredHeader(BlockFile& file) {
+}  // namespace
+
+bool TakeDeferredHeader(BlockFile& file, std::array<uint8_t, kBlockHeaderSize>& raw) {
   file.deferHeaderWrites = false;
-  if (!file.headerWritePending) return 0;
+  if (!file.headerWritePending) return false;
   file.headerWritePending = false;
-  return WriteBlockFileHeader(file);
+  return PackChangedHeader(file, raw);
 }
 
 int WriteBlockFileHeader(BlockFile& file) {
@@ -342,8 +344,7 @@ int WriteBlockFileHeader(BlockFile& file) {
     return 0;
   }
   std::array<uint8_t, kBlockHeaderSize> raw;
-  PackBlockFileHeader(file.header, raw.data());
-  if (file.headerOnDiskKnown && file.IsOpen() && raw == file.headerOnDisk) return 0;
+  if (!PackChangedHeader(file, raw)) return 0;
   int r = WriteBlock(file, 0, raw);
   if (r == 0 && BlockLength(file, 0) == kBlockHeaderSize) {
     file.headerOnDisk = raw;

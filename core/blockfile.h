@@ -140,7 +140,8 @@ struct BlockFile {
   std::array<uint8_t, kBlockHeaderSize> headerOnDisk{};
   bool headerOnDiskKnown = false;
   // While set, WriteBlockFileHeader only notes that the header is to be written;
-  // FinishDeferredHeader writes it (the key index's per-record upkeep).
+  // TakeDeferredHeader hands it over for a run of block writes (the key index's
+  // per-record upkeep, an overflow chain).
   bool deferHeaderWrites = false;
   bool headerWritePending = false;
   // Keep copies of whole blocks while open for writing (see the top of this
@@ -197,8 +198,6 @@ struct BlockWrite {
 // block is passed over and the rest are still written; the result is 0 or the
 // first failure, whose position in `writes` goes to `firstFailed` when given.
 int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* firstFailed = nullptr);
-// Ends deferred header writes: writes the header when a write was noted. 0 or negative.
-int FinishDeferredHeader(BlockFile& file);
 // Ends deferred header writes without writing: true when a write was noted and
 // block 0 may not hold the header yet, with the header's bytes in `raw` for the
 // caller to write (WriteBlocks, block 0).

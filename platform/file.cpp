@@ -281,7 +281,13 @@ constexpr size_t kMapGranule = size_t{64} << 20;  // mappings grow in steps of 6
 size_t File::WritePieces(const WritePiece* pieces, size_t count) {
   if (count == 0) return 0;
   if (locked_ && !mapRefused_ && count > 1) return WritePiecesMapped(pieces, count);
-  for (size_t i = 0; i < count; ++i) {
+  return WritePiecesOneByOne(pieces, 0, count);
+}
+
+// Pieces from..count with one WriteAt each; the position of the first that is
+// not written whole, or count.
+size_t File::WritePiecesOneByOne(const WritePiece* pieces, size_t from, size_t count) {
+  for (size_t i = from; i < count; ++i) {
     if (WriteAt(pieces[i].offset, pieces[i].data, pieces[i].size) != static_cast<int64_t>(pieces[i].size))
       return i;
   }
@@ -297,13 +303,7 @@ size_t File::WritePieces(const WritePiece* pieces, size_t count) {
 // byte written (posix_fallocate, so the disk space is taken now and a full disk is
 // an error here). Whatever the system refuses falls back to WriteAt per piece.
 size_t File::WritePiecesMapped(const WritePiece* pieces, size_t count) {
-  auto fallback = [&](size_t from) {
-    for (size_t i = from; i < count; ++i) {
-      if (WriteAt(pieces[i].offset, pieces[i].data, pieces[i].size) != static_cast<int64_t>(pieces[i].size))
-        return i;
-    }
-    return count;
-  };
+  auto fallback = [&](size_t from) { return WritePiecesOneByOne(pieces, from, count); };
   int64_t end = 0;
   for (size_t i = 0; i < count; ++i) {
     if (pieces[i].offset < 0) return fallback(0);

@@ -90,6 +90,7 @@ class File {
 
  private:
   size_t WritePiecesMapped(const WritePiece* pieces, size_t count);
+  size_t WritePiecesOneByOne(const WritePiece* pieces, size_t from, size_t count);
   void Unmap();
 
   int fd_ = -1;
