@@ -173,9 +173,10 @@ std::u16string_view SlotText(const char16_t (&slot)[N]) {
 template <std::size_t N>
 void SetSlotText(char16_t (&slot)[N], std::u16string_view text) {
   std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  // Do not cut a surrogate pair in half.
-  if (n > 0 && n < text.size() && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
   for (std::size_t i = 0; i < n; ++i) slot[i] = text[i];
+  // A cut text never ends in half a surrogate pair: a lead surrogate copied last
+  // goes too (tested in the slot, whose bounds hold n).
+  if (n > 0 && n < text.size() && slot[n - 1] >= 0xD800 && slot[n - 1] <= 0xDBFF) --n;
   for (std::size_t i = n; i < N; ++i) slot[i] = 0;
 }
 

@@ -177,10 +177,17 @@ int ExportTargetRecord(const ExportState& state, const DatabaseState& database, 
 
 std::u16string TransferFileHeader(const ExportState& state, const DatabaseState& database, int count,
                                   int firstRecord) {
+  // Each piece is appended after its blank: no temporary string is built per piece.
   std::u16string line = kTransferFileTag;
-  line += u" " + Decimal(count) + u" " + Decimal(firstRecord) + u" " + DatabasePath(database);
+  for (const std::u16string& piece : {Decimal(count), Decimal(firstRecord), DatabasePath(database)}) {
+    line += u' ';
+    line += piece;
+  }
   if (state.sendMode) {
-    for (int record : SelectionInOrder(database.list)) line += u" " + Decimal(record);
+    for (int record : SelectionInOrder(database.list)) {
+      line += u' ';
+      line += Decimal(record);
+    }
   }
   line += u"\r\n";
   return line;

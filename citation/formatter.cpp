@@ -437,8 +437,44 @@ void RemoveAuthorSpaces(std::u16string_view name, std::u16string& out) {
 
 namespace {
 
+// A plain author list: ASCII only, no quotation mark, semicolon or run of blanks,
+// and not exactly one comma. DetectNameSeparator gives such a list ',' (no ';',
+// and its one-comma rule does not apply), and SplitList cuts it at every comma,
+// skips the blanks before a name, cuts those after it, drops empty names and has
+// no quoted name, wide comma, wide space or blank run to deal with: its names are
+// stretches of the text itself, found by SplitPlainNames without a copy.
+bool IsPlainNameList(std::u16string_view text) {
+  char16_t high = 0;
+  int commas = 0;
+  bool special = false;
+  char16_t previous = 0;
+  for (const char16_t c : text) {
+    high |= c;
+    commas += c == u',' ? 1 : 0;
+    special |= c == u'"' || c == u';' || (c == u' ' && previous == u' ');
+    previous = c;
+  }
+  return high < 0x80 && !special && commas != 1;
+}
+
+// The names of a plain author list (at most `max`), as SplitList gives them.
+void SplitPlainNames(std::u16string_view text, std::vector<std::u16string_view>& names, int max) {
+  std::size_t p = 0;
+  while (static_cast<int>(names.size()) < max) {
+    while (p < text.size() && (text[p] == u' ' || text[p] == u',')) ++p;
+    if (p >= text.size()) break;
+    const std::size_t start = p;
+    p += FindEitherUnit(text.data() + p, text.size() - p, u',', u',');
+    std::size_t end = p;
+    while (end > start && text[end - 1] == u' ') --end;
+    names.push_back(text.substr(start, end - start));
+    if (p < text.size()) ++p;
+  }
+}
+
 // Splits the authors (first part at the authors' marker) into at most 100 names,
-// viewed in work.names, and plans what is written into work.plan.
+// viewed in work.names (or, for a plain list, in the authors' own text), and plans
+// what is written into work.plan.
 void PlanAuthors(std::u16string_view authors, std::u16string_view authorMarker, FormatterWork& work,
                  int authorNumber, int leadingAuthor, bool firstPartCut) {
   std::vector<std::u16string_view>& names = work.nameList;
@@ -450,20 +486,27 @@ void PlanAuthors(std::u16string_view authors, std::u16string_view authorMarker, 
   int n = authorNumber > 0 ? authorNumber : 999;
   int k = leadingAuthor > 0 ? leadingAuthor : 999;
   k = std::min(k, n);
-  std::u16string& buffer = work.names;
   // A first or second part holds no marker, so cutting it again changes nothing.
-  buffer.assign(firstPartCut ? authors : CutFirstFieldPart(authors, authorMarker));
-  char16_t separator = DetectNameSeparator(buffer.c_str(), 1);
-  char16_t* items[kMaxAuthorNames + 1];
-  int m = SplitList(buffer.data(), items, kMaxAuthorNames, separator, 1);
-  for (int i = 0; i < m; ++i) {
-    const char16_t* item = items[i];
-    std::size_t length = 0;
-    bool jp = false;
-    for (; item[length] != 0; ++length) jp = jp || IsJapanese(item[length]);
-    names.emplace_back(item, length);
-    japaneseName.push_back(jp ? 1 : 0);
+  const std::u16string_view list = firstPartCut ? authors : CutFirstFieldPart(authors, authorMarker);
+  if (IsPlainNameList(list)) {
+    SplitPlainNames(list, names, kMaxAuthorNames);
+    japaneseName.assign(names.size(), 0);  // ASCII only
+  } else {
+    std::u16string& buffer = work.names;
+    buffer.assign(list);
+    char16_t separator = DetectNameSeparator(buffer.c_str(), 1);
+    char16_t* items[kMaxAuthorNames + 1];
+    int m = SplitList(buffer.data(), items, kMaxAuthorNames, separator, 1);
+    for (int i = 0; i < m; ++i) {
+      const char16_t* item = items[i];
+      std::size_t length = 0;
+      bool jp = false;
+      for (; item[length] != 0; ++length) jp = jp || IsJapanese(item[length]);
+      names.emplace_back(item, length);
+      japaneseName.push_back(jp ? 1 : 0);
+    }
   }
+  const int m = static_cast<int>(names.size());
   auto japanese = [&japaneseName](int upTo) {  // any of names[0..upTo)
     for (int i = 0; i < upTo; ++i)
       if (japaneseName[static_cast<std::size_t>(i)]) return true;
@@ -579,7 +622,9 @@ int PlanAuthorList(std::u16string_view authors, std::u16string_view authorMarker
 void WriteAuthorList(std::u16string_view authors, std::u16string_view authorMarker, const OutputFormat& format,
                      bool latexMode, std::u16string& out) {
   FormatterWork work;
-  WriteAuthors(authors, authorMarker, format, latexMode, work, out, false);
+  // The names may be views of the authors' text, which the caller may hold in `out`.
+  const std::u16string text(authors);
+  WriteAuthors(text, authorMarker, format, latexMode, work, out, false);
 }
 
 // ---- field output ---------------------------------------------------------

@@ -17,6 +17,10 @@
 
 #include "platform/codepage.h"  // IsAnsiLeadByte: the CP932 lead-byte test
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qib {
 
 constexpr char16_t kBlank = u' ';             // the only blank of the blank rules
@@ -27,10 +31,21 @@ constexpr char16_t kIdeographicComma = u'\u3001';  // 、
 // ---- Unit search ----
 
 // Index of the first of the n units at `text` that equals a or b; n when none
-// does. Four units are tested at a time: the scans of record fields and split
-// markers run through it.
+// does. Eight units (SSE2) or four are tested at a time: the scans of record
+// fields and split markers run through it.
 inline std::size_t FindEitherUnit(const char16_t* text, std::size_t n, char16_t a, char16_t b) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time where the processor compares 16-bit lanes.
+  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  for (; i + 8 <= n; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const unsigned mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb))));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0001000100010001ULL;
     constexpr uint64_t kHighs = 0x8000800080008000ULL;

@@ -81,10 +81,23 @@ char16_t* LastAuthorItem(char16_t* text, char16_t separator) {
   return item;
 }
 
+// Whether a field text of the image has its terminator inside the image, right
+// after it (GetFieldText stops at the image's end too).
+bool TerminatedInImage(const RecordBuffer& buffer, std::u16string_view text) {
+  return text.data() + text.size() < buffer.image.data() + buffer.image.size();
+}
+
+// Whether every unit of the text is ASCII.
+bool IsAsciiText(std::u16string_view text) {
+  char16_t high = 0;
+  for (const char16_t c : text) high |= c;
+  return high < 0x80;
+}
+
 // Rows 0..2: the List as the field layer gives it (the "(J)" cut; a record that is
-// not Japanese gives its Authors through the ANSI code page).
-void BuildAuthorFormKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer,
-                        const FieldSplitMarkers& markers, const GroupNameTable* groups) {
+// not Japanese gives its Authors through the ANSI code page). Returns the key's length.
+int BuildAuthorFormKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer,
+                       const FieldSplitMarkers& markers, const GroupNameTable* groups) {
   constexpr int kBound = kFieldCapacity[kFieldList] + 1;
   char16_t text[kBound + 1];
   text[0] = 0;
@@ -104,34 +117,52 @@ void BuildAuthorFormKey(char16_t* slot, const SortKeyRow& row, int working, cons
   } else if (row.mode == kSortModeLast) {
     item = LastAuthorItem(item, separator);
   }
-  CopyWithoutPunctuation(slot, item, working);
+  return CopyWithoutPunctuation(slot, item, working);
 }
 
-// Rows 3..5: the Authors, split into items with the detected separator.
-void BuildAuthorsKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer) {
-  constexpr int kBound = kFieldCapacity[kFieldAuthors] + 1;
-  char16_t text[kBound + 1];
+// The Authors in the image when the whole-list key of row `rowIndex` (0..5) is
+// their text without punctuation, so that it can be taken from them without a
+// copy; else nullptr (the row's builder then makes the key).
+// - Row 4: Authors of at most the bound of the Authors copy are that copy itself,
+//   terminated in the image.
+// - Row 1: the List of a record that is not Japanese is its Authors cut to the
+//   List's bound and passed through the ANSI code page, which leaves ASCII as it
+//   is; Authors that fit whole, all ASCII and not quoted are that List as it stands.
+const char16_t* WholeAuthorsInImage(int rowIndex, const SortKeyRow& row, const RecordBuffer& buffer) {
+  if (row.mode != kSortModeWhole || rowIndex > 5) return nullptr;
   const std::u16string_view authors = GetFieldText(buffer, kFieldAuthors);
+  if (!TerminatedInImage(buffer, authors)) return nullptr;
+  if (rowIndex >= 3) return authors.size() <= static_cast<size_t>(kFieldCapacity[kFieldAuthors] + 1) ? authors.data()
+                                                                                                    : nullptr;
+  if (IsJapaneseRecord(buffer) || authors.size() > static_cast<size_t>(kFieldCapacity[kFieldList])) return nullptr;
+  if (!authors.empty() && authors[0] == u'"') return nullptr;
+  return IsAsciiText(authors) ? authors.data() : nullptr;
+}
+
+// Rows 3..5: the Authors, split into items with the detected separator. Returns
+// the key's length.
+int BuildAuthorsKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer) {
+  constexpr int kBound = kFieldCapacity[kFieldAuthors] + 1;
+  const std::u16string_view authors = GetFieldText(buffer, kFieldAuthors);
+  char16_t text[kBound + 1];
   *std::copy_n(authors.data(), std::min<size_t>(authors.size(), kBound), text) = 0;
-  if (row.mode == kSortModeWhole) {
-    CopyWithoutPunctuation(slot, text, working);
-    return;
-  }
+  if (row.mode == kSortModeWhole) return CopyWithoutPunctuation(slot, text, working);
   const char16_t separator = DetectNameSeparator(text, 1);
   char16_t* items[kSortMaxAuthorItems + 1] = {};
   const int count = SplitList(text, items, kSortMaxAuthorItems, separator, 1);
-  if (count <= 0) return;
+  if (count <= 0) return 0;
   const char16_t* item = items[0];
   if (row.mode == kSortModeLast) {
     item = items[count - 1];
     if (*item == 0 && count > 1) item = items[count - 2];
   }
-  CopyWithoutPunctuation(slot, item, working);
+  return CopyWithoutPunctuation(slot, item, working);
 }
 
 // Rows 6 and later: the field read with the working length as bound, right-aligned
 // for numbers; the first keyword is cut at its first comma, '(' or wide comma.
-void BuildFieldKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer,
+// Returns the key's length.
+int BuildFieldKey(char16_t* slot, const SortKeyRow& row, int working, const RecordBuffer& buffer,
                    const FieldSplitMarkers& markers, const GroupNameTable* groups) {
   // Room for the longest working length, the Date's fixed bound of 9, a leading
   // quotation mark skipped and the blanks written up to the working length.
@@ -146,7 +177,9 @@ void BuildFieldKey(char16_t* slot, const SortKeyRow& row, int working, const Rec
     if (*key == u'"') key = RemoveDoubleQuotes(key);
     CutAfterNthSeparator(key, working, 1, u',', 0);
   }
-  for (int i = 0; i < working && key[i] != 0; ++i) slot[i] = key[i];
+  int length = 0;
+  for (; length < working && key[length] != 0; ++length) slot[length] = key[length];
+  return length;
 }
 
 // ---- Comparison ----
@@ -481,17 +514,34 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
   const uint32_t value = static_cast<uint32_t>(id);
   keyRecord[0] = static_cast<char16_t>(value & 0xFFFF);
   keyRecord[1] = static_cast<char16_t>(value >> 16);
+  int lengths[3] = {0, 0, 0};  // each key's length, as its builder wrote it (keys not built: 0)
+  // A key taken from the Authors in the image with the same working length as an
+  // earlier key is that key again: copied, with its comparison keys.
+  const char16_t* direct[3] = {nullptr, nullptr, nullptr};
+  int sameAs[3] = {-1, -1, -1};
   for (int k = 0; k < layout.keyCount; ++k) {
     const int rowIndex = layout.rows[k];
     const SortKeyRow& row = table.rows[rowIndex];
     const int working = layout.working[k];
     char16_t* slot = keyRecord + layout.offset[k];
-    if (rowIndex <= 2) {
-      BuildAuthorFormKey(slot, row, working, buffer, markers, groups);
+    direct[k] = WholeAuthorsInImage(rowIndex, row, buffer);
+    for (int j = 0; j < k && direct[k] != nullptr; ++j) {
+      if (direct[j] == direct[k] && layout.working[j] == working) {
+        sameAs[k] = j;
+        break;
+      }
+    }
+    if (sameAs[k] >= 0) {
+      lengths[k] = lengths[sameAs[k]];
+      std::copy_n(keyRecord + layout.offset[sameAs[k]], lengths[k], slot);
+    } else if (direct[k] != nullptr) {
+      lengths[k] = CopyWithoutPunctuation(slot, direct[k], working);
+    } else if (rowIndex <= 2) {
+      lengths[k] = BuildAuthorFormKey(slot, row, working, buffer, markers, groups);
     } else if (rowIndex <= 5) {
-      BuildAuthorsKey(slot, row, working, buffer);
+      lengths[k] = BuildAuthorsKey(slot, row, working, buffer);
     } else {
-      BuildFieldKey(slot, row, working, buffer, markers, groups);
+      lengths[k] = BuildFieldKey(slot, row, working, buffer, markers, groups);
     }
     slot[working] = 0;
   }
@@ -499,13 +549,27 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
   char16_t* header = keyRecord + layout.lengthOffset;
   char16_t* primary = keyRecord + layout.primaryOffset;
   int at = 0;
+  int starts[3] = {0, 0, 0};         // where each primary key starts in the area
+  int primaryLengths[3] = {0, 0, 0};
+  char16_t flags[3] = {0, 0, 0};     // each key's settling flags
   for (int k = 0; k < 3; ++k) {
     if (k == 1) header[kSecondStart] = static_cast<char16_t>(at);
     if (k == 2) header[kThirdStart] = static_cast<char16_t>(at);
-    const std::u16string_view text(keyRecord + layout.offset[k]);
+    starts[k] = at;
+    const std::u16string_view text(keyRecord + layout.offset[k], static_cast<size_t>(lengths[k]));
     header[k] = static_cast<char16_t>(text.size());
-    header[kKeyFlags] |= static_cast<char16_t>(SettlingFlags(text) << k);
-    at += CollationPrimaryKey(text, primary + at) + 1;
+    const int same = sameAs[k];
+    if (same >= 0) {
+      // The same text: the same flags and primary key (its terminator is the zero fill).
+      flags[k] = flags[same];
+      primaryLengths[k] = primaryLengths[same];
+      std::copy_n(primary + starts[same], primaryLengths[k], primary + at);
+    } else {
+      flags[k] = SettlingFlags(text);
+      primaryLengths[k] = CollationPrimaryKey(text, primary + at);
+    }
+    header[kKeyFlags] |= static_cast<char16_t>(flags[k] << k);
+    at += primaryLengths[k] + 1;
   }
   if (IsBlankKey(keyRecord + layout.offset[0])) header[kKeyFlags] |= kKeyBlank;
 }
