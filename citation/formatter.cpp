@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "citation/citationconst.h"
 #include "core/messages.h"
 #include "core/textutil.h"
@@ -437,24 +441,62 @@ void RemoveAuthorSpaces(std::u16string_view name, std::u16string& out) {
 
 namespace {
 
-// A plain author list: ASCII only, no quotation mark, semicolon or run of blanks,
-// and not exactly one comma. DetectNameSeparator gives such a list ',' (no ';',
-// and its one-comma rule does not apply), and SplitList cuts it at every comma,
-// skips the blanks before a name, cuts those after it, drops empty names and has
-// no quoted name, wide comma, wide space or blank run to deal with: its names are
-// stretches of the text itself, found by SplitPlainNames without a copy.
+// A plain author list: no unit at or above U+3000 (so no wide space, wide comma
+// or Japanese character), no quotation mark, semicolon or run of blanks, and not
+// exactly one comma. DetectNameSeparator gives such a list ',' (no ';', and its
+// one-comma rule does not apply), and SplitList cuts it at every comma, skips the
+// blanks before a name, cuts those after it, drops empty names and has no quoted
+// name, wide comma, wide space or blank run to deal with: its names are stretches
+// of the text itself, found by SplitPlainNames without a copy.
 bool IsPlainNameList(std::u16string_view text) {
-  char16_t high = 0;
-  int commas = 0;
-  bool special = false;
-  char16_t previous = 0;
-  for (const char16_t c : text) {
+  const std::size_t n = text.size();
+  const char16_t* t = text.data();
+  unsigned high = 0;
+  unsigned commas = 0;
+  unsigned special = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight units at a time: the units or-ed, the commas counted per lane (saturating,
+  // so that a count of one is never faked), quotation marks, semicolons and blanks
+  // after blanks marked.
+  if (n >= 9) {
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i semicolon = _mm_set1_epi16(u';');
+    const __m128i blank = _mm_set1_epi16(u' ');
+    __m128i highs = _mm_setzero_si128();
+    __m128i counts = _mm_setzero_si128();
+    __m128i marks = _mm_setzero_si128();
+    // Units 1 .. 8k: each compared with the unit before it, unit 0 on its own below.
+    for (i = 1; i + 8 <= n; i += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i - 1));
+      highs = _mm_or_si128(highs, x);
+      counts = _mm_adds_epu16(counts, _mm_srli_epi16(_mm_cmpeq_epi16(x, comma), 15));
+      marks = _mm_or_si128(marks, _mm_or_si128(_mm_cmpeq_epi16(x, quote), _mm_cmpeq_epi16(x, semicolon)));
+      marks = _mm_or_si128(marks, _mm_and_si128(_mm_cmpeq_epi16(x, blank), _mm_cmpeq_epi16(before, blank)));
+    }
+    alignas(16) uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), highs);
+    for (const uint16_t lane : lanes) high |= lane;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
+    for (const uint16_t lane : lanes) commas += lane;
+    special = _mm_movemask_epi8(marks) != 0 ? 1u : 0u;
+    const unsigned c = t[0];
     high |= c;
-    commas += c == u',' ? 1 : 0;
-    special |= c == u'"' || c == u';' || (c == u' ' && previous == u' ');
-    previous = c;
+    commas += c == u',' ? 1u : 0u;
+    special |= (c == u'"' ? 1u : 0u) | (c == u';' ? 1u : 0u);
   }
-  return high < 0x80 && !special && commas != 1;
+#endif
+  // The units left (all of a short text), each blank also tested against the unit before.
+  for (; i < n; ++i) {
+    const unsigned c = t[i];
+    high |= c;
+    commas += c == u',' ? 1u : 0u;
+    special |= (c == u'"' ? 1u : 0u) | (c == u';' ? 1u : 0u);
+    if (c == u' ' && i > 0 && t[i - 1] == u' ') special = 1;
+  }
+  return high < 0x3000 && special == 0 && commas != 1;
 }
 
 // The names of a plain author list (at most `max`), as SplitList gives them.
@@ -490,7 +532,7 @@ void PlanAuthors(std::u16string_view authors, std::u16string_view authorMarker, 
   const std::u16string_view list = firstPartCut ? authors : CutFirstFieldPart(authors, authorMarker);
   if (IsPlainNameList(list)) {
     SplitPlainNames(list, names, kMaxAuthorNames);
-    japaneseName.assign(names.size(), 0);  // ASCII only
+    japaneseName.assign(names.size(), 0);  // nothing at or above U+3000
   } else {
     std::u16string& buffer = work.names;
     buffer.assign(list);

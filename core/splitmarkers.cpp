@@ -30,6 +30,13 @@ bool TextAfterMarker(std::u16string_view text, std::u16string_view marker, std::
 }  // namespace
 
 MarkerHit FindSplitMarker(std::u16string_view text, std::u16string_view marker) {
+  MarkerHit hit;
+  if (marker.empty() || marker[0] == 0) return hit;
+  // A text without the marker's first character in either case (most field texts)
+  // is answered by one scan.
+  const char16_t lead = UpperAscii(marker[0]);
+  const char16_t leadLower = (lead >= u'A' && lead <= u'Z') ? static_cast<char16_t>(lead + 32) : lead;
+  if (FindEitherUnit(text.data(), text.size(), lead, leadLower) == text.size()) return hit;
   // The marker is compared upper-cased with its blank runs collapsed; a blank of
   // the marker that follows a matched character matches a whole run of blanks.
   std::u16string pattern;
@@ -38,13 +45,9 @@ MarkerHit FindSplitMarker(std::u16string_view text, std::u16string_view marker) 
     if (c == u' ' && !pattern.empty() && pattern.back() == u' ') continue;
     pattern.push_back(UpperAscii(c));
   }
-  MarkerHit hit;
-  if (pattern.empty()) return hit;
-  // Only a unit whose upper case is the pattern's first can start a match.
-  const char16_t first = pattern[0];
-  const char16_t firstLower = (first >= u'A' && first <= u'Z') ? static_cast<char16_t>(first + 32) : first;
+  // Only a unit whose upper case is the pattern's first (the lead) can start a match.
   for (std::size_t start = 0; start < text.size(); ++start) {
-    start += FindEitherUnit(text.data() + start, text.size() - start, first, firstLower);
+    start += FindEitherUnit(text.data() + start, text.size() - start, lead, leadLower);
     if (start >= text.size()) break;
     std::size_t t = start, p = 0;
     while (p < pattern.size() && t < text.size()) {

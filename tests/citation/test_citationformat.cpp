@@ -366,3 +366,33 @@ TEST(NumberStyles, BuiltInTableTexts) {
 
 }  // namespace
 }  // namespace qib
+
+namespace qib {
+namespace {
+
+// A text cut to a slot never ends in a lead surrogate; a text that fits is copied
+// whole, whatever its last unit; the rest of the slot is cleared.
+TEST(SlotText, CutNeverSplitsASurrogatePair) {
+  struct Case {
+    std::u16string text;
+    std::u16string stored;
+  };
+  const Case cases[] = {
+      {u"abc", u"abc"},
+      {u"abcd", u"abc"},
+      {u"ab\U0001F600", u"ab"},          // the pair would be cut after its lead
+      {u"a\U0001F600", u"a\U0001F600"},  // fits exactly
+      {u"ab\xD83D", u"ab\xD83D"},          // a lone lead that fits stays
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    char16_t slot[4];
+    std::fill(std::begin(slot), std::end(slot), u'x');
+    SetSlotText(slot, c.text);
+    EXPECT_EQ(SlotText(slot), c.stored);
+    for (std::size_t i = c.stored.size(); i < 4; ++i) EXPECT_EQ(slot[i], 0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace qib
