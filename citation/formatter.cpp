@@ -530,7 +530,8 @@ void PlanAuthors(std::u16string_view authors, std::u16string_view authorMarker, 
   k = std::min(k, n);
   // A first or second part holds no marker, so cutting it again changes nothing.
   const std::u16string_view list = firstPartCut ? authors : CutFirstFieldPart(authors, authorMarker);
-  if (IsPlainNameList(list)) {
+  work.plainNames = IsPlainNameList(list);
+  if (work.plainNames) {
     SplitPlainNames(list, names, kMaxAuthorNames);
     japaneseName.assign(names.size(), 0);  // nothing at or above U+3000
   } else {
@@ -597,7 +598,7 @@ void WriteAuthors(std::u16string_view authors, std::u16string_view authorMarker,
     if (entry.kind == AuthorPlanEntry::kName) {
       const std::u16string_view split = work.nameList[static_cast<std::size_t>(entry.name)];
       if (nameAsSplit && split.size() <= kNormalizedNameMax &&
-          FindEitherUnit(split.data(), split.size(), u'"', u'"') == split.size()) {
+          (work.plainNames || FindEitherUnit(split.data(), split.size(), u'"', u'"') == split.size())) {
         out += split;
       } else {
         name.assign(split);

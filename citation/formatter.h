@@ -75,6 +75,7 @@ struct FormatterWork {
   std::u16string name;       // one name on its way to its written form
   std::vector<std::u16string_view> nameList;  // the names, into `names`
   std::vector<uint8_t> nameJapanese;          // 1 for a name holding a Japanese character
+  bool plainNames = false;                    // the names hold no quotation mark
   std::vector<AuthorPlanEntry> plan;
 };
 
