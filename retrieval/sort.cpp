@@ -26,10 +26,6 @@
 #include "platform/collate.h"
 #include "platform/progress.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qib {
 
 SortKeyTable::SortKeyTable()
@@ -231,17 +227,7 @@ int RoundUpToGroup(int units) { return (units + kGroupUnits - 1) / kGroupUnits *
 // The first unit at which two stretches of `units` units (a multiple of 4) differ,
 // or -1 when they are equal.
 int FirstDifferentUnit(const char16_t* a, const char16_t* b, int units) {
-  int i = 0;
-#if defined(__SSE2__)
-  // Two groups at a time where the processor compares 16-bit lanes.
-  for (; i + 2 * kGroupUnits <= units; i += 2 * kGroupUnits) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y)));
-    if (same != 0xFFFF) return i + std::countr_zero(~same & 0xFFFFu) / 2;
-  }
-#endif
-  for (; i < units; i += kGroupUnits) {
+  for (int i = 0; i < units; i += kGroupUnits) {
     uint64_t x = 0;
     uint64_t y = 0;
     std::memcpy(&x, a + i, sizeof x);
