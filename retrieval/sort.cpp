@@ -81,10 +81,13 @@ char16_t* LastAuthorItem(char16_t* text, char16_t separator) {
   return item;
 }
 
-// Whether a field text of the image has its terminator inside the image, right
-// after it (GetFieldText stops at the image's end too).
+// Whether a field text of the image (as GetFieldText views it, or empty without
+// a place) has its terminator inside the image, right after it: GetFieldText
+// also stops at the image's end.
 bool TerminatedInImage(const RecordBuffer& buffer, std::u16string_view text) {
-  return text.data() + text.size() < buffer.image.data() + buffer.image.size();
+  if (text.data() == nullptr) return false;
+  const auto end = static_cast<size_t>(text.data() - buffer.image.data()) + text.size();
+  return end < buffer.image.size();
 }
 
 // Whether every unit of the text is ASCII.
