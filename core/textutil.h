@@ -36,9 +36,10 @@ constexpr char16_t kIdeographicComma = u'\u3001';  // 、
 inline std::size_t FindEitherUnit(const char16_t* text, std::size_t n, char16_t a, char16_t b) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Eight units at a time where the processor compares 16-bit lanes.
-  const __m128i va = _mm_set1_epi16(static_cast<short>(a));
-  const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+  // Eight units at a time where the processor compares 16-bit lanes. The units
+  // are spread over the lanes from a general register (no detour through memory).
+  const __m128i va = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(a), 0), 0);
+  const __m128i vb = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_cvtsi32_si128(b), 0), 0);
   for (; i + 8 <= n; i += 8) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
     const unsigned mask =
