@@ -83,9 +83,6 @@ int ReadInBlock(BlockFile& file, int n, size_t at, void* data, size_t size) {
   return 0;
 }
 
-// Writes `size` bytes at byte `at` of block n straight to disk, and brings the
-// held copy in step: a whole block is kept, a part patches the copy, a failed or
-// short write forgets every block it reached.
 // Brings the held copies in step with a write of `size` bytes at byte `at` of
 // block n: a whole block is kept, a part patches the copy, a failed or short
 // write forgets every block it reached.

@@ -131,6 +131,11 @@ bool CheckNode(const IndexFile& index, int block, const IndexNode& n) {
 // upkeep and not yet on disk comes from the pending nodes.
 int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   if (index.cache == nullptr || !ValidBlock(index, block)) return kStorageFailed;
+  // The held copy, if any, is asked for from memory now, so that on a miss its
+  // bytes are on their way while the cache is searched.
+  const uint8_t* held = HeldBlockCopy(index.file, block);
+  if (held != nullptr)
+    for (size_t at = 0; at < index.file.header.blockSize; at += 64) __builtin_prefetch(held + at);
   NodeCache& cache = *index.cache;
   int slot = cache.Find(index.identity, block);
   if (slot >= 0) {
@@ -145,7 +150,7 @@ int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   }
   // A block the file holds a copy of is unpacked from that copy in place.
   uint8_t buffer[IndexBlockSize(kKeyLengthMax)];
-  const uint8_t* raw = HeldBlockCopy(index.file, block);
+  const uint8_t* raw = held;
   if (raw == nullptr) {
     if (ReadBlock(index.file, block, std::span<uint8_t>(buffer, index.file.header.blockSize)) < 0)
       return kStorageFailed;
