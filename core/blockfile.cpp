@@ -122,7 +122,7 @@ void BlockCopies::Keep(int n, const uint8_t* block, size_t blockSize, size_t mos
   const size_t at = static_cast<size_t>(n);
   if (at >= held_.size()) {
     const size_t slots = std::max(std::max(mostBlocks, at) + 1, held_.size() * 2);
-    LargeArea grown(slots * blockSize_);
+    LargeArea grown(slots <= SIZE_MAX / blockSize_ ? slots * blockSize_ : 0);
     if (grown.empty()) {
       Forget(n);
       return;
