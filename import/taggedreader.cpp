@@ -185,7 +185,7 @@ int FinishTaggedRecord(ImportRun& run) {
   TaggedReaderState& s = run.tagged;
   RecordBuffer& record = *run.record;
   AssembleTaggedSource(run);
-  ClearRecordBuffer(record, 1);
+  BeginImportRecord(run);
   SetRecordField(record, GetTodayShortDate(), kFieldDate);
   if (run.method.makeAuthor || run.method.authorInitial)
     s.acc[kFieldAuthors] = NormalizeAuthorList(s.acc[kFieldAuthors], run.method.makeAuthor, run.method.authorInitial);
