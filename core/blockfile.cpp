@@ -124,15 +124,18 @@ void BlockCopies::Keep(int n, const uint8_t* block, size_t blockSize, size_t mos
   }
   const size_t at = static_cast<size_t>(n);
   if (at >= held_.size()) {
-    // Left uninitialised on purpose: a block's bytes are read only once it is held.
     const size_t slots = std::max(std::max(mostBlocks, at) + 1, held_.size() * 2);
-    auto grown = std::make_unique_for_overwrite<uint8_t[]>(slots * blockSize_);
+    LargeArea grown(slots * blockSize_);
+    if (grown.empty()) {
+      Forget(n);
+      return;
+    }
     for (size_t i = 0; i < held_.size(); ++i)
-      if (held_[i]) std::memcpy(grown.get() + i * blockSize_, bytes_.get() + i * blockSize_, blockSize_);
+      if (held_[i]) std::memcpy(grown.data() + i * blockSize_, bytes_.data() + i * blockSize_, blockSize_);
     bytes_ = std::move(grown);
     held_.resize(slots);
   }
-  std::memcpy(bytes_.get() + at * blockSize_, block, blockSize_);
+  std::memcpy(bytes_.data() + at * blockSize_, block, blockSize_);
   held_[at] = true;
 }
 

@@ -39,6 +39,7 @@
 
 #include "core/storageconst.h"
 #include "platform/file.h"
+#include "platform/largearea.h"
 
 namespace qib {
 
@@ -106,23 +107,24 @@ class BlockCopies {
   uint8_t* Find(int n, size_t blockSize) {
     if (n < 0 || static_cast<size_t>(n) >= held_.size() || !held_[static_cast<size_t>(n)] || blockSize != blockSize_)
       return nullptr;
-    return bytes_.get() + static_cast<size_t>(n) * blockSize_;
+    return bytes_.data() + static_cast<size_t>(n) * blockSize_;
   }
   // Holds a copy of block n. `mostBlocks` is the highest block number the file
   // may reach: room for that many is set aside at the first copy (the memory is
   // taken only as blocks are copied), so that the copies never move as the file grows.
+  // When the room cannot be had, block n is simply not held (it is read from disk).
   void Keep(int n, const uint8_t* block, size_t blockSize, size_t mostBlocks);
   void Forget(int n) {
     if (n >= 0 && static_cast<size_t>(n) < held_.size()) held_[static_cast<size_t>(n)] = false;
   }
   void Clear() {
-    bytes_.reset();
+    bytes_ = LargeArea();
     std::vector<bool>().swap(held_);
     blockSize_ = 0;
   }
 
  private:
-  std::unique_ptr<uint8_t[]> bytes_;  // held_.size() blocks of blockSize_ bytes
+  LargeArea bytes_;  // held_.size() blocks of blockSize_ bytes
   std::vector<bool> held_;
   size_t blockSize_ = 0;
 };

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <map>
 
 #include "platform/collate.h"
 
@@ -24,7 +23,7 @@ enum class SearchMode { kPlain, kUnique, kNoEqualPair, kExactPair };
 std::u16string_view KeyOf(const IndexEntry& e) { return std::u16string_view(e.key); }
 
 int CompareEntry(std::u16string_view key, int record, const IndexEntry& e) {
-  int c = CompareTextNoCase(key, KeyOf(e));
+  int c = CompareTextNoCase(key, e.key, kKeyLengthMax);
   if (c != 0) return c;
   return record - e.value;
 }
@@ -53,10 +52,10 @@ int SearchNode(const IndexNode& n, std::u16string_view key, int record, SearchMo
   if (mode == SearchMode::kUnique) {
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (CompareTextNoCase(KeyOf(n.entries[mid]), key) < 0) lo = mid + 1;
+      if (CompareTextNoCase(key, n.entries[mid].key, kKeyLengthMax) > 0) lo = mid + 1;
       else hi = mid;
     }
-    if (lo < n.count && CompareTextNoCase(KeyOf(n.entries[lo]), key) == 0) return -1;
+    if (lo < n.count && CompareTextNoCase(key, n.entries[lo].key, kKeyLengthMax) == 0) return -1;
     return lo;
   }
   while (lo < hi) {
@@ -74,12 +73,21 @@ bool ValidBlock(const IndexFile& index, int block) {
   return block >= 1 && block <= index.file.header.blocksInUse;
 }
 
-void UnpackNode(const IndexFile& index, const uint8_t* raw, IndexNode& n) {
-  const int kl = index.keyLength;
+// The node of `block` changed in the open upkeep, or nullptr.
+IndexFile::PendingNode* FindPending(IndexFile& index, int block) {
+  for (IndexFile::PendingNode& p : index.pendingNodes)
+    if (p.block == block) return &p;
+  return nullptr;
+}
+
+// The entries of a node of key length kl (the last key unit is always the
+// terminator). Instantiated for the two usual lengths, so that each key moves
+// as a few fixed-size copies rather than a library call per entry.
+template <int kFixedLength>
+void UnpackEntries(int kl, const uint8_t* raw, IndexNode& n) {
+  if constexpr (kFixedLength != 0) kl = kFixedLength;
   const size_t entryBytes = static_cast<size_t>(4 + 2 * kl);
-  const size_t keyUnits = static_cast<size_t>(kl - 1);  // the last unit is always the terminator
-  n.count = LoadInt16(raw + 2);
-  n.leftmost = LoadInt16(raw + 4);
+  const size_t keyUnits = static_cast<size_t>(kl - 1);
   for (int i = 0; i < n.count; ++i) {
     const uint8_t* p = raw + 6 + static_cast<size_t>(i) * entryBytes;
     IndexEntry& e = n.entries[i];
@@ -90,7 +98,17 @@ void UnpackNode(const IndexFile& index, const uint8_t* raw, IndexNode& n) {
     } else {
       for (size_t k = 0; k < keyUnits; ++k) e.key[k] = static_cast<char16_t>(LoadUint16(p + 4 + 2 * k));
     }
-    std::fill(e.key + keyUnits, std::end(e.key), char16_t{0});
+    for (size_t k = keyUnits; k < static_cast<size_t>(kKeyLengthMax); ++k) e.key[k] = 0;
+  }
+}
+
+void UnpackNode(const IndexFile& index, const uint8_t* raw, IndexNode& n) {
+  n.count = LoadInt16(raw + 2);
+  n.leftmost = LoadInt16(raw + 4);
+  switch (index.keyLength) {
+    case kKeyLengthMax: return UnpackEntries<kKeyLengthMax>(kKeyLengthMax, raw, n);
+    case kKeyLengthShort: return UnpackEntries<kKeyLengthShort>(kKeyLengthShort, raw, n);
+    default: return UnpackEntries<0>(index.keyLength, raw, n);
   }
 }
 
@@ -119,10 +137,9 @@ int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
     out = &cache.Node(slot);
     return 0;
   }
-  auto pending = index.pendingNodes.find(block);
-  if (pending != index.pendingNodes.end()) {
+  if (const IndexFile::PendingNode* pending = FindPending(index, block)) {
     slot = cache.Take(index.identity, block);
-    cache.Node(slot) = pending->second;
+    cache.Node(slot) = pending->node;
     out = &cache.Node(slot);
     return 0;
   }
@@ -191,7 +208,8 @@ int WriteNodeNow(IndexFile& index, int block, const IndexNode& n) {
 int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
   NodeCache& cache = *index.cache;
   if (index.upkeepDepth > 0) {
-    index.pendingNodes.insert_or_assign(block, n);
+    if (IndexFile::PendingNode* pending = FindPending(index, block)) pending->node = n;
+    else index.pendingNodes.push_back({block, n});
   } else {
     int w = WriteNodeNow(index, block, n);
     if (w < 0) {
@@ -208,7 +226,7 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
 // A new node block: from the free list first, else from the end of the file.
 int AllocateIndexNode(IndexFile& index) {
   int block = AllocateBlock(index.file, 1);
-  if (block > 0 && index.upkeepDepth > 0) index.newBlocks.insert(block);
+  if (block > 0 && index.upkeepDepth > 0) index.newBlocks.push_back(block);
   return block;
 }
 
@@ -237,10 +255,9 @@ int FreeIndexNode(IndexFile& index, int block) {
   index.cache->Drop(index.identity, block);
   // A node changed in this upkeep reaches its block before the block is freed,
   // so the freed block holds what a write at every change would have left.
-  auto pending = index.pendingNodes.find(block);
-  if (pending != index.pendingNodes.end()) {
-    IndexNode node = pending->second;
-    index.pendingNodes.erase(pending);
+  if (IndexFile::PendingNode* pending = FindPending(index, block)) {
+    IndexNode node = pending->node;
+    index.pendingNodes.erase(index.pendingNodes.begin() + (pending - index.pendingNodes.data()));
     int w = WriteNodeNow(index, block, node);
     if (w < 0) return w;
   }
@@ -459,23 +476,33 @@ int LoadWalkTop(IndexFile& index, const IndexNode*& n) {
 // ---- Node cache ----
 
 void NodeCache::Clear() {
+  tags_.fill(0);
   for (int i = 0; i < kNodeCacheSlots; ++i) {
-    tags_[i] = Tag{};
-    order_[i] = static_cast<uint8_t>(i);
+    older_[i] = static_cast<uint8_t>(i == 0 ? kNodeCacheSlots : i - 1);
+    newer_[i] = static_cast<uint8_t>(i + 1);
   }
+  oldest_ = 0;
+  newest_ = kNodeCacheSlots - 1;
 }
 
-void NodeCache::Touch(int position) {
-  uint8_t slot = order_[position];
-  for (int i = position; i + 1 < kNodeCacheSlots; ++i) order_[i] = order_[i + 1];
-  order_[kNodeCacheSlots - 1] = slot;
+void NodeCache::Touch(int slot) {
+  if (slot == newest_) return;
+  const uint8_t before = older_[slot], after = newer_[slot];
+  if (slot == oldest_) oldest_ = after;
+  else newer_[before] = after;
+  older_[after] = before;
+  older_[slot] = newest_;
+  newer_[slot] = kNodeCacheSlots;
+  newer_[newest_] = static_cast<uint8_t>(slot);
+  newest_ = static_cast<uint8_t>(slot);
 }
 
 int NodeCache::Find(uint32_t file, int block) {
-  for (int i = kNodeCacheSlots - 1; i >= 0; --i) {
-    int slot = order_[i];
-    if (tags_[slot].file == file && tags_[slot].block == block && file != 0) {
-      Touch(i);
+  if (file == 0) return -1;
+  const uint64_t tag = TagOf(file, block);
+  for (int slot = 0; slot < kNodeCacheSlots; ++slot) {
+    if (tags_[slot] == tag) {  // a tag is in one slot at most
+      Touch(slot);
       return slot;
     }
   }
@@ -483,23 +510,21 @@ int NodeCache::Find(uint32_t file, int block) {
 }
 
 int NodeCache::Take(uint32_t file, int block) {
-  int slot = order_[0];
-  tags_[slot].file = file;
-  tags_[slot].block = block;
-  Touch(0);
+  const int slot = oldest_;
+  tags_[slot] = TagOf(file, block);
+  Touch(slot);
   return slot;
 }
 
 void NodeCache::Drop(uint32_t file, int block) {
-  for (auto& tag : tags_) {
-    if (tag.file == file && tag.block == block) tag = Tag{};
-  }
+  const uint64_t tag = TagOf(file, block);
+  for (uint64_t& t : tags_)
+    if (t == tag) t = 0;
 }
 
 void NodeCache::DropFile(uint32_t file) {
-  for (auto& tag : tags_) {
-    if (tag.file == file) tag = Tag{};
-  }
+  for (uint64_t& t : tags_)
+    if (t >> 32 == file) t = 0;
 }
 
 NodeCache& SharedNodeCache() {
@@ -593,15 +618,20 @@ int EndIndexUpkeep(IndexFile& index) {
   // nodes new in this upkeep (nothing on disk points at them yet), then the header
   // (a new root), then the nodes that were already in the tree, those nearer the
   // root first, so a parent names a new sibling before its child gives entries up.
-  std::vector<int> fresh, existing;
-  std::vector<std::pair<int, int>> byHeight;  // (-height, block)
-  for (const auto& entry : index.pendingNodes) {
-    if (index.newBlocks.count(entry.first)) fresh.push_back(entry.first);
-    else if (entry.second.leftmost == 0) byHeight.emplace_back(0, entry.first);  // a leaf
-    else byHeight.emplace_back(-NodeHeight(index, entry.first), entry.first);
+  std::vector<const IndexFile::PendingNode*> fresh, existing;
+  std::vector<std::pair<int, const IndexFile::PendingNode*>> byHeight;  // (-height, node)
+  for (const IndexFile::PendingNode& p : index.pendingNodes) {
+    if (std::find(index.newBlocks.begin(), index.newBlocks.end(), p.block) != index.newBlocks.end())
+      fresh.push_back(&p);
+    else if (p.node.leftmost == 0) byHeight.emplace_back(0, &p);  // a leaf
+    else byHeight.emplace_back(-NodeHeight(index, p.block), &p);
   }
-  std::sort(byHeight.begin(), byHeight.end());
-  for (const auto& [height, block] : byHeight) existing.push_back(block);
+  // Fresh nodes by block; the others by height, then by block.
+  std::sort(fresh.begin(), fresh.end(), [](const auto* a, const auto* b) { return a->block < b->block; });
+  std::sort(byHeight.begin(), byHeight.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second->block < b.second->block;
+  });
+  for (const auto& [height, p] : byHeight) existing.push_back(p);
   // All of it goes to the file as one run of block writes.
   const int blockSize = index.file.header.blockSize;
   std::vector<uint8_t> packed(static_cast<size_t>(blockSize) * (fresh.size() + existing.size()));
@@ -609,15 +639,15 @@ int EndIndexUpkeep(IndexFile& index) {
   std::vector<BlockWrite> writes;
   writes.reserve(fresh.size() + existing.size() + 1);
   size_t used = 0;
-  auto add = [&](int block) {
+  auto add = [&](const IndexFile::PendingNode* p) {
     uint8_t* raw = packed.data() + used * static_cast<size_t>(blockSize);
     ++used;
-    PackNode(index, index.pendingNodes[block], raw);
-    writes.push_back(BlockWrite{block, raw});
+    PackNode(index, p->node, raw);
+    writes.push_back(BlockWrite{p->block, raw});
   };
-  for (int block : fresh) add(block);
+  for (const IndexFile::PendingNode* p : fresh) add(p);
   if (TakeDeferredHeader(index.file, header)) writes.push_back(BlockWrite{0, header.data()});
-  for (int block : existing) add(block);
+  for (const IndexFile::PendingNode* p : existing) add(p);
   int result = WriteBlocks(index.file, writes);
   if (result < 0 && index.cache) {
     // After a failed write the cached nodes may differ from the file: they are

@@ -23,8 +23,6 @@
 // delivered; more is damage (-2), never an endless walk.
 #pragma once
 #include <array>
-#include <map>
-#include <set>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,9 +47,10 @@ struct IndexNode {
   IndexEntry entries[kIndexNodeEntries];
 };
 
-// The shared node cache: 32 slots tagged with (file identity, block), least
-// recently used first in `order`. A file identity is never reused while the
-// program runs, so two open index files never share a slot.
+// The shared node cache: 32 slots tagged with (file identity, block), kept in
+// order of use (a list from the least to the most recently used; 0..31 after
+// Clear), the least recently used slot being the one taken. A file identity is
+// never reused while the program runs, so two open index files never share a slot.
 class NodeCache {
  public:
   NodeCache() { Clear(); }
@@ -68,14 +67,18 @@ class NodeCache {
   IndexNode& Node(int slot) { return nodes_[slot]; }
 
  private:
-  struct Tag {
-    uint32_t file = 0;
-    int32_t block = 0;
-  };
-  void Touch(int position);
+  // A tag as one number, file identity high and block low; 0 is an empty slot.
+  static uint64_t TagOf(uint32_t file, int block) {
+    return static_cast<uint64_t>(file) << 32 | static_cast<uint32_t>(block);
+  }
+  // Moves a slot to the most recently used end of the use order.
+  void Touch(int slot);
   std::array<IndexNode, kNodeCacheSlots> nodes_{};
-  std::array<Tag, kNodeCacheSlots> tags_{};
-  std::array<uint8_t, kNodeCacheSlots> order_{};
+  std::array<uint64_t, kNodeCacheSlots> tags_{};
+  // The use order as a list through the slots: older_/newer_ link each slot to
+  // its neighbours (kNodeCacheSlots at either end).
+  std::array<uint8_t, kNodeCacheSlots> older_{}, newer_{};
+  uint8_t oldest_ = 0, newest_ = 0;
 };
 
 // The program-wide node cache used when an index is prepared without one.
@@ -113,9 +116,15 @@ struct IndexFile {
   std::vector<uint64_t> walkSeen;
   int32_t walkDelivered = 0;
   // The upkeep of one record (BeginIndexUpkeep .. EndIndexUpkeep): nodes changed
-  // in it, by block, written when it ends; nesting depth.
-  std::map<int, IndexNode> pendingNodes;
-  std::set<int> newBlocks;  // nodes allocated in the upkeep
+  // in it, one entry per block, written when it ends; nesting depth. A record
+  // touches a few dozen nodes at most, so plain lists (which keep their room from
+  // one record to the next) serve.
+  struct PendingNode {
+    int block;
+    IndexNode node;
+  };
+  std::vector<PendingNode> pendingNodes;
+  std::vector<int> newBlocks;  // nodes allocated in the upkeep
   int32_t upkeepDepth = 0;
   // Write every change at once even inside an upkeep (the files are the same
   // either way; this only costs more writes).

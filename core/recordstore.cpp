@@ -451,16 +451,13 @@ std::u16string AuthorsFirstPart(std::u16string_view authors, const FieldSplitMar
 
 std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
   std::vector<std::u16string> keys;
-  if (maxKeys <= 0 || keyLength <= 1) return keys;
-  std::vector<char16_t> work(kListTextMax + 1, 0);
-  size_t n = std::min<size_t>(text.size(), kListTextMax);
-  std::copy_n(text.begin(), n, work.begin());
-  work[n] = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (work[i] == 0) {  // a stray zero would end the list early; treat it as its end
-      n = i;
-      break;
-    }
+  if (maxKeys <= 0 || keyLength <= 1 || text.empty()) return keys;
+  // At most kListTextMax characters, up to a stray zero (which would end the list
+  // early anyway), as a terminated text the split may cut in place.
+  text = text.substr(0, kListTextMax);
+  text = text.substr(0, text.find(u'\0'));
+  std::u16string work(text);
+  const size_t n = work.size();
   char16_t separator;
   if (fieldKind == kFieldAuthors) {
     separator = DetectNameSeparator(work.data(), 1);

@@ -348,6 +348,17 @@ int CompareUnits(std::u16string_view a, std::u16string_view b, size_t k, Key key
   return Sign(static_cast<uint32_t>(a.size()), static_cast<uint32_t>(b.size()));
 }
 
+// The order of two texts whose first difference, at units ua and ub, comes after
+// equal units, when that difference settles it: both units begin an element
+// (neither is a mark nor ignorable), so the elements before are equal and the
+// first primary difference decides. 0 when it takes the full comparison.
+int FirstDifference(const CollationTable& t, char16_t ua, char16_t ub) {
+  const UnitWeight& wa = t.weight[ua];
+  const UnitWeight& wb = t.weight[ub];
+  if (((wa.flags | wb.flags) & (kModifier | kIgnorable)) != 0 || wa.primary == wb.primary) return 0;
+  return wa.primary < wb.primary ? -1 : 1;
+}
+
 // Levels, each a tie-break of the one before: primary weights of the elements;
 // their accents; the hyphens and apostrophes, token by token; width and kana type;
 // the folded units; and, with case, upper against lower and finally the units.
@@ -358,6 +369,9 @@ int Collate(std::u16string_view a, std::u16string_view b, bool with_case) {
   const size_t common = a.size() < b.size() ? a.size() : b.size();
   while (k < common && a[k] == b[k]) ++k;
   if (k == a.size() && k == b.size()) return 0;
+  if (k < common) {
+    if (const int r = FirstDifference(t, a[k], b[k]); r != 0) return r;
+  }
   while (k > 0 && ((k < a.size() && (t.weight[a[k]].flags & kModifier)) ||
                    (k < b.size() && (t.weight[b[k]].flags & kModifier)))) {
     --k;
@@ -407,6 +421,18 @@ int CollationPrimaryKey(std::u16string_view text, char16_t* out) {
 }
 
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b) { return Collate(a, b, false); }
+
+int CompareTextNoCase(std::u16string_view a, const char16_t* b, size_t room) {
+  size_t k = 0;
+  const size_t common = std::min(a.size(), room);
+  while (k < common && b[k] != 0 && a[k] == b[k]) ++k;
+  if (k < common && b[k] != 0) {
+    if (const int r = FirstDifference(Table(), a[k], b[k]); r != 0) return r;
+  }
+  size_t length = k;
+  while (length < room && b[length] != 0) ++length;
+  return Collate(a, std::u16string_view(b, length), false);
+}
 
 int CompareText(std::u16string_view a, std::u16string_view b) { return Collate(a, b, true); }
 

@@ -9,6 +9,10 @@ namespace qib {
 // Case-insensitive comparison (lstrcmpiW): <0, 0, >0. Texts that differ in case
 // alone compare equal; width and kana type stay distinct.
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
+// The same comparison of `a` against a terminated text `b` of at most `room`
+// units (a key as the index keeps it), measuring `b` only when the first
+// difference does not settle the order.
+int CompareTextNoCase(std::u16string_view a, const char16_t* b, size_t room);
 // Case-sensitive comparison (lstrcmpW): as above, lower case before upper case as
 // the last tie-break.
 int CompareText(std::u16string_view a, std::u16string_view b);

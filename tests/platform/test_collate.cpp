@@ -290,6 +290,31 @@ TEST(Collate, PrimaryKeysOrderAsTheComparisonsWhereTheyDiffer) {
   EXPECT_EQ(primaryKey(u"-\u0301").size(), 1u);  // a mark after a hyphen stands alone
 }
 
+// The comparison against a terminated key gives the order of the plain one over
+// the key's units before its terminator (at most `room` of them).
+TEST(Collate, TerminatedKeysCompareAsTheirTexts) {
+  const auto check = [](const std::u16string& a, const std::u16string& b, size_t room) {
+    std::u16string stored = b.substr(0, room);
+    stored.resize(room + 1, u'\0');  // the terminator, and zeros after a shorter key
+    const std::u16string_view cut(stored.data(), std::min(stored.find(u'\0'), room));
+    ASSERT_EQ(Sign(CompareTextNoCase(a, stored.data(), room)), Sign(CompareTextNoCase(a, cut)))
+        << ToUtf8(a) << " / " << ToUtf8(b) << " room " << room;
+  };
+  const auto& table = OrderTable();
+  for (const Ranked& a : table)
+    for (const Ranked& b : table)
+      for (size_t room : {size_t{1}, size_t{3}, size_t{25}}) check(a.text, b.text, room);
+  const std::vector<std::u16string> parts = RandomTexts(3000, 33);
+  for (size_t i = 0; i + 2 < parts.size(); i += 3) {
+    check(parts[i], parts[i + 1], 25);
+    check(parts[i] + parts[i + 1], parts[i] + parts[i + 2], 25);
+    check(parts[i] + parts[i + 1], parts[i] + parts[i + 2], parts[i].size() + 1);
+  }
+  // A key cut inside a mark sequence, and a key that ends at a stray zero.
+  check(u"cafe\u0301s", u"cafe\u0301", 4);
+  check(u"a", std::u16string(u"a\0c", 3), 25);
+}
+
 TEST(Collate, RandomTextsNoCaseFormATotalOrder) { CheckTotalOrder(&CompareTextNoCase, false); }
 TEST(Collate, RandomTextsWithCaseFormATotalOrder) { CheckTotalOrder(&CompareText, true); }
 
