@@ -388,7 +388,8 @@ TEST(ImportEngine, ReaderStartLeavesTheRecordAsAClearDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto day = [](int d) { SetClockHook([d] { return LocalTime{2024, 5, d}; }); };
-    ImportRun run;
+    auto owned = std::make_unique<ImportRun>();
+    ImportRun& run = *owned;
     auto first = std::make_unique<RecordBuffer>();
     auto second = std::make_unique<RecordBuffer>();
     for (RecordBuffer* b : {first.get(), second.get()}) {
