@@ -469,6 +469,9 @@ int OpenImportSource(ImportRun& run) {
 
 int ReadRecordAndCount(ImportRun& run) {
   int flags = run.reader ? run.reader(run) : -1;
+  // A reader may fill the import record without BeginImportRecord (the
+  // download plug-in does): it is no longer known to be empty.
+  run.clearedRecord = nullptr;
   if (flags < 0) {
     ShowMessage(run.owner, ImportFailureMessage(run), kMsgKindOk, 0);
     return -1;
