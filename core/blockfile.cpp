@@ -83,9 +83,6 @@ int ReadInBlock(BlockFile& file, int n, size_t at, void* data, size_t size) {
   return 0;
 }
 
-// Writes `size` bytes at byte `at` of block n straight to disk, and brings the
-// held copy in step: a whole block is kept, a part patches the copy, a failed or
-// short write forgets every block it reached.
 // Brings the held copies in step with a write of `size` bytes at byte `at` of
 // block n: a whole block is kept, a part patches the copy, a failed or short
 // write forgets every block it reached.
@@ -125,7 +122,7 @@ void BlockCopies::Keep(int n, const uint8_t* block, size_t blockSize, size_t mos
   const size_t at = static_cast<size_t>(n);
   if (at >= held_.size()) {
     const size_t slots = std::max(std::max(mostBlocks, at) + 1, held_.size() * 2);
-    LargeArea grown(slots * blockSize_);
+    LargeArea grown(slots <= SIZE_MAX / blockSize_ ? slots * blockSize_ : 0);
     if (grown.empty()) {
       Forget(n);
       return;

@@ -131,6 +131,11 @@ bool CheckNode(const IndexFile& index, int block, const IndexNode& n) {
 // upkeep and not yet on disk comes from the pending nodes.
 int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   if (index.cache == nullptr || !ValidBlock(index, block)) return kStorageFailed;
+  // The held copy, if any, is asked for from memory now, so that on a miss its
+  // bytes are on their way while the cache is searched.
+  const uint8_t* held = HeldBlockCopy(index.file, block);
+  if (held != nullptr)
+    for (size_t at = 0; at < index.file.header.blockSize; at += 64) __builtin_prefetch(held + at);
   NodeCache& cache = *index.cache;
   int slot = cache.Find(index.identity, block);
   if (slot >= 0) {
@@ -145,7 +150,7 @@ int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   }
   // A block the file holds a copy of is unpacked from that copy in place.
   uint8_t buffer[IndexBlockSize(kKeyLengthMax)];
-  const uint8_t* raw = HeldBlockCopy(index.file, block);
+  const uint8_t* raw = held;
   if (raw == nullptr) {
     if (ReadBlock(index.file, block, std::span<uint8_t>(buffer, index.file.header.blockSize)) < 0)
       return kStorageFailed;
@@ -230,14 +235,35 @@ int AllocateIndexNode(IndexFile& index) {
   return block;
 }
 
+// The leftmost child of a node (0 for a leaf), or -1 when the node cannot be
+// read. Taken from the pending nodes, the cache or the held copy without
+// touching the cache's use order (only the two link bytes of a held copy are
+// needed); a node held nowhere is read through the cache.
+int LeftmostChild(IndexFile& index, int block) {
+  if (const IndexFile::PendingNode* pending = FindPending(index, block)) return pending->node.leftmost;
+  if (index.cache != nullptr) {
+    const int slot = index.cache->Peek(index.identity, block);
+    if (slot >= 0) return index.cache->Node(slot).leftmost;
+  }
+  if (ValidBlock(index, block)) {
+    if (const uint8_t* raw = HeldBlockCopy(index.file, block)) {
+      const int16_t count = LoadInt16(raw + 2), leftmost = LoadInt16(raw + 4);
+      if (LoadInt16(raw) != 0 || count < 0 || count > kIndexNodeEntries) return -1;
+      return leftmost == 0 || (ValidBlock(index, leftmost) && leftmost != block) ? leftmost : -1;
+    }
+  }
+  const IndexNode* node = nullptr;
+  return FindIndexNode(index, block, node) < 0 ? -1 : node->leftmost;
+}
+
 // Leaf distance of a node: leftmost children followed down to a leaf (0 for a
-// leaf), through the cache and the pending nodes; -1 when a node cannot be read.
+// leaf); -1 when a node cannot be read.
 int NodeHeight(IndexFile& index, int block) {
   for (int height = 0; height < kIndexMaxDepth; ++height) {
-    const IndexNode* node = nullptr;
-    if (FindIndexNode(index, block, node) < 0) return -1;
-    if (node->leftmost == 0) return height;
-    block = node->leftmost;
+    const int leftmost = LeftmostChild(index, block);
+    if (leftmost < 0) return -1;
+    if (leftmost == 0) return height;
+    block = leftmost;
   }
   return -1;
 }
@@ -497,16 +523,18 @@ void NodeCache::Touch(int slot) {
   newest_ = static_cast<uint8_t>(slot);
 }
 
-int NodeCache::Find(uint32_t file, int block) {
+int NodeCache::Peek(uint32_t file, int block) const {
   if (file == 0) return -1;
   const uint64_t tag = TagOf(file, block);
-  for (int slot = 0; slot < kNodeCacheSlots; ++slot) {
-    if (tags_[slot] == tag) {  // a tag is in one slot at most
-      Touch(slot);
-      return slot;
-    }
-  }
+  for (int slot = 0; slot < kNodeCacheSlots; ++slot)
+    if (tags_[slot] == tag) return slot;  // a tag is in one slot at most
   return -1;
+}
+
+int NodeCache::Find(uint32_t file, int block) {
+  const int slot = Peek(file, block);
+  if (slot >= 0) Touch(slot);
+  return slot;
 }
 
 int NodeCache::Take(uint32_t file, int block) {

@@ -58,6 +58,8 @@ class NodeCache {
   void Clear();
   // The slot holding (file, block), made most recently used; -1 on a miss.
   int Find(uint32_t file, int block);
+  // The slot holding (file, block), leaving the use order as it is; -1 on a miss.
+  int Peek(uint32_t file, int block) const;
   // Takes the least recently used slot for (file, block) and makes it the most recent.
   int Take(uint32_t file, int block);
   // Empties the slot of (file, block), if any.
@@ -65,6 +67,7 @@ class NodeCache {
   // Empties every slot of a file.
   void DropFile(uint32_t file);
   IndexNode& Node(int slot) { return nodes_[slot]; }
+  const IndexNode& Node(int slot) const { return nodes_[slot]; }
 
  private:
   // A tag as one number, file identity high and block low; 0 is an empty slot.

@@ -449,14 +449,21 @@ std::u16string AuthorsFirstPart(std::u16string_view authors, const FieldSplitMar
   return std::u16string(CutFirstFieldPart(text, markers.author));
 }
 
-std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
-  std::vector<std::u16string> keys;
-  if (maxKeys <= 0 || keyLength <= 1 || text.empty()) return keys;
+namespace {
+
+// The keys of a list field as views into `work`, which holds a copy of the text
+// that the split cuts up in place: at most maxKeys items, quotation marks taken
+// out, each cut to keyLength - 1 characters, empty ones and repeats (compared as
+// the index compares keys) left out.
+void SplitKeysInPlace(std::u16string_view text, int fieldKind, int maxKeys, int keyLength, std::u16string& work,
+                      std::vector<std::u16string_view>& keys) {
+  keys.clear();
+  if (maxKeys <= 0 || keyLength <= 1 || text.empty()) return;
   // At most kListTextMax characters, up to a stray zero (which would end the list
-  // early anyway), as a terminated text the split may cut in place.
+  // early anyway), as a terminated text.
   text = text.substr(0, kListTextMax);
   text = text.substr(0, text.find(u'\0'));
-  std::u16string work(text);
+  work.assign(text);
   const size_t n = work.size();
   char16_t separator;
   if (fieldKind == kFieldAuthors) {
@@ -467,20 +474,23 @@ std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKi
   std::vector<char16_t*> items(maxKeys + 1, nullptr);
   int count = SplitList(work.data(), items.data(), maxKeys, separator, fieldKind == kFieldAuthors ? 1 : 0);
   for (int i = 0; i < count; ++i) {
-    std::u16string item;
+    char16_t* out = items[i];
     for (const char16_t* p = items[i]; *p; ++p)
-      if (*p != u'"') item.push_back(*p);
-    if (static_cast<int>(item.size()) > keyLength - 1) item.resize(keyLength - 1);
+      if (*p != u'"') *out++ = *p;
+    std::u16string_view item(items[i], std::min<size_t>(out - items[i], keyLength - 1));
     if (item.empty()) continue;
-    bool seen = false;
-    for (const std::u16string& k : keys)
-      if (SameKey(k, item)) {
-        seen = true;
-        break;
-      }
-    if (!seen) keys.push_back(std::move(item));
+    if (std::none_of(keys.begin(), keys.end(), [&](std::u16string_view k) { return SameKey(k, item); }))
+      keys.push_back(item);
   }
-  return keys;
+}
+
+}  // namespace
+
+std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
+  std::u16string work;
+  std::vector<std::u16string_view> keys;
+  SplitKeysInPlace(text, fieldKind, maxKeys, keyLength, work, keys);
+  return std::vector<std::u16string>(keys.begin(), keys.end());
 }
 
 std::u16string MakeRecordVerifyKey(const DatabaseState& state, std::u16string_view authors,
@@ -536,10 +546,12 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
   IndexFile* index = GetDatabaseIndex(state.file.index);
   if (index == nullptr) return 0;
   int maxKeys = GetMaxKeysPerRecord(*index);
-  std::vector<std::u16string> added = SplitIndexKeys(newText, fieldKind, maxKeys, index->keyLength);
-  std::vector<std::u16string> removed = SplitIndexKeys(oldText, fieldKind, maxKeys, index->keyLength);
+  std::u16string addedText, removedText;
+  std::vector<std::u16string_view> added, removed;
+  SplitKeysInPlace(newText, fieldKind, maxKeys, index->keyLength, addedText, added);
+  SplitKeysInPlace(oldText, fieldKind, maxKeys, index->keyLength, removedText, removed);
   for (auto a = added.begin(); a != added.end();) {
-    auto match = std::find_if(removed.begin(), removed.end(), [&](const std::u16string& r) { return SameKey(*a, r); });
+    auto match = std::find_if(removed.begin(), removed.end(), [&](std::u16string_view r) { return SameKey(*a, r); });
     if (match != removed.end()) {
       removed.erase(match);
       a = added.erase(a);
@@ -548,12 +560,12 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
     }
   }
   bool full = false;
-  for (const std::u16string& key : added) {
+  for (std::u16string_view key : added) {
     int r = InsertKey(*index, key, recordNumber);
     if (r == kIndexUpkeepFull) full = true;
     else if (r < 0) return kListKeyInsert;
   }
-  for (const std::u16string& key : removed)
+  for (std::u16string_view key : removed)
     if (DeleteIndexKey(*index, key, recordNumber) < 0) return kListKeyDelete;
   return full ? kIndexUpkeepFull : 0;
 }
@@ -639,7 +651,10 @@ int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNum
   IndexFile* index = GetDatabaseIndex(state.file.index);
   if (index == nullptr) return 0;
   int failures = 0;
-  for (const std::u16string& key : SplitIndexKeys(text, fieldKind, GetMaxKeysPerRecord(*index), index->keyLength))
+  std::u16string work;
+  std::vector<std::u16string_view> keys;
+  SplitKeysInPlace(text, fieldKind, GetMaxKeysPerRecord(*index), index->keyLength, work, keys);
+  for (std::u16string_view key : keys)
     if (DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
   return -failures;
 }

@@ -294,68 +294,77 @@ size_t File::WritePiecesOneByOne(const WritePiece* pieces, size_t from, size_t c
   return count;
 }
 
-// The pieces are copied into a shared mapping of the file by the kernel
-// (process_vm_writev on this process), one system call for all of them. The
+// Pieces that reach past the end of the file are written with pwrite, which
+// extends the file as it writes (and reports a full disk itself). Each run of
+// pieces inside the file is copied into a shared mapping of the file by the
+// kernel (process_vm_writev on this process), one system call for the run. The
 // kernel copies them in order and never stops inside a piece that lies in one
 // page, so a kill leaves a prefix of whole pieces, as a run of pwrite calls would;
 // unlike a plain store into the mapping, a page that cannot be written comes back
-// as a short count, never as a signal. The file is first extended to the last
-// byte written (posix_fallocate, so the disk space is taken now and a full disk is
-// an error here). Whatever the system refuses falls back to WriteAt per piece.
+// as a short count, never as a signal. Whatever the system refuses falls back to
+// WriteAt per piece.
 size_t File::WritePiecesMapped(const WritePiece* pieces, size_t count) {
-  auto fallback = [&](size_t from) { return WritePiecesOneByOne(pieces, from, count); };
+  for (size_t i = 0; i < count; ++i)
+    if (pieces[i].offset < 0) return WritePiecesOneByOne(pieces, 0, count);
+  if (knownSize_ < 0 && (knownSize_ = Size()) < 0) return WritePiecesOneByOne(pieces, 0, count);
+  auto endOf = [&](size_t i) { return pieces[i].offset + static_cast<int64_t>(pieces[i].size); };
+  size_t done = 0;
+  while (done < count) {
+    size_t run = done;
+    while (run < count && run - done < kMaxMappedPieces && endOf(run) <= knownSize_) ++run;
+    if (run - done < 2) {
+      // A piece that extends the file, or a lone piece inside it: one write.
+      if (WriteAt(pieces[done].offset, pieces[done].data, pieces[done].size) !=
+          static_cast<int64_t>(pieces[done].size))
+        return done;
+      ++done;
+      continue;
+    }
+    const size_t copied = CopyIntoMapping(pieces + done, run - done);
+    if (copied < run - done) return WritePiecesOneByOne(pieces, done + copied, count);
+    done = run;
+  }
+  return count;
+}
+
+// Copies `count` pieces inside the file into the shared mapping in one call: how
+// many were copied whole (a refused mapping or copy turns mapped writes off for
+// this handle and copies none).
+size_t File::CopyIntoMapping(const WritePiece* pieces, size_t count) {
   int64_t end = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (pieces[i].offset < 0) return fallback(0);
-    end = std::max(end, pieces[i].offset + static_cast<int64_t>(pieces[i].size));
-  }
-  if (knownSize_ < 0 && (knownSize_ = Size()) < 0) return fallback(0);
-  if (end > knownSize_) {
-    if (::posix_fallocate(fd_, knownSize_, end - knownSize_) != 0) return fallback(0);
-    knownSize_ = end;
-  }
+  for (size_t i = 0; i < count; ++i) end = std::max(end, pieces[i].offset + static_cast<int64_t>(pieces[i].size));
   if (map_ == nullptr || static_cast<size_t>(end) > mapLength_) {
     Unmap();
     size_t want = (static_cast<size_t>(std::max(end, knownSize_)) / kMapGranule + 1) * kMapGranule;
     void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (m == MAP_FAILED) {
       mapRefused_ = true;
-      return fallback(0);
+      return 0;
     }
     map_ = static_cast<char*>(m);
     mapLength_ = want;
   }
-  constexpr size_t kBatch = 512;  // well inside IOV_MAX
-  iovec local[kBatch], remote[kBatch];
-  size_t done = 0;
-  while (done < count) {
-    size_t n = std::min(kBatch, count - done);
-    size_t bytes = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const WritePiece& p = pieces[done + i];
-      local[i].iov_base = const_cast<void*>(p.data);
-      local[i].iov_len = p.size;
-      remote[i].iov_base = map_ + p.offset;
-      remote[i].iov_len = p.size;
-      bytes += p.size;
-    }
-    ssize_t w = ::process_vm_writev(OwnPid(), local, n, remote, n, 0);
-    if (w == static_cast<ssize_t>(bytes)) {
-      done += n;
-      continue;
-    }
-    if (w < 0) {
-      // Not allowed here (a sandbox, an old kernel): separate writes from now on.
-      mapRefused_ = true;
-      return fallback(done);
-    }
-    // A short copy: the pieces it covered whole are written; the rest go one by one.
-    size_t covered = static_cast<size_t>(w);
-    size_t i = 0;
-    while (i < n && pieces[done + i].size <= covered) covered -= pieces[done + i++].size;
-    return fallback(done + i);
+  iovec local[kMaxMappedPieces], remote[kMaxMappedPieces];
+  size_t bytes = 0;
+  for (size_t i = 0; i < count; ++i) {
+    local[i].iov_base = const_cast<void*>(pieces[i].data);
+    local[i].iov_len = pieces[i].size;
+    remote[i].iov_base = map_ + pieces[i].offset;
+    remote[i].iov_len = pieces[i].size;
+    bytes += pieces[i].size;
   }
-  return count;
+  ssize_t w = ::process_vm_writev(OwnPid(), local, count, remote, count, 0);
+  if (w == static_cast<ssize_t>(bytes)) return count;
+  if (w < 0) {
+    // Not allowed here (a sandbox, an old kernel): separate writes from now on.
+    mapRefused_ = true;
+    return 0;
+  }
+  // A short copy: the pieces it covered whole are written.
+  size_t covered = static_cast<size_t>(w);
+  size_t i = 0;
+  while (i < count && pieces[i].size <= covered) covered -= pieces[i++].size;
+  return i;
 }
 
 int64_t File::Read(void* buffer, size_t count) {

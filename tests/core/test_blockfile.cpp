@@ -577,3 +577,29 @@ TEST_F(BlockCopyTest, ReadersCreateAndReopenSeeTheDisk) {
 
 }  // namespace
 }  // namespace qib
+
+namespace qib {
+namespace {
+
+// The copies are only a cache: when the room for them cannot be had, a block is
+// simply not held, and one held before stays as it was.
+TEST(BlockCopies, RoomThatCannotBeHadHoldsNothing) {
+  const std::vector<uint8_t> block(1024, 7);
+  BlockCopies copies;
+  copies.Keep(3, block.data(), block.size(), 10);
+  ASSERT_NE(copies.Find(3, block.size()), nullptr);
+  // Room for far more blocks than the address space has, and for more bytes than
+  // a size can count.
+  copies.Keep(40, block.data(), block.size(), size_t{1} << 40);
+  EXPECT_EQ(copies.Find(40, block.size()), nullptr);
+  copies.Keep(40, block.data(), block.size(), SIZE_MAX / 512);
+  EXPECT_EQ(copies.Find(40, block.size()), nullptr);
+  ASSERT_NE(copies.Find(3, block.size()), nullptr);
+  EXPECT_EQ(copies.Find(3, block.size())[1023], 7);
+  BlockCopies none;
+  none.Keep(1, block.data(), block.size(), size_t{1} << 40);
+  EXPECT_EQ(none.Find(1, block.size()), nullptr);
+}
+
+}  // namespace
+}  // namespace qib

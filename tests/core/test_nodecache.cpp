@@ -1,6 +1,7 @@
 // The shared node cache's choices against a plain model of least-recently-used
-// slots: which slot a lookup finds, which slot a new block takes, and what a
-// dropped slot or file leaves behind, over long random runs of every operation.
+// slots: which slot a lookup finds (and that a peek leaves the order alone),
+// which slot a new block takes, and what a dropped slot or file leaves behind,
+// over long random runs of every operation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,15 +26,15 @@ struct ModelCache {
     order.erase(std::find(order.begin(), order.end(), slot));
     order.push_back(slot);
   }
-  int Find(uint32_t file, int block) {
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      if (file != 0 && tags[*it].first == file && tags[*it].second == block) {
-        int slot = *it;
-        Use(slot);
-        return slot;
-      }
-    }
+  int Peek(uint32_t file, int block) const {
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      if (file != 0 && tags[*it].first == file && tags[*it].second == block) return *it;
     return -1;
+  }
+  int Find(uint32_t file, int block) {
+    int slot = Peek(file, block);
+    if (slot >= 0) Use(slot);
+    return slot;
   }
   int Take(uint32_t file, int block) {
     int slot = order.front();
@@ -74,6 +75,7 @@ TEST(NodeCache, ChoosesTheSameSlotsAsAPlainLeastRecentlyUsedList) {
           }
           break;
         case 2:
+          ASSERT_EQ(cache.Peek(file, block), model.Peek(file, block)) << "step " << step;
           if (random.Below(500) == 0) {
             cache.Clear();
             model.Clear();
