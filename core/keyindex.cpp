@@ -132,16 +132,18 @@ bool CheckNode(const IndexFile& index, int block, const IndexNode& n) {
 int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   if (index.cache == nullptr || !ValidBlock(index, block)) return kStorageFailed;
   // The held copy, if any, is asked for from memory now, so that on a miss its
-  // bytes are on their way while the cache is searched.
+  // first bytes are on their way while the cache is searched, and the rest of it
+  // once the miss is known.
   const uint8_t* held = HeldBlockCopy(index.file, block);
-  if (held != nullptr)
-    for (size_t at = 0; at < index.file.header.blockSize; at += 64) __builtin_prefetch(held + at);
+  if (held != nullptr) __builtin_prefetch(held);
   NodeCache& cache = *index.cache;
   int slot = cache.Find(index.identity, block);
   if (slot >= 0) {
     out = &cache.Node(slot);
     return 0;
   }
+  if (held != nullptr)
+    for (size_t at = 64; at < index.file.header.blockSize; at += 64) __builtin_prefetch(held + at);
   if (const IndexFile::PendingNode* pending = FindPending(index, block)) {
     slot = cache.Take(index.identity, block);
     cache.Node(slot) = pending->node;
@@ -501,8 +503,12 @@ int LoadWalkTop(IndexFile& index, const IndexNode*& n) {
 
 // ---- Node cache ----
 
+static_assert((2 * kNodeCacheSlots & (2 * kNodeCacheSlots - 1)) == 0 && kNodeCacheSlots < 255,
+              "the lookup table needs a power-of-two size and slot numbers in a byte");
+
 void NodeCache::Clear() {
   tags_.fill(0);
+  places_.fill(0);
   for (int i = 0; i < kNodeCacheSlots; ++i) {
     older_[i] = static_cast<uint8_t>(i == 0 ? kNodeCacheSlots : i - 1);
     newer_[i] = static_cast<uint8_t>(i + 1);
@@ -523,11 +529,36 @@ void NodeCache::Touch(int slot) {
   newest_ = static_cast<uint8_t>(slot);
 }
 
+void NodeCache::Place(int slot) {
+  int at = HomePlace(tags_[slot]);
+  while (places_[at] != 0) at = (at + 1) & (kPlaces - 1);
+  places_[at] = static_cast<uint8_t>(slot + 1);
+}
+
+void NodeCache::Unplace(int slot) {
+  if (tags_[slot] == 0) return;
+  int hole = HomePlace(tags_[slot]);
+  while (places_[hole] != slot + 1) {
+    if (places_[hole] == 0) return;
+    hole = (hole + 1) & (kPlaces - 1);
+  }
+  // Later entries of the run move back into the hole unless their home place
+  // lies after the hole (cyclically), so that every lookup still finds them.
+  for (int next = (hole + 1) & (kPlaces - 1); places_[next] != 0; next = (next + 1) & (kPlaces - 1)) {
+    const int home = HomePlace(tags_[places_[next] - 1]);
+    const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (stays) continue;
+    places_[hole] = places_[next];
+    hole = next;
+  }
+  places_[hole] = 0;
+}
+
 int NodeCache::Peek(uint32_t file, int block) const {
   if (file == 0) return -1;
   const uint64_t tag = TagOf(file, block);
-  for (int slot = 0; slot < kNodeCacheSlots; ++slot)
-    if (tags_[slot] == tag) return slot;  // a tag is in one slot at most
+  for (int at = HomePlace(tag); places_[at] != 0; at = (at + 1) & (kPlaces - 1))
+    if (tags_[places_[at] - 1] == tag) return places_[at] - 1;
   return -1;
 }
 
@@ -539,20 +570,30 @@ int NodeCache::Find(uint32_t file, int block) {
 
 int NodeCache::Take(uint32_t file, int block) {
   const int slot = oldest_;
+  Unplace(slot);
   tags_[slot] = TagOf(file, block);
+  if (tags_[slot] != 0) Place(slot);
   Touch(slot);
   return slot;
 }
 
 void NodeCache::Drop(uint32_t file, int block) {
   const uint64_t tag = TagOf(file, block);
-  for (uint64_t& t : tags_)
-    if (t == tag) t = 0;
+  if (tag == 0) return;
+  const int slot = file != 0 ? Peek(file, block)
+                             : static_cast<int>(std::find(tags_.begin(), tags_.end(), tag) - tags_.begin());
+  if (slot < 0 || slot >= kNodeCacheSlots) return;
+  Unplace(slot);
+  tags_[slot] = 0;
 }
 
 void NodeCache::DropFile(uint32_t file) {
-  for (uint64_t& t : tags_)
-    if (t >> 32 == file) t = 0;
+  for (int slot = 0; slot < kNodeCacheSlots; ++slot) {
+    if (tags_[slot] != 0 && tags_[slot] >> 32 == file) {
+      Unplace(slot);
+      tags_[slot] = 0;
+    }
+  }
 }
 
 NodeCache& SharedNodeCache() {

@@ -76,8 +76,17 @@ class NodeCache {
   }
   // Moves a slot to the most recently used end of the use order.
   void Touch(int slot);
+  // The lookup table from tags to slots: open addressing over twice as many
+  // places as slots, each holding slot + 1 (0 empty).
+  static constexpr int kPlaces = 2 * kNodeCacheSlots;
+  static int HomePlace(uint64_t tag) {
+    return static_cast<int>((tag * 0x9E3779B97F4A7C15ULL) >> 58) & (kPlaces - 1);
+  }
+  void Place(int slot);    // enters the slot's tag
+  void Unplace(int slot);  // removes the slot's tag, if entered
   std::array<IndexNode, kNodeCacheSlots> nodes_{};
   std::array<uint64_t, kNodeCacheSlots> tags_{};
+  std::array<uint8_t, kPlaces> places_{};
   // The use order as a list through the slots: older_/newer_ link each slot to
   // its neighbours (kNodeCacheSlots at either end).
   std::array<uint8_t, kNodeCacheSlots> older_{}, newer_{};

@@ -426,7 +426,9 @@ int CompareTextNoCase(std::u16string_view a, const char16_t* b, size_t room) {
   size_t k = 0;
   const size_t common = std::min(a.size(), room);
   while (k < common && b[k] != 0 && a[k] == b[k]) ++k;
-  if (k < common && b[k] != 0) {
+  const bool bEnds = k == room || b[k] == 0;
+  if (k == a.size() && bEnds) return 0;  // the same units
+  if (k < a.size() && !bEnds) {
     if (const int r = FirstDifference(Table(), a[k], b[k]); r != 0) return r;
   }
   size_t length = k;

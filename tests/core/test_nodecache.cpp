@@ -60,8 +60,9 @@ TEST(NodeCache, ChoosesTheSameSlotsAsAPlainLeastRecentlyUsedList) {
     NodeCache cache;
     ModelCache model;
     for (int step = 0; step < 200000; ++step) {
-      // Few files and blocks, so that lookups hit often and slots are reused.
-      const uint32_t file = 1 + static_cast<uint32_t>(random.Below(3));
+      // Few files and blocks, so that lookups hit often and slots are reused; file
+      // 0 (no file) takes slots but is never found.
+      const uint32_t file = static_cast<uint32_t>(random.Below(4));
       const int block = 1 + random.Below(48);
       switch (random.Below(20)) {
         case 0:
