@@ -571,7 +571,7 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
 }
 
 int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
-                        int recordNumber, int flush, bool newRecord) {
+                        int recordNumber, int flush, bool newRecord, const std::u16string* verifyKey) {
   IndexFile* index = GetDatabaseIndex(state.file.index);
   if (index == nullptr) return 0;
   const RecordBuffer* old = newRecord ? nullptr : oldBuffer;
@@ -600,8 +600,10 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
   }
   if ((mask & kVerifyMaskBits) && (flags & kIndexVerify)) {
     std::u16string now =
-        MakeRecordVerifyKey(state, GetFieldText(newBuffer, kFieldAuthors), GetFieldText(newBuffer, kFieldSource),
-                            GetFieldText(newBuffer, kFieldYear), GetFieldText(newBuffer, kFieldUid));
+        verifyKey ? *verifyKey
+                  : MakeRecordVerifyKey(state, GetFieldText(newBuffer, kFieldAuthors),
+                                        GetFieldText(newBuffer, kFieldSource), GetFieldText(newBuffer, kFieldYear),
+                                        GetFieldText(newBuffer, kFieldUid));
     std::u16string before;
     if (old)
       before = MakeRecordVerifyKey(state, oldField(kFieldAuthors), oldField(kFieldSource), oldField(kFieldYear),

@@ -76,8 +76,10 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
 // Year or UID changed. 0, or -109 .. -112, or -115 when the only failure was an
 // index file too full for a key (the first such record and key are kept in the
 // IndexFile for ReportIndexUpkeepFailure). Keys that fit are still inserted.
+// `verifyKey`, when given, is newBuffer's duplicate-check key as
+// MakeRecordVerifyKey made it already; it is then not made again.
 int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
-                        int recordNumber, int flush, bool newRecord);
+                        int recordNumber, int flush, bool newRecord, const std::u16string* verifyKey = nullptr);
 // Inserts the items of newText missing from oldText and deletes those of oldText
 // missing from newText (kind 1 authors, 5 keywords). 0, -113, -114, or -115 when
 // an item found the index full (the other items are still tried).

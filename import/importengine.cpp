@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/clipboardtext.h"
 #include "core/deleterestore.h"
@@ -151,7 +152,7 @@ void RunProgress(ImportContext& context, ImportRun& run, bool receive) {
 
 // Drops the record in hand: the import record cleared, the delete mark with it.
 void DropRecord(ImportRun& run) {
-  ClearRecordBuffer(*run.record, 1);
+  ClearImportRecord(run);
   run.deleteMark = 0;
 }
 
@@ -451,7 +452,7 @@ int OpenImportSource(ImportRun& run) {
     ShowMessage(run.owner, kMsgCannotReadMore, kMsgKindOk, 0);
     return -1;
   }
-  ClearRecordBuffer(*run.record, 1);
+  ClearImportRecord(run);
   if (run.target == kTargetDownload || run.source.kind == kSourceClipboard) return 0;
   run.source.file.Close();
   run.source.reader.Reset();
@@ -468,6 +469,9 @@ int OpenImportSource(ImportRun& run) {
 
 int ReadRecordAndCount(ImportRun& run) {
   int flags = run.reader ? run.reader(run) : -1;
+  // A reader may fill the import record without BeginImportRecord (the
+  // download plug-in does): it is no longer known to be empty.
+  run.clearedRecord = nullptr;
   if (flags < 0) {
     ShowMessage(run.owner, ImportFailureMessage(run), kMsgKindOk, 0);
     return -1;
@@ -509,11 +513,15 @@ int StoreImportedRecord(ImportRun& run) {
     return -1;
   }
   int over = 0;  // the stored record an import replaces
+  // The record's duplicate-check key, once the check made it: the index upkeep
+  // after the write takes it instead of making it again.
+  std::optional<std::u16string> verifyKey;
   if (run.storing == 1 && HasVerifyIndex(db)) {
     const int checkMode = run.options && run.options->excludeDuplicates ? kCheckNoDialog
                           : storingMode                                 ? kCheckBeforeStore
                                                                         : kCheckOnRequest;
-    int r = CheckRecordDuplicate(run.owner, db, record, run.oldCopy, 0, checkMode, 1, 1, run.duplicateDialog);
+    int r = CheckRecordDuplicate(run.owner, db, record, run.oldCopy, 0, checkMode, 1, 1, run.duplicateDialog,
+                                 &verifyKey);
     if (r == kDuplicateStop) {
       run.storing = 0;
       DropRecord(run);
@@ -545,7 +553,8 @@ int StoreImportedRecord(ImportRun& run) {
     if (run.deleteMark) {
       DeleteStoredRecord(run, stored, !isNew);
       run.deleteMark = 0;
-    } else if (UpdateRecordIndexes(db, record, isNew ? nullptr : run.oldCopy, stored, 0, isNew) < 0) {
+    } else if (UpdateRecordIndexes(db, record, isNew ? nullptr : run.oldCopy, stored, 0, isNew,
+                                   verifyKey ? &*verifyKey : nullptr) < 0) {
       DropRecord(run);
       return -1;
     }

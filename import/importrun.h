@@ -86,11 +86,37 @@ struct ImportRun {
   bool repeat = false;
   int aborted = 0;
   int lineCount = 0;  // lines read over the whole input (untagged reader)
+  // The import record while it stands as ClearImportRecord left it (nothing
+  // written into it since); null when that is not known.
+  const RecordBuffer* clearedRecord = nullptr;
 
   TaggedReaderState tagged;
   UntaggedReaderState untagged;
   ImportReader reader;
   DuplicateDialog duplicateDialog;  // QibVerifyOne; empty answers reject
 };
+
+// Empties the import record (ClearRecordBuffer with mask 1) and notes it empty.
+inline void ClearImportRecord(ImportRun& run) {
+  ClearRecordBuffer(*run.record, 1);
+  run.clearedRecord = run.record;
+}
+
+// Readers call this before they fill the import record: it leaves the record
+// exactly as ClearRecordBuffer(record, 1) would, but a record noted empty since
+// its last clear gets only the cheap part of that (the start words, the limits
+// and today's date) instead of a new zeroing of its whole image. The note goes,
+// for the reader writes into the record.
+inline void BeginImportRecord(ImportRun& run) {
+  RecordBuffer& record = *run.record;
+  if (run.clearedRecord == run.record) {
+    record.recordNumber = 0;
+    InitRecordBuffer(record);
+    record.changed = 0;
+  } else {
+    ClearRecordBuffer(record, 1);
+  }
+  run.clearedRecord = nullptr;
+}
 
 }  // namespace qib

@@ -185,7 +185,7 @@ int FinishTaggedRecord(ImportRun& run) {
   TaggedReaderState& s = run.tagged;
   RecordBuffer& record = *run.record;
   AssembleTaggedSource(run);
-  ClearRecordBuffer(record, 1);
+  BeginImportRecord(run);
   SetRecordField(record, GetTodayShortDate(), kFieldDate);
   if (run.method.makeAuthor || run.method.authorInitial)
     s.acc[kFieldAuthors] = NormalizeAuthorList(s.acc[kFieldAuthors], run.method.makeAuthor, run.method.authorInitial);
@@ -516,8 +516,11 @@ int ParseTaggedRecord(ImportRun& run) {
       }
       continue;
     }
+    // The line's tag: matched once, before a record starts as after.
+    int matched = 0;
     if (!started) {
-      if (s.matcher.Match(text, m.tagStringent, m.readAllData, nullptr) <= 0) continue;
+      code = s.matcher.Match(text, m.tagStringent, m.readAllData, &matched);
+      if (code <= 0) continue;
       started = true;
     } else if (IsRecordSeparatorLine(text, m.limitNumber, run.separators)) {
       if (accepted && fieldCount > 0 && FinishTaggedRecord(run)) return run.storing ? kReadRecord : kReadEnd;
@@ -527,10 +530,9 @@ int ParseTaggedRecord(ImportRun& run) {
       started = false;
       accepted = !extraction;
       continue;
+    } else {
+      code = s.matcher.Match(text, m.tagStringent, m.readAllData, &matched);
     }
-
-    int matched = 0;
-    code = s.matcher.Match(text, m.tagStringent, m.readAllData, &matched);
     if (code <= 0) {
       current = previous = 0;
       continue;

@@ -185,7 +185,7 @@ int ParseUntaggedRecord(ImportRun& run) {
   UntaggedReaderState& s = run.untagged;
   if (run.db) run.db->list.stampNewRecords = 0;
   ResetParts(s);
-  ClearRecordBuffer(*run.record, 1);
+  BeginImportRecord(run);
   const int kind = run.readerSeparator;
   const int escapes = (kind == kUntaggedTab || kind == kUntaggedCsv) ? kEscapesKeepAll : kEscapesDecoded;
   bool nonDateSeen = false;  // a field other than the Date, or a Source part

@@ -39,7 +39,8 @@ int CompareRecordMatchText(DatabaseState& db, RecordBuffer& work, std::u16string
 }
 
 int CheckRecordDuplicate(WindowHandle owner, DatabaseState& db, const RecordBuffer& buffer, RecordBuffer* out,
-                         int position, int mode, int hideJump, int showStop, const DuplicateDialog& dialog) {
+                         int position, int mode, int hideJump, int showStop, const DuplicateDialog& dialog,
+                         std::optional<std::u16string>* verifyKey) {
   RecordList& list = db.list;
   if (list.recordTotal <= 0) return kDuplicateNone;
   IndexFile* index = GetDatabaseIndex(db.file.index);
@@ -47,18 +48,27 @@ int CheckRecordDuplicate(WindowHandle owner, DatabaseState& db, const RecordBuff
     ShowMessage(owner, kMsgDuplicateCheckUnavailable, kMsgKindOk, 0);
     return kDuplicateStop;
   }
-  const std::u16string key =
-      MakeRecordVerifyKey(db, GetFieldText(buffer, kFieldAuthors), GetFieldText(buffer, kFieldSource),
-                          GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid));
+  std::optional<std::u16string> made;
+  std::optional<std::u16string>& kept = verifyKey ? *verifyKey : made;
+  if (!kept)
+    kept = MakeRecordVerifyKey(db, GetFieldText(buffer, kFieldAuthors), GetFieldText(buffer, kFieldSource),
+                               GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid));
+  const std::u16string& key = *kept;
   if (key.empty()) return kDuplicateNone;
-  const std::u16string text = MakeRecordMatchText(buffer);
   const int self = (position > 0 && position <= list.listLength) ? list.order[position] : 0;
-  auto work = std::make_unique<RecordBuffer>();
+  // The buffer candidates are read into and the comparison text, made only once
+  // a candidate comes.
+  std::unique_ptr<RecordBuffer> work;
+  std::u16string text;
   std::u16string found = key;
   int record = FindIndexKey(*index, found);
   int match = 0;
   while (record > 0) {
     if (record != self) {
+      if (!work) {
+        work = std::make_unique<RecordBuffer>();
+        text = MakeRecordMatchText(buffer);
+      }
       int c = CompareRecordMatchText(db, *work, text, record);
       if (c != 0) {
         match = c > 0 ? c : 0;

@@ -6,6 +6,7 @@
 // the shell fills with QibVerifyOne / QibVerifyOneX (retrieval/ui/).
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/database.h"
@@ -54,8 +55,11 @@ int CompareRecordMatchText(DatabaseState& db, RecordBuffer& work, std::u16string
 // The check (see the constants above). `position` is the list position of the
 // record under examination (passed over), 0 for none; `out`, when given,
 // receives the found record on a replace in mode 1. Without a dialog hook a
-// match is answered as rejected (-2) outside mode -2.
+// match is answered as rejected (-2) outside mode -2. `verifyKey`, when given,
+// carries the buffer's duplicate-check key: one it holds already is used as it
+// stands, one made here is left in it for the caller's index upkeep.
 int CheckRecordDuplicate(WindowHandle owner, DatabaseState& db, const RecordBuffer& buffer, RecordBuffer* out,
-                         int position, int mode, int hideJump, int showStop, const DuplicateDialog& dialog);
+                         int position, int mode, int hideJump, int showStop, const DuplicateDialog& dialog,
+                         std::optional<std::u16string>* verifyKey = nullptr);
 
 }  // namespace qib

@@ -347,6 +347,207 @@ TEST(ImportEngine, DuplicateReplacedOverTheStoredRecord) {
   EXPECT_EQ(f.Field(1, kFieldComment).size(), 477u);
 }
 
+// Every field, the group code and the flags word of one record.
+std::vector<std::u16string> RecordFields(const RecordBuffer& b) {
+  std::vector<std::u16string> out;
+  for (int field = 0; field < kFieldCount; ++field) out.emplace_back(GetFieldText(b, field));
+  std::u16string group;
+  GetGroupCodeText(b, group);
+  out.push_back(group);
+  out.push_back(std::u16string(1, static_cast<char16_t>(RecordFlags(b))));
+  return out;
+}
+
+std::vector<std::u16string> StoredFields(DatabaseState& db, int n) {
+  RecordBuffer b;
+  EXPECT_EQ(ReadRecord(db, b, n), 0);
+  return RecordFields(b);
+}
+
+bool SameBuffer(const RecordBuffer& a, const RecordBuffer& b) {
+  return a.image == b.image && a.start == b.start && a.capacity == b.capacity && a.end == b.end &&
+         a.limit == b.limit && a.overflowCount == b.overflowCount && a.overflowBlocks == b.overflowBlocks &&
+         a.recordNumber == b.recordNumber && a.changed == b.changed;
+}
+
+// A reader's start on the import record leaves it exactly as ClearRecordBuffer
+// does, whether the record was noted empty (then only its start words, limits
+// and date are set), noted for another buffer, or written since.
+TEST(ImportEngine, ReaderStartLeavesTheRecordAsAClearDoes) {
+  struct Case {
+    const char* name;
+    bool noted;         // ClearImportRecord ran on the run's record
+    bool otherBuffer;   // the run's record changed after that
+    bool written;       // a field was written after that (the note taken back)
+    bool dayChanged;    // the day turned between the clear and the start
+  } cases[] = {{"noted empty", true, false, false, false},
+               {"noted empty, the day turned since", true, false, false, true},
+               {"noted for another buffer", true, true, false, false},
+               {"written since its clear", true, false, true, false},
+               {"never noted", false, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto day = [](int d) { SetClockHook([d] { return LocalTime{2024, 5, d}; }); };
+    auto owned = std::make_unique<ImportRun>();
+    ImportRun& run = *owned;
+    auto first = std::make_unique<RecordBuffer>();
+    auto second = std::make_unique<RecordBuffer>();
+    for (RecordBuffer* b : {first.get(), second.get()}) {
+      ClearRecordBuffer(*b, 1);
+      SetRecordField(*b, u"Old title", kFieldTitle);
+      b->recordNumber = 7;
+      b->changed = 3;
+    }
+    run.record = first.get();
+    day(1);
+    if (c.noted) ClearImportRecord(run);
+    if (c.written) {
+      BeginImportRecord(run);
+      SetRecordField(*run.record, u"Written", kFieldComment);
+    }
+    if (c.otherBuffer) run.record = second.get();
+    day(c.dayChanged ? 2 : 1);
+    BeginImportRecord(run);
+    auto expected = std::make_unique<RecordBuffer>();
+    ClearRecordBuffer(*expected, 1);
+    EXPECT_TRUE(SameBuffer(*run.record, *expected));
+    EXPECT_EQ(run.clearedRecord, nullptr);
+    SetClockHook({});
+  }
+}
+
+// A record with every field the reader fills, then one with only a title and an
+// author: none of the first record's text may stay in the second, whichever way
+// the first left the import record.
+constexpr char kFullRecord[] =
+    "TI  - Everything in one record\nAU  - Long A\nAU  - Other B\nTA  - J Long\nVI  - 12\nIP  - 3\n"
+    "PG  - 100-10\nDP  - 1999 Jan\nMH  - Alpha\nMH  - Beta\nAB  - A long abstract\n      over two lines.\n"
+    "AID - x [doi]\n\n";
+constexpr char kShortRecord[] = "TI  - Short title\nAU  - Short S\n\n";
+constexpr char kFullCsv[] = "05/01/23,Long A,Everything,J Long 12:100-110,1999,Alpha\r\n";
+constexpr char kShortCsv[] = ",Short S,Short title,,,\r\n";
+
+TEST(ImportEngine, RecordAfterADroppedOrStoredOneHoldsNothingOfIt) {
+  enum How { kStored, kTestReadFirst, kRejected, kDuplicate, kIgnoredFirst };
+  struct Case {
+    const char* name;
+    How how;
+    bool isCsv;
+  } cases[] = {{"stored", kStored, false},
+               {"test read, then stored", kTestReadFirst, false},
+               {"rejected", kRejected, false},
+               {"skipped as a duplicate", kDuplicate, false},
+               {"stored CSV line", kStored, true},
+               {"ignored first CSV line", kIgnoredFirst, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool isCsv = c.isCsv;
+    auto prepare = [&](ImportFixture& f) {
+      if (!isCsv) return;
+      f.layout.order = u"DATSYK";
+      f.layout.separator = kUntaggedCsv;
+      f.layout.firstRecordFlag = c.how == kIgnoredFirst ? 1 : 0;
+    };
+    const int target = isCsv ? kTargetUntagged : kTargetTagged;
+    // What the short record gives when it is imported alone.
+    std::vector<std::u16string> alone;
+    {
+      ImportFixture f;
+      ScriptedMessageBox boxes;
+      prepare(f);
+      f.layout.firstRecordFlag = 0;
+      const std::u16string path = f.dir.File("short.txt");
+      WriteFileBytes(ToUtf8(path), isCsv ? kShortCsv : kShortRecord);
+      ASSERT_EQ(ImportFile(f, path, target), 1);
+      alone = StoredFields(f.db, 1);
+    }
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    prepare(f);
+    const std::u16string path = f.dir.File("both.txt");
+    WriteFileBytes(ToUtf8(path), isCsv ? std::string(kFullCsv) + kShortCsv : std::string(kFullRecord) + kShortRecord);
+    int expectedTotal = 2;
+    int shortNumber = 2;
+    if (c.how == kDuplicate) {
+      const std::u16string first = f.dir.File("full.txt");
+      WriteFileBytes(ToUtf8(first), kFullRecord);
+      ASSERT_EQ(ImportFile(f, first), 1);
+      f.options.excludeDuplicates = 1;
+    }
+    ScriptedFileDialog files;
+    files.Choose(path);
+    if (c.how == kTestReadFirst) {
+      f.context.dialogs.setImport = [](ImportContext&, ImportRun& run) {
+        run.target = kTargetTagged;
+        return 1;
+      };
+    } else {
+      f.Settle(target, c.how == kRejected ? kModeCheckEach : kModeContinuous);
+    }
+    if (c.how == kRejected) {
+      f.context.dialogs.progress = [&](ImportContext&, ImportRun& run, bool) {
+        ASSERT_EQ(BeginImportProgress(run), kProgressStay);
+        ASSERT_EQ(RejectImportRecord(run), kProgressStay);
+        AcceptImportRecord(run);
+      };
+      expectedTotal = shortNumber = 1;
+    }
+    if (c.how == kIgnoredFirst) expectedTotal = shortNumber = 1;
+    ImportRecords(f.context);
+    ASSERT_EQ(f.db.list.recordTotal, expectedTotal);
+    EXPECT_EQ(StoredFields(f.db, shortNumber), alone);
+  }
+}
+
+// The duplicate-check key the check makes serves the index upkeep after the
+// write: the index must hold what storing the same records afresh puts there,
+// whether the check made the key (a database holding records) or not (the first
+// record), and when a duplicate was stored as new or written over the old one.
+TEST(ImportEngine, IndexKeysAsIfEachRecordWereStoredAfresh) {
+  struct Case {
+    const char* name;
+    int answer;            // the duplicate dialog's answer; 0 for exclude-duplicates
+    int expectedTotal;
+  } cases[] = {{"into a new database", kVerifyAccept, 4},
+               {"duplicates excluded", 0, 6},
+               {"duplicate stored as new", kVerifyAccept, 7},
+               {"duplicate written over the old record", kVerifyReplace, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    const bool fresh = &c == &cases[0];
+    if (!fresh) {
+      ASSERT_EQ(ImportFile(f, RealData("medline/pubmed_result1.txt")), 1);
+      ASSERT_EQ(ImportFile(f, RealData("medline/pubmed_result3.txt")), 1);
+      Edit(f.db, 1, {{kFieldComment, u"edited"}});
+    }
+    f.options.excludeDuplicates = c.answer == 0 ? 1 : 0;
+    f.context.dialogs.duplicate = [&](WindowHandle, DatabaseState&, const DuplicateDialogRequest&) {
+      return c.answer;
+    };
+    const std::u16string all = f.dir.File("all.txt");
+    WriteFileBytes(ToUtf8(all), ReadFileBytes(ToUtf8(RealData("medline/pubmed_result2.txt"))) + "\n" +
+                                    ReadFileBytes(ToUtf8(RealData("medline/pubmed_result1.txt"))));
+    ImportFile(f, fresh ? RealData("medline/pubmed_result2.txt") : all);
+    ASSERT_EQ(f.db.list.recordTotal, c.expectedTotal);
+    // The same records stored one by one into a second database.
+    DatabaseState afresh;
+    Create(afresh, f.dir, "Afresh");
+    for (int n = 1; n <= f.db.list.recordTotal; ++n) {
+      RecordBuffer& b = afresh.buffers->edit;
+      ASSERT_EQ(ReadRecord(f.db, b, n), 0);
+      b.recordNumber = 0;
+      b.changed = kAllFieldsChanged;
+      RecordBuffer empty;
+      ClearRecordBuffer(empty, 1);
+      ASSERT_EQ(SaveRecordIfChanged(nullptr, afresh, b, empty, 0, true, 0), 1);
+    }
+    EXPECT_EQ(IndexKeys(f.db), IndexKeys(afresh));
+    CloseDatabaseFiles(afresh);
+  }
+}
+
 TEST(ImportEngine, ReadOnlyDatabaseGivesMessage5AndNoDialog) {
   ImportFixture f;
   ScriptedMessageBox boxes;
