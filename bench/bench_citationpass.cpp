@@ -65,11 +65,27 @@ struct Setup {
     std::string text;
     for (int c = 0; c < kCitations;) {
       text += "Some sentence of the paper that discusses earlier work ";
+      // Appended piece by piece, so the numbers are drawn in the order they appear.
       switch (c % 3) {
-        case 0: text += "#" + next(); ++c; break;
-        case 1: text += "[#" + next() + " Smith J, 1990]"; ++c; break;
+        case 0:
+          text += '#';
+          text += next();
+          ++c;
+          break;
+        case 1:
+          text += "[#";
+          text += next();
+          text += " Smith J, 1990]";
+          ++c;
+          break;
         default:
-          text += "#" + next() + ", #" + next() + ", [#" + next() + " x]";
+          text += '#';
+          text += next();
+          text += ", #";
+          text += next();
+          text += ", [#";
+          text += next();
+          text += " x]";
           c += 3;
           break;
       }
