@@ -73,6 +73,14 @@ bool ValidBlock(const IndexFile& index, int block) {
   return block >= 1 && block <= index.file.header.blocksInUse;
 }
 
+// The first words of a node's bytes: 0 when they make a usable node head,
+// kStorageFreeNode for a freed block, kStorageFailed for a count out of range.
+int CheckRawNodeHead(const uint8_t* raw) {
+  if (LoadInt16(raw) != 0) return kStorageFreeNode;
+  const int16_t count = LoadInt16(raw + 2);
+  return count < 0 || count > kIndexNodeEntries ? kStorageFailed : 0;
+}
+
 // The node of `block` changed in the open upkeep, or nullptr.
 IndexFile::PendingNode* FindPending(IndexFile& index, int block) {
   for (IndexFile::PendingNode& p : index.pendingNodes)
@@ -158,9 +166,7 @@ int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
       return kStorageFailed;
     raw = buffer;
   }
-  if (LoadInt16(raw) != 0) return kStorageFreeNode;
-  int16_t count = LoadInt16(raw + 2);
-  if (count < 0 || count > kIndexNodeEntries) return kStorageFailed;
+  if (const int head = CheckRawNodeHead(raw); head < 0) return head;
   slot = cache.Take(index.identity, block);
   IndexNode& node = cache.Node(slot);
   UnpackNode(index, raw, node);
@@ -249,8 +255,8 @@ int LeftmostChild(IndexFile& index, int block) {
   }
   if (ValidBlock(index, block)) {
     if (const uint8_t* raw = HeldBlockCopy(index.file, block)) {
-      const int16_t count = LoadInt16(raw + 2), leftmost = LoadInt16(raw + 4);
-      if (LoadInt16(raw) != 0 || count < 0 || count > kIndexNodeEntries) return -1;
+      const int16_t leftmost = LoadInt16(raw + 4);
+      if (CheckRawNodeHead(raw) < 0) return -1;
       return leftmost == 0 || (ValidBlock(index, leftmost) && leftmost != block) ? leftmost : -1;
     }
   }
@@ -579,10 +585,8 @@ int NodeCache::Take(uint32_t file, int block) {
 
 void NodeCache::Drop(uint32_t file, int block) {
   const uint64_t tag = TagOf(file, block);
-  if (tag == 0) return;
-  const int slot = file != 0 ? Peek(file, block)
-                             : static_cast<int>(std::find(tags_.begin(), tags_.end(), tag) - tags_.begin());
-  if (slot < 0 || slot >= kNodeCacheSlots) return;
+  const int slot = static_cast<int>(std::find(tags_.begin(), tags_.end(), tag) - tags_.begin());
+  if (tag == 0 || slot == kNodeCacheSlots) return;
   Unplace(slot);
   tags_[slot] = 0;
 }
@@ -692,7 +696,6 @@ int EndIndexUpkeep(IndexFile& index) {
   for (const IndexFile::PendingNode& p : index.pendingNodes) {
     if (std::find(index.newBlocks.begin(), index.newBlocks.end(), p.block) != index.newBlocks.end())
       fresh.push_back(&p);
-    else if (p.node.leftmost == 0) byHeight.emplace_back(0, &p);  // a leaf
     else byHeight.emplace_back(-NodeHeight(index, p.block), &p);
   }
   // Fresh nodes by block; the others by height, then by block.

@@ -231,6 +231,10 @@ void InitRecordBuffer(RecordBuffer& buffer) {
 
 void ClearRecordBuffer(RecordBuffer& buffer, int clearMask) {
   buffer.image.fill(0);
+  RestartClearedRecordBuffer(buffer, clearMask);
+}
+
+void RestartClearedRecordBuffer(RecordBuffer& buffer, int clearMask) {
   buffer.recordNumber = 0;
   InitRecordBuffer(buffer);
   if (clearMask == 1) buffer.changed = 0;

@@ -112,6 +112,9 @@ void InitRecordBuffer(RecordBuffer& buffer);
 // Zeroes the image, sets the record number to 0, runs InitRecordBuffer, and clears
 // the changed mask when clearMask is 1.
 void ClearRecordBuffer(RecordBuffer& buffer, int clearMask);
+// ClearRecordBuffer without the zeroing, for a buffer whose image nothing has
+// written since its last clear: the same buffer for far less work.
+void RestartClearedRecordBuffer(RecordBuffer& buffer, int clearMask);
 // Sets the end of text just after Note's terminator; returns Note's length.
 int UpdateRecordEnd(RecordBuffer& buffer);
 

@@ -103,19 +103,12 @@ inline void ClearImportRecord(ImportRun& run) {
 }
 
 // Readers call this before they fill the import record: it leaves the record
-// exactly as ClearRecordBuffer(record, 1) would, but a record noted empty since
-// its last clear gets only the cheap part of that (the start words, the limits
-// and today's date) instead of a new zeroing of its whole image. The note goes,
-// for the reader writes into the record.
+// exactly as ClearRecordBuffer(record, 1) would, without zeroing again a record
+// noted empty since its last clear. The note goes, for the reader writes into the
+// record.
 inline void BeginImportRecord(ImportRun& run) {
-  RecordBuffer& record = *run.record;
-  if (run.clearedRecord == run.record) {
-    record.recordNumber = 0;
-    InitRecordBuffer(record);
-    record.changed = 0;
-  } else {
-    ClearRecordBuffer(record, 1);
-  }
+  if (run.clearedRecord == run.record) RestartClearedRecordBuffer(*run.record, 1);
+  else ClearRecordBuffer(*run.record, 1);
   run.clearedRecord = nullptr;
 }
 
