@@ -295,7 +295,8 @@ size_t File::WritePiecesOneByOne(const WritePiece* pieces, size_t from, size_t c
 }
 
 // Pieces that reach past the end of the file are written with pwrite, which
-// extends the file as it writes (and reports a full disk itself). Each run of
+// extends the file as it writes (and reports a full disk itself); pieces that
+// follow such a piece end to end go with it in the same write. Each run of
 // pieces inside the file is copied into a shared mapping of the file by the
 // kernel (process_vm_writev on this process), one system call for the run. The
 // kernel copies them in order and never stops inside a piece that lies in one
@@ -313,11 +314,13 @@ size_t File::WritePiecesMapped(const WritePiece* pieces, size_t count) {
     size_t run = done;
     while (run < count && run - done < kMaxMappedPieces && endOf(run) <= knownSize_) ++run;
     if (run - done < 2) {
-      // A piece that extends the file, or a lone piece inside it: one write.
-      if (WriteAt(pieces[done].offset, pieces[done].data, pieces[done].size) !=
-          static_cast<int64_t>(pieces[done].size))
-        return done;
-      ++done;
+      // A piece that extends the file, or a lone piece inside it, and the pieces
+      // that follow it end to end (new blocks at the end of the file): one write.
+      size_t joined = done + 1;
+      while (joined < count && joined - done < kMaxMappedPieces && pieces[joined].offset == endOf(joined - 1)) ++joined;
+      const size_t written = WriteJoined(pieces + done, joined - done);
+      done += written;
+      if (done < joined) return done;
       continue;
     }
     const size_t copied = CopyIntoMapping(pieces + done, run - done);
@@ -325,6 +328,40 @@ size_t File::WritePiecesMapped(const WritePiece* pieces, size_t count) {
     done = run;
   }
   return count;
+}
+
+// Pieces that lie end to end, from pieces[0].offset on, with one positioned
+// write of their bytes in order (repeated after a short count, as WriteAt is):
+// how many reached the file whole.
+size_t File::WriteJoined(const WritePiece* pieces, size_t count) {
+  if (count == 1)
+    return WriteAt(pieces[0].offset, pieces[0].data, pieces[0].size) == static_cast<int64_t>(pieces[0].size) ? 1 : 0;
+  iovec parts[kMaxMappedPieces];
+  size_t total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    parts[i].iov_base = const_cast<void*>(pieces[i].data);
+    parts[i].iov_len = pieces[i].size;
+    total += pieces[i].size;
+  }
+  size_t done = 0, first = 0;
+  while (done < total) {
+    ssize_t n = ::pwritev(fd_, parts + first, static_cast<int>(count - first), pieces[0].offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+    // Skip the parts written whole; a part written in part goes on from its rest.
+    for (size_t left = static_cast<size_t>(n); first < count && left > 0;) {
+      const size_t take = std::min(left, parts[first].iov_len);
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + take;
+      parts[first].iov_len -= take;
+      left -= take;
+      if (parts[first].iov_len == 0) ++first;
+    }
+  }
+  if (knownSize_ >= 0) knownSize_ = std::max(knownSize_, pieces[0].offset + static_cast<int64_t>(done));
+  size_t whole = 0;
+  while (whole < count && pieces[whole].size <= done) done -= pieces[whole++].size;
+  return whole;
 }
 
 // Copies `count` pieces inside the file into the shared mapping in one call: how

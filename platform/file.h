@@ -93,6 +93,7 @@ class File {
   size_t WritePiecesOneByOne(const WritePiece* pieces, size_t from, size_t count);
   static constexpr size_t kMaxMappedPieces = 512;  // pieces per mapped copy, well inside IOV_MAX
   size_t CopyIntoMapping(const WritePiece* pieces, size_t count);
+  size_t WriteJoined(const WritePiece* pieces, size_t count);
   void Unmap();
 
   int fd_ = -1;

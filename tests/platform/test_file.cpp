@@ -332,6 +332,34 @@ TEST_P(WritePiecesTest, StopsAtTheFirstPieceThatCannotBeWritten) {
   EXPECT_EQ(bytes.substr(30, 4), "aaaa") << "a piece after the failed one was written";
 }
 
+// New blocks laid end to end past the end of the file, between pieces inside it:
+// the bytes of separate writes, and a limit met inside the third block leaves the
+// first two whole, the third cut where the limit falls, and nothing after it.
+TEST_P(WritePiecesTest, PiecesEndToEndPastTheEnd) {
+  TempFolder dir;
+  std::u16string path = dir.Write("db.bin", std::string(4000, 'a'));
+  File file;
+  ASSERT_EQ(file.Open(path, FileOpen::kReadWrite, GetParam().share), kFileOk);
+  const std::vector<std::string> texts = {"in", std::string(710, 'b'), std::string(710, 'c'), std::string(710, 'd'),
+                                          "head", std::string(710, 'e')};
+  const std::vector<WritePiece> pieces = ScatteredPieces(texts, {7, 4000, 4710, 5420, 0, 6130});
+  {
+    FileSizeLimit limit(5000);
+    EXPECT_EQ(file.WritePieces(pieces.data(), pieces.size()), 2u);
+  }
+  std::string bytes;
+  ASSERT_EQ(ReadWholeFile(path, bytes), kFileOk);
+  EXPECT_EQ(bytes, "aaaaaaaina" + std::string(4000 - 10, 'a') + std::string(710, 'b') + std::string(290, 'c'));
+
+  // Written again without the limit: the bytes and size of one WriteAt per piece.
+  EXPECT_EQ(file.WritePieces(pieces.data(), pieces.size()), pieces.size());
+  EXPECT_EQ(file.Size(), 6840);
+  file.Close();
+  ASSERT_EQ(ReadWholeFile(path, bytes), kFileOk);
+  EXPECT_EQ(bytes, "headaaaina" + std::string(4000 - 10, 'a') + std::string(710, 'b') + std::string(710, 'c') +
+                       std::string(710, 'd') + std::string(710, 'e'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Sharing, WritePiecesTest,
                          ::testing::Values(PieceCase{"LockedWriter", FileShare::kRead},
                                            PieceCase{"SharedWriter", FileShare::kReadWrite}),
