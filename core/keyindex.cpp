@@ -186,27 +186,43 @@ int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
   return r;
 }
 
-// Packs a node into block bytes (the rest of the block zero).
-void PackNode(const IndexFile& index, const IndexNode& n, uint8_t* raw) {
-  const int kl = index.keyLength;
-  const size_t entryBytes = static_cast<size_t>(4 + 2 * kl);
-  std::memset(raw, 0, index.file.header.blockSize);
-  StoreInt16(raw, 0);
-  StoreInt16(raw + 2, n.count);
-  StoreInt16(raw + 4, n.leftmost);
+// The entries of a node packed for key length kl, each key as its units up to the
+// terminator and zeros to kl units. Instantiated like UnpackEntries: the key
+// field moves as one fixed-size copy, and the units from the terminator on are
+// then cleared.
+template <int kFixedLength>
+uint8_t* PackEntries(int kl, const IndexNode& n, uint8_t* p) {
+  if constexpr (kFixedLength != 0) kl = kFixedLength;
+  const size_t keyUnits = static_cast<size_t>(kl - 1);
   for (int i = 0; i < n.count; ++i) {
-    uint8_t* p = raw + 6 + static_cast<size_t>(i) * entryBytes;
     const IndexEntry& e = n.entries[i];
     StoreInt16(p, e.value);
     StoreInt16(p + 2, e.right);
     size_t units = 0;
-    while (units < static_cast<size_t>(kl - 1) && e.key[units] != 0) ++units;
+    while (units < keyUnits && e.key[units] != 0) ++units;
     if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(p + 4, e.key, units * sizeof(char16_t));
+      std::memcpy(p + 4, e.key, keyUnits * sizeof(char16_t));
     } else {
-      for (size_t k = 0; k < units; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
+      for (size_t k = 0; k < keyUnits; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
     }
+    std::memset(p + 4 + 2 * units, 0, (static_cast<size_t>(kl) - units) * sizeof(char16_t));
+    p += 4 + 2 * static_cast<size_t>(kl);
   }
+  return p;
+}
+
+// Packs a node into block bytes (the rest of the block zero).
+void PackNode(const IndexFile& index, const IndexNode& n, uint8_t* raw) {
+  StoreInt16(raw, 0);
+  StoreInt16(raw + 2, n.count);
+  StoreInt16(raw + 4, n.leftmost);
+  uint8_t* end;
+  switch (index.keyLength) {
+    case kKeyLengthMax: end = PackEntries<kKeyLengthMax>(kKeyLengthMax, n, raw + 6); break;
+    case kKeyLengthShort: end = PackEntries<kKeyLengthShort>(kKeyLengthShort, n, raw + 6); break;
+    default: end = PackEntries<0>(index.keyLength, n, raw + 6); break;
+  }
+  std::memset(end, 0, static_cast<size_t>(raw + index.file.header.blockSize - end));
 }
 
 // Writes a node's bytes to its block now.

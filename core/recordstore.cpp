@@ -473,6 +473,7 @@ void SplitKeysInPlace(std::u16string_view text, int fieldKind, int maxKeys, int 
   }
   std::vector<char16_t*> items(maxKeys + 1, nullptr);
   int count = SplitList(work.data(), items.data(), maxKeys, separator, fieldKind == kFieldAuthors ? 1 : 0);
+  keys.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int i = 0; i < count; ++i) {
     char16_t* out = items[i];
     for (const char16_t* p = items[i]; *p; ++p)

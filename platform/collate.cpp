@@ -6,6 +6,10 @@
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -359,15 +363,34 @@ int FirstDifference(const CollationTable& t, char16_t ua, char16_t ub) {
   return wa.primary < wb.primary ? -1 : 1;
 }
 
+// The length of the run of units that a and b share from the start, within
+// `common` units of both (and, with kStopAtZero, before b's terminator).
+template <bool kStopAtZero>
+size_t SharedPrefix(const char16_t* a, const char16_t* b, size_t common) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Eight units at a time: a lane stops the run where the units differ (or b ends).
+  for (; k + 8 <= common; k += 8) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    __m128i same = _mm_cmpeq_epi16(va, vb);
+    if constexpr (kStopAtZero) same = _mm_andnot_si128(_mm_cmpeq_epi16(vb, _mm_setzero_si128()), same);
+    const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+    if (stop != 0) return k + static_cast<size_t>(__builtin_ctz(stop)) / 2;
+  }
+#endif
+  while (k < common && (!kStopAtZero || b[k] != 0) && a[k] == b[k]) ++k;
+  return k;
+}
+
 // Levels, each a tie-break of the one before: primary weights of the elements;
 // their accents; the hyphens and apostrophes, token by token; width and kana type;
 // the folded units; and, with case, upper against lower and finally the units.
 int Collate(std::u16string_view a, std::u16string_view b, bool with_case) {
   const CollationTable& t = Table();
   // Equal leading units weigh the same; restart at a unit that begins an element.
-  size_t k = 0;
   const size_t common = a.size() < b.size() ? a.size() : b.size();
-  while (k < common && a[k] == b[k]) ++k;
+  size_t k = SharedPrefix<false>(a.data(), b.data(), common);
   if (k == a.size() && k == b.size()) return 0;
   if (k < common) {
     if (const int r = FirstDifference(t, a[k], b[k]); r != 0) return r;
@@ -423,9 +446,8 @@ int CollationPrimaryKey(std::u16string_view text, char16_t* out) {
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b) { return Collate(a, b, false); }
 
 int CompareTextNoCase(std::u16string_view a, const char16_t* b, size_t room) {
-  size_t k = 0;
   const size_t common = std::min(a.size(), room);
-  while (k < common && b[k] != 0 && a[k] == b[k]) ++k;
+  size_t k = SharedPrefix<true>(a.data(), b, common);
   const bool bEnds = k == room || b[k] == 0;
   if (k == a.size() && bEnds) return 0;  // the same units
   if (k < a.size() && !bEnds) {
