@@ -260,8 +260,8 @@ int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
 
 namespace {
 
-// The process id the mapped writes address; refreshed in a forked child, which
-// holds its own copy of every mapping.
+// The id of this process, for the staging area of mapped writes; refreshed in a
+// forked child, which must not share its parent's area.
 std::atomic<pid_t> g_ownPid{0};
 
 pid_t OwnPid() {
@@ -275,6 +275,73 @@ pid_t OwnPid() {
 }
 
 constexpr size_t kMapGranule = size_t{64} << 20;  // mappings grow in steps of 64 MiB
+constexpr size_t kPageBytes = 4096;                 // the page the kernel copies by
+
+// Moves `first` and the iovec at it past `bytes` bytes that a transfer moved.
+void SkipTransferred(iovec* parts, size_t count, size_t& first, size_t bytes) {
+  while (first < count && bytes > 0) {
+    const size_t take = std::min(bytes, parts[first].iov_len);
+    parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + take;
+    parts[first].iov_len -= take;
+    bytes -= take;
+    if (parts[first].iov_len == 0) ++first;
+  }
+}
+
+// The staging area of mapped copies: a memory file of this process, mapped. The
+// pieces of a run are laid out in it, then one preadv from it fills the file's
+// mapping: the kernel stores into the mapping as into any read buffer (no page
+// pinning), in order, and a page that cannot be written ends the read short
+// instead of raising a signal. One area per thread; a forked child, which would
+// share its parent's, makes its own.
+class CopyStage {
+ public:
+  static constexpr size_t kBytes = size_t{256} << 10;
+  CopyStage() = default;
+  CopyStage(const CopyStage&) = delete;
+  CopyStage& operator=(const CopyStage&) = delete;
+  ~CopyStage() { Release(); }
+
+  // The area for this process, made on first use; nullptr when the system refuses it.
+  CopyStage* Ready() {
+    const pid_t me = OwnPid();
+    if (owner_ == me) return data_ != nullptr ? this : nullptr;
+    Release();
+    owner_ = me;
+    const int fd = ::memfd_create("qib-copy-stage", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* m = ::ftruncate(fd, static_cast<off_t>(kBytes)) == 0
+                  ? ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                  : MAP_FAILED;
+    if (m == MAP_FAILED) {
+      ::close(fd);
+      return nullptr;
+    }
+    fd_ = fd;
+    data_ = static_cast<char*>(m);
+    return this;
+  }
+  int fd() const { return fd_; }
+  char* data() { return data_; }
+  char* sink() { return sink_; }  // takes the padding between pieces
+
+ private:
+  void Release() {
+    if (data_ != nullptr) ::munmap(data_, kBytes);
+    if (fd_ >= 0) ::close(fd_);
+    data_ = nullptr;
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  char* data_ = nullptr;
+  pid_t owner_ = 0;
+  char sink_[kPageBytes];
+};
+
+CopyStage* ThreadCopyStage() {
+  thread_local CopyStage stage;
+  return stage.Ready();
+}
 
 }  // namespace
 
@@ -298,12 +365,12 @@ size_t File::WritePiecesOneByOne(const WritePiece* pieces, size_t from, size_t c
 // extends the file as it writes (and reports a full disk itself); pieces that
 // follow such a piece end to end go with it in the same write. Each run of
 // pieces inside the file is copied into a shared mapping of the file by the
-// kernel (process_vm_writev on this process), one system call for the run. The
-// kernel copies them in order and never stops inside a piece that lies in one
-// page, so a kill leaves a prefix of whole pieces, as a run of pwrite calls would;
-// unlike a plain store into the mapping, a page that cannot be written comes back
-// as a short count, never as a signal. Whatever the system refuses falls back to
-// WriteAt per piece.
+// kernel (a read from a staging area, see CopyIntoMapping), one system call for
+// the run. The kernel copies them in order and never stops inside a piece that
+// lies in one page, so a kill leaves a prefix of whole pieces, as a run of pwrite
+// calls would; unlike a plain store into the mapping (which a kill can cut
+// anywhere), a page that cannot be written comes back as a short count, never as
+// a signal. Whatever the system refuses falls back to WriteAt per piece.
 size_t File::WritePiecesMapped(const WritePiece* pieces, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (pieces[i].offset < 0) return WritePiecesOneByOne(pieces, 0, count);
@@ -349,14 +416,7 @@ size_t File::WriteJoined(const WritePiece* pieces, size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
-    // Skip the parts written whole; a part written in part goes on from its rest.
-    for (size_t left = static_cast<size_t>(n); first < count && left > 0;) {
-      const size_t take = std::min(left, parts[first].iov_len);
-      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + take;
-      parts[first].iov_len -= take;
-      left -= take;
-      if (parts[first].iov_len == 0) ++first;
-    }
+    SkipTransferred(parts, count, first, static_cast<size_t>(n));
   }
   if (knownSize_ >= 0) knownSize_ = std::max(knownSize_, pieces[0].offset + static_cast<int64_t>(done));
   size_t whole = 0;
@@ -364,9 +424,12 @@ size_t File::WriteJoined(const WritePiece* pieces, size_t count) {
   return whole;
 }
 
-// Copies `count` pieces inside the file into the shared mapping in one call: how
-// many were copied whole (a refused mapping or copy turns mapped writes off for
-// this handle and copies none).
+// Copies `count` pieces inside the file into the shared mapping: how many were
+// copied whole (a refused mapping or staging area turns mapped writes off for
+// this handle and copies none). The pieces go through the staging area, as many
+// at a time as it holds, each batch with one preadv. A piece that lies in one
+// page of the file is laid out in one page of the area, so that no page step of
+// the kernel's copy falls inside it.
 size_t File::CopyIntoMapping(const WritePiece* pieces, size_t count) {
   int64_t end = 0;
   for (size_t i = 0; i < count; ++i) end = std::max(end, pieces[i].offset + static_cast<int64_t>(pieces[i].size));
@@ -381,27 +444,43 @@ size_t File::CopyIntoMapping(const WritePiece* pieces, size_t count) {
     map_ = static_cast<char*>(m);
     mapLength_ = want;
   }
-  iovec local[kMaxMappedPieces], remote[kMaxMappedPieces];
-  size_t bytes = 0;
-  for (size_t i = 0; i < count; ++i) {
-    local[i].iov_base = const_cast<void*>(pieces[i].data);
-    local[i].iov_len = pieces[i].size;
-    remote[i].iov_base = map_ + pieces[i].offset;
-    remote[i].iov_len = pieces[i].size;
-    bytes += pieces[i].size;
-  }
-  ssize_t w = ::process_vm_writev(OwnPid(), local, count, remote, count, 0);
-  if (w == static_cast<ssize_t>(bytes)) return count;
-  if (w < 0) {
-    // Not allowed here (a sandbox, an old kernel): separate writes from now on.
-    mapRefused_ = true;
+  CopyStage* stage = ThreadCopyStage();
+  if (stage == nullptr) {
+    mapRefused_ = true;  // no staging area here (a sandbox): separate writes from now on
     return 0;
   }
-  // A short copy: the pieces it covered whole are written.
-  size_t covered = static_cast<size_t>(w);
-  size_t i = 0;
-  while (i < count && pieces[i].size <= covered) covered -= pieces[i++].size;
-  return i;
+  size_t done = 0;
+  while (done < count) {
+    iovec into[2 * kMaxMappedPieces];  // each piece, and the padding before it
+    size_t ends[kMaxMappedPieces];     // where each piece ends in the area
+    size_t used = 0, parts = 0, taken = 0;
+    for (; done + taken < count; ++taken) {
+      const WritePiece& p = pieces[done + taken];
+      const bool inOnePage = static_cast<size_t>(p.offset) % kPageBytes + p.size <= kPageBytes;
+      const size_t pad = inOnePage && used % kPageBytes + p.size > kPageBytes ? kPageBytes - used % kPageBytes : 0;
+      if (used + pad + p.size > CopyStage::kBytes) break;
+      if (pad > 0) into[parts++] = iovec{stage->sink(), pad};
+      std::memcpy(stage->data() + used + pad, p.data, p.size);
+      into[parts++] = iovec{map_ + p.offset, p.size};
+      used += pad + p.size;
+      ends[taken] = used;
+    }
+    if (taken == 0) return done;  // a piece larger than the area: written apart
+    size_t got = 0, first = 0;
+    while (got < used) {
+      ssize_t n = ::preadv(stage->fd(), into + first, static_cast<int>(parts - first), static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EFAULT && got == 0) mapRefused_ = true;  // refused here: separate writes from now on
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      SkipTransferred(into, parts, first, static_cast<size_t>(n));
+    }
+    size_t whole = 0;
+    while (whole < taken && ends[whole] <= got) ++whole;
+    done += whole;
+    if (whole < taken) return done;  // a page that could not be written: the rest apart
+  }
+  return done;
 }
 
 int64_t File::Read(void* buffer, size_t count) {

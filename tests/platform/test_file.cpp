@@ -360,6 +360,37 @@ TEST_P(WritePiecesTest, PiecesEndToEndPastTheEnd) {
                        std::string(710, 'd') + std::string(710, 'e'));
 }
 
+// A long run inside the file: more bytes than one system call takes through the
+// mapping, pieces inside one page and across page ends, in no order of offset,
+// one over another; the bytes of one WriteAt per piece.
+TEST_P(WritePiecesTest, LongRunInsideTheFile) {
+  TempFolder dir;
+  const std::string start(1 << 20, 'a');
+  std::u16string mine = dir.Write("mine.bin", start);
+  std::u16string theirs = dir.Write("theirs.bin", start);
+  std::vector<std::string> texts;
+  std::vector<int64_t> offsets;
+  for (int i = 0; i < 500; ++i) {
+    const size_t size = i % 7 == 0 ? 3000 : 710;
+    texts.push_back(std::string(size, static_cast<char>('A' + i % 26)));
+    offsets.push_back(static_cast<int64_t>((i * 7919) % 1400) * 710 + (i % 5 == 0 ? 3800 : 6));
+  }
+  const std::vector<WritePiece> pieces = ScatteredPieces(texts, offsets);
+  File file;
+  ASSERT_EQ(file.Open(mine, FileOpen::kReadWrite, GetParam().share), kFileOk);
+  EXPECT_EQ(file.WritePieces(pieces.data(), pieces.size()), pieces.size());
+  file.Close();
+  File plain;
+  ASSERT_EQ(plain.Open(theirs, FileOpen::kReadWrite), kFileOk);
+  for (const WritePiece& p : pieces) ASSERT_EQ(plain.WriteAt(p.offset, p.data, p.size), static_cast<int64_t>(p.size));
+  plain.Close();
+  std::string a, b;
+  ASSERT_EQ(ReadWholeFile(mine, a), kFileOk);
+  ASSERT_EQ(ReadWholeFile(theirs, b), kFileOk);
+  EXPECT_EQ(a.size(), start.size());
+  EXPECT_TRUE(a == b);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sharing, WritePiecesTest,
                          ::testing::Values(PieceCase{"LockedWriter", FileShare::kRead},
                                            PieceCase{"SharedWriter", FileShare::kReadWrite}),
@@ -407,6 +438,14 @@ TEST(WritePieces, ForkedChildWritesTheFile) {
   EXPECT_EQ(std::string(buf, 5), "child");
   ASSERT_EQ(file.ReadAt(6000, buf, 3), 3);
   EXPECT_EQ(std::string(buf, 3), "kid");
+  // The parent's own mapped writes go on after the child is gone.
+  const std::vector<std::string> laterTexts = {"later", "last"};
+  const std::vector<WritePiece> later = ScatteredPieces(laterTexts, {200, 7000});
+  ASSERT_EQ(file.WritePieces(later.data(), later.size()), 2u);
+  ASSERT_EQ(file.ReadAt(200, buf, 5), 5);
+  EXPECT_EQ(std::string(buf, 5), "later");
+  ASSERT_EQ(file.ReadAt(7000, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "last");
 }
 
 }  // namespace
