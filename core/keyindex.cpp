@@ -3,6 +3,10 @@
 // core/keyindex.h, field by field; every node read is checked before it is used.
 #include "core/keyindex.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -83,24 +87,27 @@ int CheckRawNodeHead(const uint8_t* raw) {
 
 // The node of `block` changed in the open upkeep, or nullptr.
 IndexFile::PendingNode* FindPending(IndexFile& index, int block) {
-  for (IndexFile::PendingNode& p : index.pendingNodes)
-    if (p.block == block) return &p;
-  return nullptr;
+  const auto at = std::find(index.pendingBlocks.begin(), index.pendingBlocks.end(), block);
+  return at == index.pendingBlocks.end() ? nullptr : &index.pendingNodes[at - index.pendingBlocks.begin()];
 }
 
 // The entries of a node of key length kl (the last key unit is always the
-// terminator). Instantiated for the two usual lengths, so that each key moves
-// as a few fixed-size copies rather than a library call per entry.
+// terminator), checked as they are taken: false when a child link is out of
+// place (see UnpackNode). Instantiated for the two usual lengths, so that each
+// key moves as a few fixed-size copies rather than a library call per entry.
 template <int kFixedLength>
-void UnpackEntries(int kl, const uint8_t* raw, IndexNode& n) {
+bool UnpackEntries(int kl, const uint8_t* raw, IndexNode& n, bool leaf, int block, int blocksInUse) {
   if constexpr (kFixedLength != 0) kl = kFixedLength;
   const size_t entryBytes = static_cast<size_t>(4 + 2 * kl);
   const size_t keyUnits = static_cast<size_t>(kl - 1);
+  bool misplaced = false;
   for (int i = 0; i < n.count; ++i) {
     const uint8_t* p = raw + 6 + static_cast<size_t>(i) * entryBytes;
     IndexEntry& e = n.entries[i];
     e.value = LoadInt16(p);
     e.right = LoadInt16(p + 2);
+    const int r = e.right;
+    misplaced |= leaf ? r != 0 : (r < 1 || r > blocksInUse || r == block);
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(e.key, p + 4, keyUnits * sizeof(char16_t));
     } else {
@@ -108,29 +115,24 @@ void UnpackEntries(int kl, const uint8_t* raw, IndexNode& n) {
     }
     for (size_t k = keyUnits; k < static_cast<size_t>(kKeyLengthMax); ++k) e.key[k] = 0;
   }
+  return !misplaced;
 }
 
-void UnpackNode(const IndexFile& index, const uint8_t* raw, IndexNode& n) {
+// Unpacks block `block` into a node: false unless it is usable, that is its
+// count is in range and it is either a leaf (no children) or an inner node
+// (every child set), never its own child.
+bool UnpackNode(const IndexFile& index, int block, const uint8_t* raw, IndexNode& n) {
   n.count = LoadInt16(raw + 2);
   n.leftmost = LoadInt16(raw + 4);
-  switch (index.keyLength) {
-    case kKeyLengthMax: return UnpackEntries<kKeyLengthMax>(kKeyLengthMax, raw, n);
-    case kKeyLengthShort: return UnpackEntries<kKeyLengthShort>(kKeyLengthShort, raw, n);
-    default: return UnpackEntries<0>(index.keyLength, raw, n);
-  }
-}
-
-// A node is usable when its counts and children are in range and it is either a
-// leaf (no children) or an inner node (every child set), never its own child.
-bool CheckNode(const IndexFile& index, int block, const IndexNode& n) {
   if (n.count < 0 || n.count > kIndexNodeEntries) return false;
-  bool leaf = n.leftmost == 0;
+  const bool leaf = n.leftmost == 0;
   if (!leaf && (!ValidBlock(index, n.leftmost) || n.leftmost == block)) return false;
-  for (int i = 0; i < n.count; ++i) {
-    int r = n.entries[i].right;
-    if (leaf ? r != 0 : (!ValidBlock(index, r) || r == block)) return false;
+  const int inUse = index.file.header.blocksInUse;
+  switch (index.keyLength) {
+    case kKeyLengthMax: return UnpackEntries<kKeyLengthMax>(kKeyLengthMax, raw, n, leaf, block, inUse);
+    case kKeyLengthShort: return UnpackEntries<kKeyLengthShort>(kKeyLengthShort, raw, n, leaf, block, inUse);
+    default: return UnpackEntries<0>(index.keyLength, raw, n, leaf, block, inUse);
   }
-  return true;
 }
 
 // Loads block `block` as a node through the cache and points `out` at the cached
@@ -169,8 +171,7 @@ int FindIndexNode(IndexFile& index, int block, const IndexNode*& out) {
   if (const int head = CheckRawNodeHead(raw); head < 0) return head;
   slot = cache.Take(index.identity, block);
   IndexNode& node = cache.Node(slot);
-  UnpackNode(index, raw, node);
-  if (!CheckNode(index, block, node)) {
+  if (!UnpackNode(index, block, raw, node)) {
     cache.Drop(index.identity, block);
     return kStorageFailed;
   }
@@ -187,25 +188,46 @@ int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
 }
 
 // The entries of a node packed for key length kl, each key as its units up to the
-// terminator and zeros to kl units. Instantiated like UnpackEntries: the key
-// field moves as one fixed-size copy, and the units from the terminator on are
-// then cleared.
+// terminator and zeros to kl units. Instantiated like UnpackEntries, so that the
+// key field moves as one fixed-size copy of a work copy whose units from the
+// terminator on are cleared (eight at a time with SSE2).
 template <int kFixedLength>
 uint8_t* PackEntries(int kl, const IndexNode& n, uint8_t* p) {
   if constexpr (kFixedLength != 0) kl = kFixedLength;
   const size_t keyUnits = static_cast<size_t>(kl - 1);
+  static_assert(kKeyLengthMax <= 32, "a key fits the work copy");
   for (int i = 0; i < n.count; ++i) {
     const IndexEntry& e = n.entries[i];
     StoreInt16(p, e.value);
     StoreInt16(p + 2, e.right);
-    size_t units = 0;
-    while (units < keyUnits && e.key[units] != 0) ++units;
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(p + 4, e.key, keyUnits * sizeof(char16_t));
-    } else {
-      for (size_t k = 0; k < keyUnits; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
+    alignas(16) char16_t key[32] = {};
+    std::memcpy(key, e.key, sizeof e.key);
+#if defined(__SSE2__)
+    // The first zero unit (one always lies among the work copy's last six).
+    uint64_t zeros = 0;
+    for (int k = 0; k < 32; k += 8) {
+      const __m128i units8 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + k));
+      zeros |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units8, _mm_setzero_si128()))) << (2 * k);
     }
-    std::memset(p + 4 + 2 * units, 0, (static_cast<size_t>(kl) - units) * sizeof(char16_t));
+    const size_t units = std::min(static_cast<size_t>(std::countr_zero(zeros)) / 2, keyUnits);
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(units));
+    for (int k = 0; k < 32; k += 8) {
+      const __m128i at = _mm_setr_epi16(static_cast<short>(k), static_cast<short>(k + 1), static_cast<short>(k + 2),
+                                        static_cast<short>(k + 3), static_cast<short>(k + 4), static_cast<short>(k + 5),
+                                        static_cast<short>(k + 6), static_cast<short>(k + 7));
+      __m128i* lane = reinterpret_cast<__m128i*>(key + k);
+      _mm_store_si128(lane, _mm_and_si128(_mm_load_si128(lane), _mm_cmplt_epi16(at, limit)));
+    }
+#else
+    size_t units = 0;
+    while (units < keyUnits && key[units] != 0) ++units;
+    for (size_t k = units; k < 32; ++k) key[k] = 0;
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(p + 4, key, static_cast<size_t>(kl) * sizeof(char16_t));
+    } else {
+      for (size_t k = 0; k < static_cast<size_t>(kl); ++k) StoreInt16(p + 4 + 2 * k, key[k]);
+    }
     p += 4 + 2 * static_cast<size_t>(kl);
   }
   return p;
@@ -238,7 +260,10 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
   NodeCache& cache = *index.cache;
   if (index.upkeepDepth > 0) {
     if (IndexFile::PendingNode* pending = FindPending(index, block)) pending->node = n;
-    else index.pendingNodes.push_back({block, n});
+    else {
+      index.pendingNodes.push_back({block, n});
+      index.pendingBlocks.push_back(block);
+    }
   } else {
     int w = WriteNodeNow(index, block, n);
     if (w < 0) {
@@ -307,7 +332,9 @@ int FreeIndexNode(IndexFile& index, int block) {
   // so the freed block holds what a write at every change would have left.
   if (IndexFile::PendingNode* pending = FindPending(index, block)) {
     IndexNode node = pending->node;
-    index.pendingNodes.erase(index.pendingNodes.begin() + (pending - index.pendingNodes.data()));
+    const auto at = pending - index.pendingNodes.data();
+    index.pendingNodes.erase(index.pendingNodes.begin() + at);
+    index.pendingBlocks.erase(index.pendingBlocks.begin() + at);
     int w = WriteNodeNow(index, block, node);
     if (w < 0) return w;
   }
@@ -680,6 +707,7 @@ int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplica
 
 void CloseIndexFile(IndexFile& index) {
   index.pendingNodes.clear();
+  index.pendingBlocks.clear();
   index.newBlocks.clear();
   index.upkeepDepth = 0;
   index.file.deferHeaderWrites = false;
@@ -744,6 +772,7 @@ int EndIndexUpkeep(IndexFile& index) {
       if (w.block != 0) index.cache->Drop(index.identity, w.block);
   }
   index.pendingNodes.clear();
+  index.pendingBlocks.clear();
   index.newBlocks.clear();
   return result;
 }

@@ -136,7 +136,8 @@ struct IndexFile {
     IndexNode node;
   };
   std::vector<PendingNode> pendingNodes;
-  std::vector<int> newBlocks;  // nodes allocated in the upkeep
+  std::vector<int> pendingBlocks;  // the blocks of pendingNodes, in the same order
+  std::vector<int> newBlocks;      // nodes allocated in the upkeep
   int32_t upkeepDepth = 0;
   // Write every change at once even inside an upkeep (the files are the same
   // either way; this only costs more writes).

@@ -416,6 +416,40 @@ TEST_F(KeyIndexTest, DamagedNodesGiveErrors) {
   }
 }
 
+// A node written again holds each key as its units up to the terminator and
+// zeros to the key length: stray units a file holds after a terminator, or in the
+// last unit of the key field, are not carried over.
+TEST_F(KeyIndexTest, RewrittenNodesHoldKeysUpToTheirTerminators) {
+  IndexFile ix;
+  Create(ix, "Keys.idx");
+  const std::u16string longest = u"ABCDEFGHIJKLMNOPQRS";  // key length 20: 19 units and the terminator
+  ASSERT_GE(InsertIndexKey(ix, u"K01", 1), 0);
+  ASSERT_GE(InsertIndexKey(ix, longest + u"TUV", 2), 0);  // cut to 19 units
+  ASSERT_GE(InsertIndexKey(ix, u"Zed", 3), 0);
+  CloseIndexFile(ix);
+  const size_t leaf = 1 * 710, entry = 4 + 2 * 20;
+  // Entries in key order: K01, ABC... sorts first.
+  std::vector<uint8_t> b = ReadBytes(Native("Keys.idx"));
+  ASSERT_EQ(Node(b, 1).entries.size(), 3u);
+  ASSERT_EQ(std::get<2>(Node(b, 1).entries[0]), longest);
+  for (size_t unit = 4; unit < 19; ++unit) Put16(b, leaf + 6 + entry + 4 + 2 * unit, u'x');  // after "K01\0"
+  Put16(b, leaf + 6 + 4 + 2 * 19, u'Z');  // the last unit of the longest key
+  WriteBytes(Native("Keys.idx"), b);
+
+  Reopen(ix, "Keys.idx");
+  ASSERT_GE(InsertIndexKey(ix, u"M", 4), 0);  // the leaf is written again
+  CloseIndexFile(ix);
+  b = ReadBytes(Native("Keys.idx"));
+  RawNode node = Node(b, 1);
+  ASSERT_EQ(node.entries.size(), 4u);
+  EXPECT_EQ(std::get<2>(node.entries[0]), longest);
+  EXPECT_EQ(std::get<2>(node.entries[1]), u"K01");
+  EXPECT_EQ(std::get<2>(node.entries[2]), u"M");
+  for (size_t unit = 3; unit < 20; ++unit) EXPECT_EQ(Word(b, leaf + 6 + entry + 4 + 2 * unit), 0) << unit;
+  EXPECT_EQ(Word(b, leaf + 6 + 4 + 2 * 19), 0);
+  EXPECT_TRUE(ZeroTail(b, 1));
+}
+
 TEST_F(KeyIndexTest, CyclesAndDeepChainsStopAtTheDepthLimit) {
   // 21 one-entry nodes, each the leftmost child of the one before: too deep.
   const int kl = 20, bs = 710, levels = 21;
