@@ -18,6 +18,7 @@
 
 #include "core/blockfile.h"
 #include "core/databaseconst.h"
+#include "core/indexkeywork.h"
 #include "core/keyindex.h"
 #include "core/recordbuffer.h"
 #include "core/recordlist.h"
@@ -85,6 +86,7 @@ struct DatabaseState {
   FieldSplitMarkers markers;           // authors split marker for the key upkeep
   StoredOrderState order;
   StorageHooks hooks;
+  IndexKeyWork keyWork;                // work buffers of the record key upkeep
 };
 
 // ---- Naming ----

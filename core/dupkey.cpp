@@ -73,13 +73,20 @@ int ExpandPageRange(std::u16string& text, std::u16string& out, int force, int so
 int MakeVerifyKey(std::u16string_view authors, std::u16string_view source, std::u16string_view year,
                   std::u16string_view uid, std::u16string& out, int keyLength, int uidOption,
                   const FieldSplitMarkers& markers) {
+  VerifyKeyWork work;
+  return MakeVerifyKey(authors, source, year, uid, out, keyLength, uidOption, markers, work);
+}
+
+int MakeVerifyKey(std::u16string_view authors, std::u16string_view source, std::u16string_view year,
+                  std::u16string_view uid, std::u16string& out, int keyLength, int uidOption,
+                  const FieldSplitMarkers& markers, VerifyKeyWork& work) {
   int n = std::clamp(keyLength, 2, kFieldCapacity[kFieldSource]);
-  std::u16string s(source.substr(0, std::min(source.size(), kSourceMax)));
-  if (!s.empty() && s.back() == u'.') s.pop_back();
-  std::u16string yy = year.size() >= 4 ? std::u16string(year.substr(2, 2)) : std::u16string(u"xx");
+  std::u16string_view s = source.substr(0, std::min(source.size(), kSourceMax));
+  if (!s.empty() && s.back() == u'.') s.remove_suffix(1);
+  const std::u16string_view yy = year.size() >= 4 ? year.substr(2, 2) : std::u16string_view(u"xx");
 
   if (uidOption && !uid.empty() && uid.size() <= static_cast<size_t>(kUidLength)) {
-    out = u"!UID";
+    out.assign(u"!UID");
     out.append(uid);
     if (out.size() > static_cast<size_t>(n - 1)) out.resize(static_cast<size_t>(n - 1));
     SanitizeVerifyKey(out);
@@ -89,25 +96,29 @@ int MakeVerifyKey(std::u16string_view authors, std::u16string_view source, std::
   std::u16string_view t = s;
   while (!t.empty() && t.front() == u' ') t.remove_prefix(1);
   if (t.empty()) {
-    out = u"!!" + yy;
+    out.assign(u"!!");
+    out.append(yy);
     AppendAuthors(out, authors, n);
   } else {
-    out = u"!";
+    out.assign(u"!");
     out += t.front();
-    out += yy;
-    std::u16string volume, pages, rawPages, expanded;
-    std::u16string_view rest = t.substr(1);
-    ExtractSourcePart(rest, volume, kFieldVolume, 0, markers);
-    ExtractSourcePart(rest, rawPages, kFieldPages, 0, markers);
-    ExpandPageRange(rawPages, expanded, 1);
+    out.append(yy);
+    // Volume and pages come from one parse of the Source after its first character.
+    ParseSource(t.substr(1), markers, work.source);
+    GetSourcePart(work.source, work.volume, kFieldVolume, 0);
+    GetSourcePart(work.source, work.pages, kFieldPages, 0);
+    ExpandPageRange(work.pages, work.expanded, 1);
+    const std::u16string& volume = work.volume;
+    const std::u16string& expanded = work.expanded;
     if (!volume.empty() || !expanded.empty()) {
       out += volume;
       if (!volume.empty()) out += u':';
       out += expanded;
       if (out.size() > static_cast<size_t>(n - 1)) out.resize(static_cast<size_t>(n - 1));
     } else {
-      out = u"!" + yy;
-      out.append(std::u16string_view(s).substr(0, std::min(s.size(), static_cast<size_t>(n - 4))));
+      out.assign(u"!");
+      out.append(yy);
+      out.append(s.substr(0, std::min(s.size(), static_cast<size_t>(n - 4))));
       AppendAuthors(out, authors, n);
     }
   }

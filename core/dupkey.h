@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/recordbuffer.h"
 #include "core/splitmarkers.h"
 
 namespace qib {
@@ -24,6 +25,16 @@ constexpr int kSourceOptionExpandPages = 0x02;
 int MakeVerifyKey(std::u16string_view authors, std::u16string_view source, std::u16string_view year,
                   std::u16string_view uid, std::u16string& out, int keyLength, int uidOption,
                   const FieldSplitMarkers& markers);
+// The work texts of MakeVerifyKey. A caller that makes many keys keeps one and
+// passes it to the overload below, so their room lasts from one key to the next.
+// `out` never holds one of the input texts.
+struct VerifyKeyWork {
+  SourceParse source;
+  std::u16string volume, pages, expanded;
+};
+int MakeVerifyKey(std::u16string_view authors, std::u16string_view source, std::u16string_view year,
+                  std::u16string_view uid, std::u16string& out, int keyLength, int uidOption,
+                  const FieldSplitMarkers& markers, VerifyKeyWork& work);
 // After one leading "!", turns every ASCII punctuation character except ( ) - @ _
 // into "_", in place.
 void SanitizeVerifyKey(std::u16string& key);

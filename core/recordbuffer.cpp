@@ -152,10 +152,14 @@ size_t MatchEnd(std::u16string_view text, size_t pos, std::u16string_view patter
 // of the first occurrence, or npos.
 size_t FindMarker(const std::u16string& text, std::u16string_view marker, size_t* endOut) {
   if (marker.empty()) return std::u16string::npos;
+  // An occurrence begins with the marker's first unit itself: the search starts
+  // where that unit first stands, unless a zero (the text's end) comes first.
+  const size_t from = FindEitherUnit(text.data(), text.size(), marker[0], 0);
+  if (from == text.size() || text[from] == 0) return std::u16string::npos;
   std::u16string pattern(marker);
-  int p = FindTextExact(pattern.c_str(), text.c_str());
+  int p = FindTextExact(pattern.c_str(), text.c_str() + from);
   if (p <= 0) return std::u16string::npos;
-  size_t start = static_cast<size_t>(p - 1);
+  size_t start = from + static_cast<size_t>(p - 1);
   if (endOut) *endOut = MatchEnd(text, start, marker);
   return start;
 }
@@ -188,28 +192,31 @@ int AssignMarkedPart(std::u16string_view part, std::u16string& out) {
 void RemoveStyleTags(std::u16string& text) {
   static constexpr std::u16string_view kTags[] = {u"<i>", u"</i>", u"<b>", u"</b>", u"<u>", u"</u>",
                                                   u"<sup>", u"</sup>", u"<sub>", u"</sub>"};
-  if (text.find(u'<') == std::u16string::npos) return;
+  if (FindEitherUnit(text.data(), text.size(), u'<', u'<') == text.size()) return;
   for (std::u16string_view tag : kTags) {
     for (size_t p = text.find(tag); p != std::u16string::npos; p = text.find(tag, p)) text.erase(p, tag.size());
   }
 }
 
 // Removes every [...] group (nested brackets counted; an unclosed one runs to the end).
-std::u16string RemoveBracketGroups(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  int depth = 0;
-  for (char16_t c : text) {
-    if (c == u'[') {
-      ++depth;
-    } else if (c == u']' && depth > 0) {
-      --depth;
-    } else if (depth == 0) {
-      out.push_back(c);
+void RemoveBracketGroups(std::u16string_view text, std::u16string& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    // The text up to the next "[" is kept whole, then the group is skipped.
+    const size_t open = i + FindEitherUnit(text.data() + i, text.size() - i, u'[', u'[');
+    out.append(text.substr(i, open - i));
+    int depth = 0;
+    for (i = open; i < text.size(); ++i) {
+      if (text[i] == u'[') {
+        ++depth;
+      } else if (text[i] == u']' && --depth == 0) {
+        ++i;
+        break;
+      }
     }
   }
   if (out.size() > kSourceTextMax) out.resize(kSourceTextMax);
-  return out;
 }
 
 }  // namespace
@@ -494,45 +501,41 @@ int ExtractVolumeOrIssue(std::u16string_view text, std::u16string& out, int part
   return static_cast<int>(out.size());
 }
 
-int ExtractSourcePart(std::u16string_view source, std::u16string& out, int part, int recordFlags,
-                      const FieldSplitMarkers& markers) {
-  out.clear();
-  if (part != kFieldJournal && part != kFieldVolume && part != kFieldIssue && part != kFieldPages &&
-      part != kFieldLocation && part != kFieldBracket)
-    return 0;
-  std::u16string text(source.substr(0, std::min(source.size(), static_cast<size_t>(kFieldCapacity[kFieldSource]))));
+namespace {
+bool IsSourcePart(int part) {
+  return part == kFieldJournal || part == kFieldVolume || part == kFieldIssue || part == kFieldPages ||
+         part == kFieldLocation || part == kFieldBracket;
+}
+}  // namespace
+
+void ParseSource(std::u16string_view source, const FieldSplitMarkers& markers, SourceParse& parse) {
+  constexpr size_t npos = SourceParse::npos;
+  std::u16string& text = parse.text;
+  text.assign(source.substr(0, std::min(source.size(), static_cast<size_t>(kFieldCapacity[kFieldSource]))));
   RemoveStyleTags(text);
 
-  size_t sourceEnd = 0, fieldEnd = 0;
-  size_t sourcePos = FindMarker(text, markers.source, &sourceEnd);
-  size_t fieldPos = FindMarker(text, markers.general, &fieldEnd);
+  parse.sourceEnd = parse.fieldEnd = 0;
+  parse.sourcePos = FindMarker(text, markers.source, &parse.sourceEnd);
+  parse.fieldPos = FindMarker(text, markers.general, &parse.fieldEnd);
 
-  if (part == kFieldPages && sourcePos != std::u16string::npos)
-    return AssignMarkedPart(PartBetweenMarkers(text, sourceEnd, fieldPos), out);
-  if (part == kFieldPages && (recordFlags & kGroupNoPagesBits)) return 0;
-  if (part == kFieldLocation) {
-    if (fieldPos == std::u16string::npos) return 0;
-    return AssignMarkedPart(PartBetweenMarkers(text, fieldEnd, sourcePos), out);
-  }
-
-  std::u16string_view body = CutBeforePosition(text, fieldPos);
-  if (part == kFieldBracket) return SplitBracketPart(body, out);
-
-  std::u16string rest = RemoveBracketGroups(body);
+  RemoveBracketGroups(CutBeforePosition(text, parse.fieldPos), parse.rest);
+  const std::u16string_view rest = parse.rest;
   std::u16string_view view = SkipLeadingBlanks(rest);
   if (!view.empty() && view.back() == u' ') view.remove_suffix(1);
   while (!view.empty() && (view.back() == u' ' || view.back() == u'.')) view.remove_suffix(1);
+  parse.viewStart = static_cast<size_t>(view.data() - rest.data());
+  parse.viewEnd = parse.viewStart + view.size();
 
   // The last colon parts the pages from journal, volume and issue; the last blank
   // run before it (parenthesised groups skipped) parts the journal from the volume.
-  size_t colon = view.rfind(u':');
-  size_t scanEnd = colon == std::u16string_view::npos ? view.size() : colon;
-  size_t runStart = std::u16string_view::npos, runEnd = 0;
+  const size_t colon = view.rfind(u':');
+  const size_t scanEnd = colon == npos ? view.size() : colon;
+  size_t runStart = npos, runEnd = 0;
   for (size_t i = 0; i < scanEnd;) {
     char16_t c = view[i];
     if (c == u'(') {
       size_t close = view.find(u')', i + 1);
-      i = (close == std::u16string_view::npos || close >= scanEnd) ? scanEnd : close + 1;
+      i = (close == npos || close >= scanEnd) ? scanEnd : close + 1;
       continue;
     }
     if (IsBlankOrWide(c)) {
@@ -546,27 +549,58 @@ int ExtractSourcePart(std::u16string_view source, std::u16string& out, int part,
     }
     ++i;
   }
+  parse.colon = colon;
+  parse.runStart = runStart;
+  parse.runEnd = runEnd;
+}
 
+int GetSourcePart(const SourceParse& parse, std::u16string& out, int part, int recordFlags) {
+  constexpr size_t npos = SourceParse::npos;
+  out.clear();
+  if (!IsSourcePart(part)) return 0;
+  const std::u16string_view text = parse.text;
+  if (part == kFieldPages && parse.sourcePos != npos)
+    return AssignMarkedPart(PartBetweenMarkers(text, parse.sourceEnd, parse.fieldPos), out);
+  if (part == kFieldPages && (recordFlags & kGroupNoPagesBits)) return 0;
+  if (part == kFieldLocation) {
+    if (parse.fieldPos == npos) return 0;
+    return AssignMarkedPart(PartBetweenMarkers(text, parse.fieldEnd, parse.sourcePos), out);
+  }
+  if (part == kFieldBracket) return SplitBracketPart(CutBeforePosition(text, parse.fieldPos), out);
+
+  const std::u16string_view view =
+      std::u16string_view(parse.rest).substr(parse.viewStart, parse.viewEnd - parse.viewStart);
+  const size_t colon = parse.colon;
+  const size_t scanEnd = colon == npos ? view.size() : colon;
   std::u16string_view piece;
   switch (part) {
     case kFieldJournal:
-      if (runStart != std::u16string_view::npos) piece = view.substr(0, runStart);
+      if (parse.runStart != npos) piece = view.substr(0, parse.runStart);
       else piece = view.substr(0, scanEnd);
       if (piece.size() > kSourceTextMax) piece = piece.substr(0, kSourceTextMax);
       break;
     case kFieldPages:
-      if (colon != std::u16string_view::npos) piece = SkipLeadingBlanks(view.substr(colon + 1));
-      else if (runStart != std::u16string_view::npos) piece = SkipLeadingBlanks(view.substr(runEnd));
+      if (colon != npos) piece = SkipLeadingBlanks(view.substr(colon + 1));
+      else if (parse.runStart != npos) piece = SkipLeadingBlanks(view.substr(parse.runEnd));
       if (piece.size() > kPagesMax) piece = piece.substr(0, kPagesMax);
       break;
     default: {  // volume and issue
-      if (colon == std::u16string_view::npos) return 0;
-      size_t from = runStart == std::u16string_view::npos ? colon : runEnd;
+      if (colon == npos) return 0;
+      size_t from = parse.runStart == npos ? colon : parse.runEnd;
       return ExtractVolumeOrIssue(view.substr(from, colon - from), out, part);
     }
   }
   out.assign(piece);
   return static_cast<int>(out.size());
+}
+
+int ExtractSourcePart(std::u16string_view source, std::u16string& out, int part, int recordFlags,
+                      const FieldSplitMarkers& markers) {
+  out.clear();
+  if (!IsSourcePart(part)) return 0;
+  SourceParse parse;
+  ParseSource(source, markers, parse);
+  return GetSourcePart(parse, out, part, recordFlags);
 }
 
 // ---- Exchange form ----

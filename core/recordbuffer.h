@@ -185,6 +185,22 @@ int FormatAppliesToRecord(int formatFlags, int recordFlags);
 int ExtractSourcePart(std::u16string_view source, std::u16string& out, int part, int recordFlags,
                       const FieldSplitMarkers& markers);
 
+// A Source split once for any number of its derived parts: ParseSource fills it,
+// GetSourcePart reads one part out of it exactly as ExtractSourcePart gives that
+// part. A caller that parses many Sources keeps one, so its texts' room is reused.
+struct SourceParse {
+  static constexpr size_t npos = std::u16string::npos;
+  std::u16string text;                   // the Source, at most its capacity, style tags removed
+  std::u16string rest;                   // text before the field marker, bracketed groups removed
+  size_t sourcePos = npos, sourceEnd = 0;  // the source marker in text
+  size_t fieldPos = npos, fieldEnd = 0;    // the field marker in text
+  size_t viewStart = 0, viewEnd = 0;     // rest without its outer blanks and final full stops
+  size_t colon = npos;                   // the last colon, in the view
+  size_t runStart = npos, runEnd = 0;    // the blank run that parts the journal from the volume
+};
+void ParseSource(std::u16string_view source, const FieldSplitMarkers& markers, SourceParse& parse);
+int GetSourcePart(const SourceParse& parse, std::u16string& out, int part, int recordFlags);
+
 // Steps of ExtractSourcePart, exposed for the importers' source tools.
 // The text inside the last "[" and its matching "]" (nested brackets counted);
 // returns its length, 0 when there is no "]" (out then holds the rest of the text).

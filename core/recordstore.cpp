@@ -73,7 +73,17 @@ void CollectStoredChain(DatabaseState& state, int recordNumber, std::vector<int>
   }
 }
 
-bool SameKey(std::u16string_view a, std::u16string_view b) { return CompareTextNoCase(a, b) == 0; }
+// Keys the index holds as one: equal but for case. Texts that differ in case alone
+// have the same length, and where they first differ two ASCII units are one letter
+// in two cases; anything else settles it without collating.
+bool SameKey(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
+  size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (i < a.size() && a[i] < 0x80 && b[i] < 0x80 && lower(a[i]) != lower(b[i])) return false;
+  return CompareTextNoCase(a, b) == 0;
+}
 
 }  // namespace
 
@@ -444,39 +454,51 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
 
 // ---- Index keys ----
 
+namespace {
+
+// The first part of the Authors, as a view into them.
+std::u16string_view CutAuthorsFirstPart(std::u16string_view authors, const FieldSplitMarkers& markers) {
+  return CutFirstFieldPart(authors.substr(0, std::min<size_t>(authors.size(), kListTextMax)), markers.author);
+}
+
+}  // namespace
+
 std::u16string AuthorsFirstPart(std::u16string_view authors, const FieldSplitMarkers& markers) {
-  std::u16string_view text = authors.substr(0, std::min<size_t>(authors.size(), kListTextMax));
-  return std::u16string(CutFirstFieldPart(text, markers.author));
+  return std::u16string(CutAuthorsFirstPart(authors, markers));
 }
 
 namespace {
 
 // The keys of a list field as views into `work`, which holds a copy of the text
-// that the split cuts up in place: at most maxKeys items, quotation marks taken
-// out, each cut to keyLength - 1 characters, empty ones and repeats (compared as
-// the index compares keys) left out.
+// that the split cuts up in place (`items` receives the split's item starts): at
+// most maxKeys items, quotation marks taken out, each cut to keyLength - 1
+// characters, empty ones and repeats (compared as the index compares keys) left
+// out. The buffers keep their room for the next split.
 void SplitKeysInPlace(std::u16string_view text, int fieldKind, int maxKeys, int keyLength, std::u16string& work,
-                      std::vector<std::u16string_view>& keys) {
+                      std::vector<char16_t*>& items, std::vector<std::u16string_view>& keys) {
   keys.clear();
   if (maxKeys <= 0 || keyLength <= 1 || text.empty()) return;
   // At most kListTextMax characters, up to a stray zero (which would end the list
   // early anyway), as a terminated text.
   text = text.substr(0, kListTextMax);
-  text = text.substr(0, text.find(u'\0'));
+  text = text.substr(0, FindEitherUnit(text.data(), text.size(), 0, 0));
   work.assign(text);
+  char16_t* const begin = work.data();
   const size_t n = work.size();
   char16_t separator;
   if (fieldKind == kFieldAuthors) {
-    separator = DetectNameSeparator(work.data(), 1);
+    separator = DetectNameSeparator(begin, 1);
   } else {
-    separator = std::find(work.begin(), work.begin() + n, u';') != work.begin() + n ? u';' : u',';
+    separator = FindEitherUnit(begin, n, u';', u';') != n ? u';' : u',';
   }
-  std::vector<char16_t*> items(maxKeys + 1, nullptr);
-  int count = SplitList(work.data(), items.data(), maxKeys, separator, fieldKind == kFieldAuthors ? 1 : 0);
-  keys.reserve(static_cast<size_t>(std::max(count, 0)));
+  items.assign(static_cast<size_t>(maxKeys) + 1, nullptr);
+  int count = SplitList(begin, items.data(), maxKeys, separator, fieldKind == kFieldAuthors ? 1 : 0);
   for (int i = 0; i < count; ++i) {
-    char16_t* out = items[i];
-    for (const char16_t* p = items[i]; *p; ++p)
+    // The item up to its first quotation mark stays where it is (the split left
+    // it terminated inside the copy); the rest moves up over the marks.
+    char16_t* p = items[i] + FindEitherUnit(items[i], static_cast<size_t>(begin + n + 1 - items[i]), u'"', 0);
+    char16_t* out = p;
+    for (; *p != 0; ++p)
       if (*p != u'"') *out++ = *p;
     std::u16string_view item(items[i], std::min<size_t>(out - items[i], keyLength - 1));
     if (item.empty()) continue;
@@ -485,26 +507,37 @@ void SplitKeysInPlace(std::u16string_view text, int fieldKind, int maxKeys, int 
   }
 }
 
+// The duplicate-check key of a record whose Authors' first part is cut already,
+// made into `out` (left empty when none results) with the given work texts.
+std::u16string_view MakeVerifyKeyOfFirstPart(const DatabaseState& state, std::u16string_view authorsFirst,
+                                             std::u16string_view source, std::u16string_view year,
+                                             std::u16string_view uid, std::u16string& out, VerifyKeyWork& work) {
+  out.clear();
+  const IndexFile& index = state.file.index;
+  int keyLength = index.keyLength > 0 ? index.keyLength : state.file.main.header.keyLength;
+  if (keyLength <= 1) return out;
+  std::u16string_view first = authorsFirst.substr(0, std::min<size_t>(authorsFirst.size(), kVerifyAuthorsMax));
+  int uidOption = (state.file.main.header.indexFlags & kIndexUidFirst) ? 1 : 0;
+  if (MakeVerifyKey(first, source, year, uid, out, keyLength, uidOption, state.markers, work) <= 0) out.clear();
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
   std::u16string work;
+  std::vector<char16_t*> items;
   std::vector<std::u16string_view> keys;
-  SplitKeysInPlace(text, fieldKind, maxKeys, keyLength, work, keys);
+  SplitKeysInPlace(text, fieldKind, maxKeys, keyLength, work, items, keys);
   return std::vector<std::u16string>(keys.begin(), keys.end());
 }
 
 std::u16string MakeRecordVerifyKey(const DatabaseState& state, std::u16string_view authors,
                                    std::u16string_view source, std::u16string_view year,
                                    std::u16string_view uid) {
-  const IndexFile& index = state.file.index;
-  int keyLength = index.keyLength > 0 ? index.keyLength : state.file.main.header.keyLength;
-  if (keyLength <= 1) return {};
-  std::u16string first = AuthorsFirstPart(authors, state.markers);
-  if (first.size() > kVerifyAuthorsMax) first.resize(kVerifyAuthorsMax);
-  int uidOption = (state.file.main.header.indexFlags & kIndexUidFirst) ? 1 : 0;
+  VerifyKeyWork work;
   std::u16string key;
-  if (MakeVerifyKey(first, source, year, uid, key, keyLength, uidOption, state.markers) <= 0) return {};
+  MakeVerifyKeyOfFirstPart(state, CutAuthorsFirstPart(authors, state.markers), source, year, uid, key, work);
   return key;
 }
 
@@ -546,11 +579,12 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
                    int recordNumber, int fieldKind) {
   IndexFile* index = GetDatabaseIndex(state.file.index);
   if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
   int maxKeys = GetMaxKeysPerRecord(*index);
-  std::u16string addedText, removedText;
-  std::vector<std::u16string_view> added, removed;
-  SplitKeysInPlace(newText, fieldKind, maxKeys, index->keyLength, addedText, added);
-  SplitKeysInPlace(oldText, fieldKind, maxKeys, index->keyLength, removedText, removed);
+  std::vector<std::u16string_view>& added = work.newKeys;
+  std::vector<std::u16string_view>& removed = work.oldKeys;
+  SplitKeysInPlace(newText, fieldKind, maxKeys, index->keyLength, work.newList, work.items, added);
+  SplitKeysInPlace(oldText, fieldKind, maxKeys, index->keyLength, work.oldList, work.items, removed);
   for (auto a = added.begin(); a != added.end();) {
     auto match = std::find_if(removed.begin(), removed.end(), [&](std::u16string_view r) { return SameKey(*a, r); });
     if (match != removed.end()) {
@@ -575,19 +609,27 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
                         int recordNumber, int flush, bool newRecord, const std::u16string* verifyKey) {
   IndexFile* index = GetDatabaseIndex(state.file.index);
   if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
   const RecordBuffer* old = newRecord ? nullptr : oldBuffer;
   auto oldField = [&](int field) { return old ? GetFieldText(*old, field) : std::u16string_view(); };
   const int mask = newBuffer.changed;
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
+  const bool authorKeys = (mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors);
+  const bool verifyKeys = (mask & kVerifyMaskBits) && (flags & kIndexVerify);
   int result = 0;
   bool changed = false;
   int firstKind = 0;  // the failure code of the first key kind changed
   BeginIndexUpkeep(*index);
 
-  if ((mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors)) {
-    std::u16string now = AuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
-    std::u16string before = AuthorsFirstPart(oldField(kFieldAuthors), state.markers);
-    int r = UpdateListKeys(state, now, before, recordNumber, kFieldAuthors);
+  // The first part of the new and old Authors, cut once for the author keys and
+  // the duplicate-check keys.
+  std::u16string_view nowAuthors, beforeAuthors;
+  if (authorKeys || verifyKeys) {
+    nowAuthors = CutAuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
+    beforeAuthors = CutAuthorsFirstPart(oldField(kFieldAuthors), state.markers);
+  }
+  if (authorKeys) {
+    int r = UpdateListKeys(state, nowAuthors, beforeAuthors, recordNumber, kFieldAuthors);
     if (r < 0) NoteFailure(result, kIndexAuthorFailed, r);
     if (!changed) firstKind = kIndexAuthorFailed;
     changed = true;
@@ -599,16 +641,16 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
     if (!changed) firstKind = kIndexKeywordFailed;
     changed = true;
   }
-  if ((mask & kVerifyMaskBits) && (flags & kIndexVerify)) {
-    std::u16string now =
-        verifyKey ? *verifyKey
-                  : MakeRecordVerifyKey(state, GetFieldText(newBuffer, kFieldAuthors),
-                                        GetFieldText(newBuffer, kFieldSource), GetFieldText(newBuffer, kFieldYear),
-                                        GetFieldText(newBuffer, kFieldUid));
-    std::u16string before;
+  if (verifyKeys) {
+    const std::u16string_view now =
+        verifyKey ? std::u16string_view(*verifyKey)
+                  : MakeVerifyKeyOfFirstPart(state, nowAuthors, GetFieldText(newBuffer, kFieldSource),
+                                             GetFieldText(newBuffer, kFieldYear), GetFieldText(newBuffer, kFieldUid),
+                                             work.newVerify, work.verify);
+    std::u16string_view before;
     if (old)
-      before = MakeRecordVerifyKey(state, oldField(kFieldAuthors), oldField(kFieldSource), oldField(kFieldYear),
-                                   oldField(kFieldUid));
+      before = MakeVerifyKeyOfFirstPart(state, beforeAuthors, oldField(kFieldSource), oldField(kFieldYear),
+                                        oldField(kFieldUid), work.oldVerify, work.verify);
     if (newRecord || old == nullptr) {
       int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
       if (r < 0) NoteFailure(result, kIndexVerifyInsert, r);
@@ -651,11 +693,11 @@ void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int resu
 int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNumber, int fieldKind) {
   IndexFile* index = GetDatabaseIndex(state.file.index);
   if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
   int failures = 0;
-  std::u16string work;
-  std::vector<std::u16string_view> keys;
-  SplitKeysInPlace(text, fieldKind, GetMaxKeysPerRecord(*index), index->keyLength, work, keys);
-  for (std::u16string_view key : keys)
+  SplitKeysInPlace(text, fieldKind, GetMaxKeysPerRecord(*index), index->keyLength, work.oldList, work.items,
+                   work.oldKeys);
+  for (std::u16string_view key : work.oldKeys)
     if (DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
   return -failures;
 }
@@ -663,18 +705,19 @@ int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNum
 int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int recordNumber) {
   IndexFile* index = GetDatabaseIndex(state.file.index);
   if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
+  // The first part of the Authors, cut once for the author keys and the duplicate-check key.
+  const std::u16string_view authors = CutAuthorsFirstPart(GetFieldText(buffer, kFieldAuthors), state.markers);
   int failures = 0;
   BeginIndexUpkeep(*index);
-  if (flags & kIndexAuthors)
-    failures -= RemoveListKeys(state, AuthorsFirstPart(GetFieldText(buffer, kFieldAuthors), state.markers),
-                               recordNumber, kFieldAuthors);
+  if (flags & kIndexAuthors) failures -= RemoveListKeys(state, authors, recordNumber, kFieldAuthors);
   if (flags & kIndexKeywords)
     failures -= RemoveListKeys(state, GetFieldText(buffer, kFieldKeywords), recordNumber, kFieldKeywords);
   if (flags & kIndexVerify) {
-    std::u16string key =
-        MakeRecordVerifyKey(state, GetFieldText(buffer, kFieldAuthors), GetFieldText(buffer, kFieldSource),
-                            GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid));
+    std::u16string_view key =
+        MakeVerifyKeyOfFirstPart(state, authors, GetFieldText(buffer, kFieldSource), GetFieldText(buffer, kFieldYear),
+                                 GetFieldText(buffer, kFieldUid), work.oldVerify, work.verify);
     if (!key.empty() && DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
   }
   if (EndIndexUpkeep(*index) < 0) ++failures;
