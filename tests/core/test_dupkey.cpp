@@ -35,12 +35,16 @@ TEST(VerifyKey, TableOfCases) {
       {u"", u"J 1234567890: 1234567890-9", u"1998", u"", 0, 20, u"!J981234567890-1234", 1},
       {u"", u"", u"1998", u"10.1/x.y", 1, 20, u"!UID10_1_x_y", 2},
   };
+  VerifyKeyWork work;  // one set of work texts, kept from key to key
+  std::u16string held = u"left from before";
   for (const Case& c : cases) {
     std::u16string key;
     int r = MakeVerifyKey(c.authors, c.source, c.year, c.uid, key, c.n, c.uidOption, m);
     EXPECT_EQ(key, c.key) << "source of " << std::char_traits<char16_t>::length(c.source) << " units";
     EXPECT_EQ(r, c.result);
     EXPECT_LE(key.size(), static_cast<size_t>(c.n - 1));
+    EXPECT_EQ(MakeVerifyKey(c.authors, c.source, c.year, c.uid, held, c.n, c.uidOption, m, work), c.result);
+    EXPECT_EQ(held, c.key);
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -254,18 +256,18 @@ TEST_F(RecordBufferTest, GroupCodes) {
   EXPECT_EQ(FormatAppliesToRecord(0x2002, 0x0001), 1);
 }
 
-TEST(SourceSplit, TableOfCases) {
-  FieldSplitMarkers m;
-  struct Case {
-    const char16_t* source;
-    int flags;
-    const char16_t* journal;
-    const char16_t* volume;
-    const char16_t* issue;
-    const char16_t* pages;
-    const char16_t* location;
-    const char16_t* bracket;
-  } cases[] = {
+// Sources and their parts: journal, volume, issue, pages, location, bracket.
+struct SourceCase {
+  const char16_t* source;
+  int flags;
+  const char16_t* journal;
+  const char16_t* volume;
+  const char16_t* issue;
+  const char16_t* pages;
+  const char16_t* location;
+  const char16_t* bracket;
+};
+const SourceCase kSourceCases[] = {
       {u"J Biol Chem 12(3): 45-67.", 0, u"J Biol Chem", u"12", u"3", u"45-67", u"", u""},
       {u"J Biol Chem 12(3): 45-67. [Japanese]", 0, u"J Biol Chem", u"12", u"3", u"45-67", u"", u"Japanese"},
       {u"J Biol 12", 0, u"J Biol", u"", u"", u"12", u"", u""},
@@ -283,8 +285,13 @@ TEST(SourceSplit, TableOfCases) {
        u"Tokyo", u""},
       {u"Molecular Biology. Wiley 123", 0x0008, u"Molecular Biology. Wiley", u"", u"", u"", u"", u""},
       {u"In: Book. Tokyo || 東京 (pp) 5-9", 0x0010, u"In", u"", u"", u"5-9", u"東京", u""},
-  };
-  for (const Case& c : cases) {
+      // The marker's first unit stands earlier in the text than the marker.
+      {u"Ann (Paris) 3: 5 (pp) 7-9", 0, u"Ann (Paris)", u"3", u"", u"7-9", u"", u""},
+};
+
+TEST(SourceSplit, TableOfCases) {
+  FieldSplitMarkers m;
+  for (const SourceCase& c : kSourceCases) {
     std::u16string out;
     auto part = [&](int code) {
       ExtractSourcePart(c.source, out, code, c.flags, m);
@@ -307,6 +314,32 @@ TEST(SourceSplit, TableOfCases) {
   m.source = u"pp.";
   ExtractSourcePart(u"Book pp. 10-20", out, kFieldPages, 0x0010, m);
   EXPECT_EQ(out, u"10-20");
+}
+
+// One parse kept from Source to Source (longer and shorter, with and without
+// markers and brackets) gives every part as the table says, in either order.
+TEST(SourceSplit, OneParseReusedAcrossSources) {
+  FieldSplitMarkers m;
+  SourceParse parse;
+  std::u16string out;
+  auto check = [&](const SourceCase& c) {
+    ParseSource(c.source, m, parse);
+    const std::pair<int, const char16_t*> parts[] = {{kFieldJournal, c.journal}, {kFieldVolume, c.volume},
+                                                     {kFieldIssue, c.issue},     {kFieldPages, c.pages},
+                                                     {kFieldLocation, c.location}, {kFieldBracket, c.bracket}};
+    for (const auto& [code, expected] : parts) {
+      int length = GetSourcePart(parse, out, code, c.flags);
+      EXPECT_EQ(out, expected) << code;
+      std::u16string fresh;
+      EXPECT_EQ(length, ExtractSourcePart(c.source, fresh, code, c.flags, m)) << code;
+    }
+  };
+  for (const SourceCase& c : kSourceCases) check(c);
+  for (auto c = std::rbegin(kSourceCases); c != std::rend(kSourceCases); ++c) check(*c);
+  // A part that is no part of the Source reads empty from a parse too.
+  out = u"x";
+  EXPECT_EQ(GetSourcePart(parse, out, 12, 0), 0);
+  EXPECT_EQ(out, u"");
 }
 
 TEST_F(RecordBufferTest, DerivedFieldsThroughGetRecordField) {

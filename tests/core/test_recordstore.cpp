@@ -2,6 +2,8 @@
 // shrinking, index key upkeep, and damaged records read back safely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/recordstore.h"
 #include "core/messageids.h"
 #include "database_fixture.h"
@@ -148,6 +150,64 @@ TEST_F(RecordStoreTest, KeywordsSplitAtSemicolonsOrCommasWithQuotesRemoved) {
   ReadRecord(db, db.buffers->edit, n);
   EXPECT_EQ(0, RemoveRecordIndexes(db, db.buffers->edit, n));
   EXPECT_TRUE(IndexKeys(db).empty());
+}
+
+// One database keeps the work buffers of its key upkeep from record to record:
+// records and edits of different lengths and shapes, one after another, each
+// leave exactly their own keys.
+TEST_F(RecordStoreTest, SuccessiveRecordsAndEditsLeaveExactlyTheirOwnKeys) {
+  Create(db, dir, "Test");
+  using Keys = std::vector<std::u16string>;
+  auto keysOf = [&](int record) {
+    Keys keys;
+    for (const auto& [key, r] : IndexKeys(db))
+      if (r == record) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  struct Step {
+    int record;  // 0: a new record
+    Fields fields;
+    Keys keys;   // the record's keys afterwards, in binary order
+  };
+  const Step steps[] = {
+      {0,
+       {{kFieldAuthors, u"Brownstone-Whitaker A; \"Lee K\"; lee k (Ed) Gray B"},
+        {kFieldKeywords, u"Apoptosis; Signal Transduction; apoptosis"},
+        {kFieldSource, u"J Biol Chem 12(3): 45-67. [Epub]"},
+        {kFieldYear, u"1998"}},
+       {u"!J9812_45-67", u"Apoptosis", u"Brownstone-Whitaker", u"Lee K", u"Signal Transduction"}},
+      {0,
+       {{kFieldAuthors, u"Ng B"}, {kFieldKeywords, u"Mice"}, {kFieldSource, u"Nature"}, {kFieldYear, u"2001"}},
+       {u"!01NatureNg B", u"Mice", u"Ng B"}},
+      {1,
+       {{kFieldAuthors, u"Lee K"}, {kFieldKeywords, u"Cells, Cultured; Apoptosis"}},
+       {u"!J9812_45-67", u"Apoptosis", u"Cells, Cultured", u"Lee K"}},
+      {1, {{kFieldAuthors, u""}, {kFieldSource, u"Lancet"}}, {u"!98Lancet", u"Apoptosis", u"Cells, Cultured"}},
+      {2,
+       {{kFieldAuthors, u"Ng B, \"Brownstone-Whitaker A\", Lee K"}, {kFieldSource, u"Cell 7: 1-3 (pp) 2-4"}},
+       {u"!C017_2-4", u"Brownstone-Whitaker", u"Lee K", u"Mice", u"Ng B"}},
+      {2, {{kFieldKeywords, u"x"}, {kFieldSource, u"Cell 7: 1-3"}}, {u"!C017_1-3", u"Brownstone-Whitaker", u"Lee K",
+                                                                     u"Ng B", u"x"}},
+  };
+  int added = 0;
+  for (const Step& step : steps) {
+    int record = step.record;
+    if (record == 0) {
+      record = Add(db, step.fields);
+      EXPECT_EQ(++added, record);
+    } else {
+      ASSERT_EQ(1, Edit(db, record, step.fields));
+    }
+    EXPECT_EQ(step.keys, keysOf(record)) << "record " << record;
+  }
+  ScriptedMessageBox box;
+  for (int record : {1, 2}) {
+    ASSERT_EQ(0, ReadRecord(db, db.buffers->edit, record));
+    EXPECT_EQ(0, RemoveRecordIndexes(db, db.buffers->edit, record));
+  }
+  EXPECT_TRUE(IndexKeys(db).empty());
+  EXPECT_TRUE(box.calls().empty());
 }
 
 TEST_F(RecordStoreTest, ReadOnlyDatabaseRefusesTheSave) {
@@ -359,6 +419,10 @@ TEST(RecordStoreKeys, SplitIndexKeysTable) {
       {u"cancer, therapy", kFieldKeywords, 20, {u"cancer", u"therapy"}},
       {u"one; two, three", kFieldKeywords, 20, {u"one", u"two, three"}},
       {u"averyveryverylongkeyword", kFieldKeywords, 20, {u"averyveryverylongke"}},
+      // Repeats are those the index compares as one: case alone, also outside ASCII.
+      {u"Müller K; MÜLLER K; Muller K", kFieldAuthors, 20, {u"Müller K", u"Muller K"}},
+      {u"smith j; Smith J; Smith-J; smith_j", kFieldAuthors, 20, {u"smith j", u"Smith-J", u"smith_j"}},
+      {u"Ärzte; ärzte; K Leo; k leo; K Lee", kFieldKeywords, 20, {u"Ärzte", u"K Leo", u"K Lee"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.keys, SplitIndexKeys(c.text, c.kind, c.maxKeys, 20)) << ToUtf8(c.text);
 }
