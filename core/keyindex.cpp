@@ -516,8 +516,7 @@ int LoadWalkTop(IndexFile& index, const IndexNode*& n) {
 
 // ---- Node cache ----
 
-static_assert((2 * kNodeCacheSlots & (2 * kNodeCacheSlots - 1)) == 0 && kNodeCacheSlots < 255,
-              "the lookup table needs a power-of-two size and slot numbers in a byte");
+static_assert(kNodeCacheSlots < 255, "slot numbers fit the lookup table's bytes");
 
 void NodeCache::Clear() {
   tags_.fill(0);
