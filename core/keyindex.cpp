@@ -3,10 +3,6 @@
 // core/keyindex.h, field by field; every node read is checked before it is used.
 #include "core/keyindex.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -187,64 +183,32 @@ int LoadIndexNode(IndexFile& index, int block, IndexNode& out) {
   return r;
 }
 
-// The entries of a node packed for key length kl, each key as its units up to the
-// terminator and zeros to kl units. Instantiated like UnpackEntries, so that the
-// key field moves as one fixed-size copy of a work copy whose units from the
-// terminator on are cleared (eight at a time with SSE2).
+// The entries of a node packed for key length kl into zeroed bytes: each key as
+// its units up to the terminator (at most kl - 1), the zeros after it left as
+// they are. Instantiated like UnpackEntries.
 template <int kFixedLength>
-uint8_t* PackEntries(int kl, const IndexNode& n, uint8_t* p) {
+void PackEntries(int kl, const IndexNode& n, uint8_t* p) {
   if constexpr (kFixedLength != 0) kl = kFixedLength;
-  const size_t keyUnits = static_cast<size_t>(kl - 1);
-  static_assert(kKeyLengthMax <= 32, "a key fits the work copy");
+  const int keyUnits = kl - 1;
   for (int i = 0; i < n.count; ++i) {
     const IndexEntry& e = n.entries[i];
     StoreInt16(p, e.value);
     StoreInt16(p + 2, e.right);
-    alignas(16) char16_t key[32] = {};
-    std::memcpy(key, e.key, sizeof e.key);
-#if defined(__SSE2__)
-    // The first zero unit (one always lies among the work copy's last six).
-    uint64_t zeros = 0;
-    for (int k = 0; k < 32; k += 8) {
-      const __m128i units8 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + k));
-      zeros |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(units8, _mm_setzero_si128()))) << (2 * k);
-    }
-    const size_t units = std::min(static_cast<size_t>(std::countr_zero(zeros)) / 2, keyUnits);
-    const __m128i limit = _mm_set1_epi16(static_cast<short>(units));
-    for (int k = 0; k < 32; k += 8) {
-      const __m128i at = _mm_setr_epi16(static_cast<short>(k), static_cast<short>(k + 1), static_cast<short>(k + 2),
-                                        static_cast<short>(k + 3), static_cast<short>(k + 4), static_cast<short>(k + 5),
-                                        static_cast<short>(k + 6), static_cast<short>(k + 7));
-      __m128i* lane = reinterpret_cast<__m128i*>(key + k);
-      _mm_store_si128(lane, _mm_and_si128(_mm_load_si128(lane), _mm_cmplt_epi16(at, limit)));
-    }
-#else
-    size_t units = 0;
-    while (units < keyUnits && key[units] != 0) ++units;
-    for (size_t k = units; k < 32; ++k) key[k] = 0;
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-      std::memcpy(p + 4, key, static_cast<size_t>(kl) * sizeof(char16_t));
-    } else {
-      for (size_t k = 0; k < static_cast<size_t>(kl); ++k) StoreInt16(p + 4 + 2 * k, key[k]);
-    }
-    p += 4 + 2 * static_cast<size_t>(kl);
+    for (int k = 0; k < keyUnits && e.key[k] != 0; ++k) StoreInt16(p + 4 + 2 * k, e.key[k]);
+    p += 4 + 2 * kl;
   }
-  return p;
 }
 
 // Packs a node into block bytes (the rest of the block zero).
 void PackNode(const IndexFile& index, const IndexNode& n, uint8_t* raw) {
-  StoreInt16(raw, 0);
+  std::memset(raw, 0, index.file.header.blockSize);
   StoreInt16(raw + 2, n.count);
   StoreInt16(raw + 4, n.leftmost);
-  uint8_t* end;
   switch (index.keyLength) {
-    case kKeyLengthMax: end = PackEntries<kKeyLengthMax>(kKeyLengthMax, n, raw + 6); break;
-    case kKeyLengthShort: end = PackEntries<kKeyLengthShort>(kKeyLengthShort, n, raw + 6); break;
-    default: end = PackEntries<0>(index.keyLength, n, raw + 6); break;
+    case kKeyLengthMax: return PackEntries<kKeyLengthMax>(kKeyLengthMax, n, raw + 6);
+    case kKeyLengthShort: return PackEntries<kKeyLengthShort>(kKeyLengthShort, n, raw + 6);
+    default: return PackEntries<0>(index.keyLength, n, raw + 6);
   }
-  std::memset(end, 0, static_cast<size_t>(raw + index.file.header.blockSize - end));
 }
 
 // Writes a node's bytes to its block now.
@@ -261,7 +225,7 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
   if (index.upkeepDepth > 0) {
     if (IndexFile::PendingNode* pending = FindPending(index, block)) pending->node = n;
     else {
-      index.pendingNodes.push_back({block, n});
+      index.pendingNodes.emplace_back(block, n);
       index.pendingBlocks.push_back(block);
     }
   } else {
@@ -552,8 +516,7 @@ int LoadWalkTop(IndexFile& index, const IndexNode*& n) {
 
 // ---- Node cache ----
 
-static_assert((2 * kNodeCacheSlots & (2 * kNodeCacheSlots - 1)) == 0 && kNodeCacheSlots < 255,
-              "the lookup table needs a power-of-two size and slot numbers in a byte");
+static_assert(kNodeCacheSlots < 255, "slot numbers fit the lookup table's bytes");
 
 void NodeCache::Clear() {
   tags_.fill(0);

@@ -76,12 +76,13 @@ class NodeCache {
   }
   // Moves a slot to the most recently used end of the use order.
   void Touch(int slot);
-  // The lookup table from tags to slots: open addressing over twice as many
-  // places as slots, each holding slot + 1 (0 empty).
-  static constexpr int kPlaces = 2 * kNodeCacheSlots;
-  static int HomePlace(uint64_t tag) {
-    return static_cast<int>((tag * 0x9E3779B97F4A7C15ULL) >> 58) & (kPlaces - 1);
-  }
+  // The lookup table from tags to slots: open addressing over four times as many
+  // places as slots (short runs, so that a removal moves few entries back), each
+  // holding slot + 1 (0 empty).
+  static constexpr int kPlaceBits = 7;
+  static constexpr int kPlaces = 1 << kPlaceBits;
+  static_assert(kPlaces >= 2 * kNodeCacheSlots, "the lookup table never fills");
+  static int HomePlace(uint64_t tag) { return static_cast<int>((tag * 0x9E3779B97F4A7C15ULL) >> (64 - kPlaceBits)); }
   void Place(int slot);    // enters the slot's tag
   void Unplace(int slot);  // removes the slot's tag, if entered
   std::array<IndexNode, kNodeCacheSlots> nodes_{};

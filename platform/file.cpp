@@ -73,7 +73,87 @@ int ErrnoToResult(int err) {
   }
 }
 
+// The id of this process, for the staging area of mapped writes; refreshed in a
+// forked child, which must not share its parent's area.
+std::atomic<pid_t> g_ownPid{0};
+
+pid_t OwnPid() {
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { g_ownPid.store(::getpid(), std::memory_order_relaxed); });
+    g_ownPid.store(::getpid(), std::memory_order_relaxed);
+    return true;
+  }();
+  (void)registered;
+  return g_ownPid.load(std::memory_order_relaxed);
+}
+
+constexpr size_t kMapGranule = size_t{64} << 20;  // mappings grow in steps of 64 MiB
+constexpr size_t kPageBytes = 4096;                 // the page the kernel copies by
+
+// Moves `first` and the iovec at it past `bytes` bytes that a transfer moved.
+void SkipTransferred(iovec* parts, size_t count, size_t& first, size_t bytes) {
+  while (first < count && bytes > 0) {
+    const size_t take = std::min(bytes, parts[first].iov_len);
+    parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + take;
+    parts[first].iov_len -= take;
+    bytes -= take;
+    if (parts[first].iov_len == 0) ++first;
+  }
+}
+
 }  // namespace
+
+// The staging area of mapped copies: a memory file of this process, mapped. The
+// pieces of a run are laid out in it, then one preadv from it fills the file's
+// mapping: the kernel stores into the mapping as into any read buffer (no page
+// pinning), in order, and a page that cannot be written ends the read short
+// instead of raising a signal. One area per file handle, made at its first
+// mapped copy; a forked child, which would share its parent's, makes its own.
+class CopyStage {
+ public:
+  static constexpr size_t kBytes = size_t{256} << 10;
+  CopyStage() = default;
+  CopyStage(const CopyStage&) = delete;
+  CopyStage& operator=(const CopyStage&) = delete;
+  ~CopyStage() { Release(); }
+
+  // The area for this process, made on first use; nullptr when the system refuses it.
+  CopyStage* Ready() {
+    const pid_t me = OwnPid();
+    if (owner_ == me) return data_ != nullptr ? this : nullptr;
+    Release();
+    owner_ = me;
+    const int fd = ::memfd_create("qib-copy-stage", MFD_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* m = ::ftruncate(fd, static_cast<off_t>(kBytes)) == 0
+                  ? ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                  : MAP_FAILED;
+    if (m == MAP_FAILED) {
+      ::close(fd);
+      return nullptr;
+    }
+    fd_ = fd;
+    data_ = static_cast<char*>(m);
+    return this;
+  }
+  int fd() const { return fd_; }
+  char* data() { return data_; }
+  char* sink() { return sink_; }  // takes the padding between pieces
+
+ private:
+  void Release() {
+    if (data_ != nullptr) ::munmap(data_, kBytes);
+    if (fd_ >= 0) ::close(fd_);
+    data_ = nullptr;
+    fd_ = -1;
+  }
+  int fd_ = -1;
+  char* data_ = nullptr;
+  pid_t owner_ = 0;
+  char sink_[kPageBytes];
+};
+
+void CopyStageRelease::operator()(CopyStage* stage) const { delete stage; }
 
 int ResolvePath(std::u16string_view path, std::string& native) {
   native.clear();
@@ -132,6 +212,7 @@ File& File::operator=(File&& other) noexcept {
     mapLength_ = std::exchange(other.mapLength_, 0);
     knownSize_ = std::exchange(other.knownSize_, -1);
     mapRefused_ = std::exchange(other.mapRefused_, false);
+    stage_ = std::move(other.stage_);
   }
   return *this;
 }
@@ -211,6 +292,7 @@ void File::Close() {
   pos_ = 0;
   knownSize_ = -1;
   mapRefused_ = false;
+  stage_.reset();
 }
 
 void File::Unmap() {
@@ -258,92 +340,7 @@ int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
-namespace {
 
-// The id of this process, for the staging area of mapped writes; refreshed in a
-// forked child, which must not share its parent's area.
-std::atomic<pid_t> g_ownPid{0};
-
-pid_t OwnPid() {
-  static const bool registered = [] {
-    pthread_atfork(nullptr, nullptr, [] { g_ownPid.store(::getpid(), std::memory_order_relaxed); });
-    g_ownPid.store(::getpid(), std::memory_order_relaxed);
-    return true;
-  }();
-  (void)registered;
-  return g_ownPid.load(std::memory_order_relaxed);
-}
-
-constexpr size_t kMapGranule = size_t{64} << 20;  // mappings grow in steps of 64 MiB
-constexpr size_t kPageBytes = 4096;                 // the page the kernel copies by
-
-// Moves `first` and the iovec at it past `bytes` bytes that a transfer moved.
-void SkipTransferred(iovec* parts, size_t count, size_t& first, size_t bytes) {
-  while (first < count && bytes > 0) {
-    const size_t take = std::min(bytes, parts[first].iov_len);
-    parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + take;
-    parts[first].iov_len -= take;
-    bytes -= take;
-    if (parts[first].iov_len == 0) ++first;
-  }
-}
-
-// The staging area of mapped copies: a memory file of this process, mapped. The
-// pieces of a run are laid out in it, then one preadv from it fills the file's
-// mapping: the kernel stores into the mapping as into any read buffer (no page
-// pinning), in order, and a page that cannot be written ends the read short
-// instead of raising a signal. One area per thread; a forked child, which would
-// share its parent's, makes its own.
-class CopyStage {
- public:
-  static constexpr size_t kBytes = size_t{256} << 10;
-  CopyStage() = default;
-  CopyStage(const CopyStage&) = delete;
-  CopyStage& operator=(const CopyStage&) = delete;
-  ~CopyStage() { Release(); }
-
-  // The area for this process, made on first use; nullptr when the system refuses it.
-  CopyStage* Ready() {
-    const pid_t me = OwnPid();
-    if (owner_ == me) return data_ != nullptr ? this : nullptr;
-    Release();
-    owner_ = me;
-    const int fd = ::memfd_create("qib-copy-stage", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    void* m = ::ftruncate(fd, static_cast<off_t>(kBytes)) == 0
-                  ? ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                  : MAP_FAILED;
-    if (m == MAP_FAILED) {
-      ::close(fd);
-      return nullptr;
-    }
-    fd_ = fd;
-    data_ = static_cast<char*>(m);
-    return this;
-  }
-  int fd() const { return fd_; }
-  char* data() { return data_; }
-  char* sink() { return sink_; }  // takes the padding between pieces
-
- private:
-  void Release() {
-    if (data_ != nullptr) ::munmap(data_, kBytes);
-    if (fd_ >= 0) ::close(fd_);
-    data_ = nullptr;
-    fd_ = -1;
-  }
-  int fd_ = -1;
-  char* data_ = nullptr;
-  pid_t owner_ = 0;
-  char sink_[kPageBytes];
-};
-
-CopyStage* ThreadCopyStage() {
-  thread_local CopyStage stage;
-  return stage.Ready();
-}
-
-}  // namespace
 
 size_t File::WritePieces(const WritePiece* pieces, size_t count) {
   if (count == 0) return 0;
@@ -444,7 +441,8 @@ size_t File::CopyIntoMapping(const WritePiece* pieces, size_t count) {
     map_ = static_cast<char*>(m);
     mapLength_ = want;
   }
-  CopyStage* stage = ThreadCopyStage();
+  if (stage_ == nullptr) stage_.reset(new CopyStage);
+  CopyStage* stage = stage_->Ready();
   if (stage == nullptr) {
     mapRefused_ = true;  // no staging area here (a sandbox): separate writes from now on
     return 0;

@@ -6,11 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qib {
+
+class CopyStage;
+struct CopyStageRelease {  // deletes a staging area (defined beside it)
+  void operator()(CopyStage* stage) const;
+};
 
 constexpr size_t kMaxPathUnits = 259;  // longest path accepted, terminator excluded
 
@@ -107,6 +113,7 @@ class File {
   size_t mapLength_ = 0;
   int64_t knownSize_ = -1;
   bool mapRefused_ = false;
+  std::unique_ptr<CopyStage, CopyStageRelease> stage_;  // the staging area of mapped copies, made at the first one
 };
 
 struct FileInfo {
