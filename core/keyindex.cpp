@@ -225,7 +225,7 @@ int WriteIndexNode(IndexFile& index, int block, const IndexNode& n) {
   if (index.upkeepDepth > 0) {
     if (IndexFile::PendingNode* pending = FindPending(index, block)) pending->node = n;
     else {
-      index.pendingNodes.emplace_back(block, n);
+      index.pendingNodes.push_back({block, n});
       index.pendingBlocks.push_back(block);
     }
   } else {
