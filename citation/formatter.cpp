@@ -1116,18 +1116,21 @@ int BuildStructuredRecord(const FormatterContext& context, std::u16string_view d
   sourceText.assign(CutFirstFieldPart(source, sourceMarker));
   std::u16string part;
   const int flags = RecordFlags(buffer);
-  ExtractSourcePart(sourceText, part, kFieldJournal, flags, markers);
+  // One parse of the Source gives all six of its parts.
+  SourceParse parse;
+  ParseSource(sourceText, markers, parse);
+  GetSourcePart(parse, part, kFieldJournal, flags);
   ApplySourcePunctuation(part, kPunctAddSourcePeriod);
   Fill(record.Journal, part);
-  ExtractSourcePart(sourceText, part, kFieldVolume, flags, markers);
+  GetSourcePart(parse, part, kFieldVolume, flags);
   Fill(record.Volume, part);
-  ExtractSourcePart(sourceText, part, kFieldIssue, flags, markers);
+  GetSourcePart(parse, part, kFieldIssue, flags);
   Fill(record.Issue, part);
-  ExtractSourcePart(sourceText, part, kFieldPages, flags, markers);
+  GetSourcePart(parse, part, kFieldPages, flags);
   Fill(record.Pages, part);
-  ExtractSourcePart(sourceText, part, kFieldLocation, flags, markers);
+  GetSourcePart(parse, part, kFieldLocation, flags);
   Fill(record.Location, part);
-  ExtractSourcePart(sourceText, part, kFieldBracket, flags, markers);
+  GetSourcePart(parse, part, kFieldBracket, flags);
   Fill(record.Bracket, part);
   int result = 0;
   std::u16string_view second = CutSecondFieldPart(source, sourceMarker);

@@ -92,7 +92,7 @@ IndexFile::PendingNode* FindPending(IndexFile& index, int block) {
 // place (see UnpackNode). Instantiated for the two usual lengths, so that each
 // key moves as a few fixed-size copies rather than a library call per entry.
 template <int kFixedLength>
-bool UnpackEntries(int kl, const uint8_t* raw, IndexNode& n, bool leaf, int block, int blocksInUse) {
+bool UnpackEntries(int kl, const IndexFile& index, const uint8_t* raw, IndexNode& n, bool leaf, int block) {
   if constexpr (kFixedLength != 0) kl = kFixedLength;
   const size_t entryBytes = static_cast<size_t>(4 + 2 * kl);
   const size_t keyUnits = static_cast<size_t>(kl - 1);
@@ -103,7 +103,7 @@ bool UnpackEntries(int kl, const uint8_t* raw, IndexNode& n, bool leaf, int bloc
     e.value = LoadInt16(p);
     e.right = LoadInt16(p + 2);
     const int r = e.right;
-    misplaced |= leaf ? r != 0 : (r < 1 || r > blocksInUse || r == block);
+    misplaced |= leaf ? r != 0 : (!ValidBlock(index, r) || r == block);
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(e.key, p + 4, keyUnits * sizeof(char16_t));
     } else {
@@ -123,11 +123,10 @@ bool UnpackNode(const IndexFile& index, int block, const uint8_t* raw, IndexNode
   if (n.count < 0 || n.count > kIndexNodeEntries) return false;
   const bool leaf = n.leftmost == 0;
   if (!leaf && (!ValidBlock(index, n.leftmost) || n.leftmost == block)) return false;
-  const int inUse = index.file.header.blocksInUse;
   switch (index.keyLength) {
-    case kKeyLengthMax: return UnpackEntries<kKeyLengthMax>(kKeyLengthMax, raw, n, leaf, block, inUse);
-    case kKeyLengthShort: return UnpackEntries<kKeyLengthShort>(kKeyLengthShort, raw, n, leaf, block, inUse);
-    default: return UnpackEntries<0>(index.keyLength, raw, n, leaf, block, inUse);
+    case kKeyLengthMax: return UnpackEntries<kKeyLengthMax>(kKeyLengthMax, index, raw, n, leaf, block);
+    case kKeyLengthShort: return UnpackEntries<kKeyLengthShort>(kKeyLengthShort, index, raw, n, leaf, block);
+    default: return UnpackEntries<0>(index.keyLength, index, raw, n, leaf, block);
   }
 }
 

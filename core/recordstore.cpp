@@ -73,17 +73,8 @@ void CollectStoredChain(DatabaseState& state, int recordNumber, std::vector<int>
   }
 }
 
-// Keys the index holds as one: equal but for case. Texts that differ in case alone
-// have the same length, and where they first differ two ASCII units are one letter
-// in two cases; anything else settles it without collating.
-bool SameKey(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
-  size_t i = 0;
-  while (i < a.size() && a[i] == b[i]) ++i;
-  if (i < a.size() && a[i] < 0x80 && b[i] < 0x80 && lower(a[i]) != lower(b[i])) return false;
-  return CompareTextNoCase(a, b) == 0;
-}
+// Keys the index holds as one: equal but for case.
+bool SameKey(std::u16string_view a, std::u16string_view b) { return EqualTextNoCase(a, b); }
 
 }  // namespace
 

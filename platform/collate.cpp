@@ -445,6 +445,18 @@ int CollationPrimaryKey(std::u16string_view text, char16_t* out) {
 
 int CompareTextNoCase(std::u16string_view a, std::u16string_view b) { return Collate(a, b, false); }
 
+bool EqualTextNoCase(std::u16string_view a, std::u16string_view b) {
+  // Texts of different lengths, or whose folded units differ where the units first
+  // differ, never compare equal: the comparison's fold level tells them apart if
+  // no level before it does.
+  if (a.size() != b.size()) return false;
+  const size_t k = SharedPrefix<false>(a.data(), b.data(), a.size());
+  if (k == a.size()) return true;
+  const CollationTable& t = Table();
+  if (t.fold[a[k]] != t.fold[b[k]]) return false;
+  return Collate(a, b, false) == 0;
+}
+
 int CompareTextNoCase(std::u16string_view a, const char16_t* b, size_t room) {
   const size_t common = std::min(a.size(), room);
   size_t k = SharedPrefix<true>(a.data(), b, common);

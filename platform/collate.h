@@ -13,6 +13,9 @@ int CompareTextNoCase(std::u16string_view a, std::u16string_view b);
 // units (a key as the index keeps it), measuring `b` only when the first
 // difference does not settle the order.
 int CompareTextNoCase(std::u16string_view a, const char16_t* b, size_t room);
+// CompareTextNoCase(a, b) == 0, settled without the full comparison where the
+// texts' lengths or folded units already tell them apart.
+bool EqualTextNoCase(std::u16string_view a, std::u16string_view b);
 // Case-sensitive comparison (lstrcmpW): as above, lower case before upper case as
 // the last tie-break.
 int CompareText(std::u16string_view a, std::u16string_view b);

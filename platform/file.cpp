@@ -340,8 +340,6 @@ int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
-
-
 size_t File::WritePieces(const WritePiece* pieces, size_t count) {
   if (count == 0) return 0;
   if (locked_ && !mapRefused_ && count > 1) return WritePiecesMapped(pieces, count);

@@ -315,6 +315,19 @@ TEST(Collate, TerminatedKeysCompareAsTheirTexts) {
   check(u"a", std::u16string(u"a\0c", 3), 25);
 }
 
+TEST(Collate, EqualNoCaseIsTheComparisonsEquality) {
+  std::vector<std::u16string> texts;
+  for (const Ranked& r : OrderTable()) texts.push_back(r.text);
+  const std::vector<std::u16string> random = RandomTexts(600, 34);
+  texts.insert(texts.end(), random.begin(), random.end());
+  // Case pairs and texts that differ only past a shared start.
+  texts.insert(texts.end(), {u"Smith AB", u"SMITH ab", u"smith ab", u"Smith AC", u"Smith A", u"ÉTÉ", u"été",
+                             u"ｓｍｉｔｈ", u"ＳＭＩＴＨ", u"a-b", u"a'b", u"ab"});
+  for (const std::u16string& a : texts)
+    for (const std::u16string& b : texts)
+      ASSERT_EQ(EqualTextNoCase(a, b), CompareTextNoCase(a, b) == 0) << ToUtf8(a) << " / " << ToUtf8(b);
+}
+
 TEST(Collate, RandomTextsNoCaseFormATotalOrder) { CheckTotalOrder(&CompareTextNoCase, false); }
 TEST(Collate, RandomTextsWithCaseFormATotalOrder) { CheckTotalOrder(&CompareText, true); }
 
