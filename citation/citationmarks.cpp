@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/database.h"
-#include "core/dupkey.h"
-#include "core/keyindex.h"
+#include "storage/database.h"
+#include "storage/dupkey.h"
+#include "storage/keyindex.h"
 #include "core/messages.h"
-#include "core/recordlist.h"
+#include "storage/recordlist.h"
 #include "platform/codepage.h"
 #include "platform/collate.h"
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "citation/citationformat.h"
-#include "core/sortstate.h"
+#include "format/citationformat.h"
+#include "storage/sortstate.h"
 #include "platform/messagebox.h"
 
 namespace qib {

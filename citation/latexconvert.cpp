@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "core/textutil.h"
 #include "platform/codepage.h"
 #include "platform/file.h"

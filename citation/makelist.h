@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "citation/citationformat.h"
+#include "format/citationformat.h"
 #include "citation/latexconvert.h"
-#include "citation/outputhooks.h"
-#include "core/sortstate.h"
+#include "format/outputhooks.h"
+#include "storage/sortstate.h"
 #include "platform/messagebox.h"
 
 namespace qib {

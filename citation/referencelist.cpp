@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <new>
 
-#include "citation/rtfwriter.h"
-#include "citation/template.h"
-#include "core/database.h"
+#include "format/rtfwriter.h"
+#include "format/template.h"
+#include "storage/database.h"
 #include "core/messages.h"
-#include "core/recordstore.h"
+#include "storage/recordstore.h"
 #include "core/textutil.h"
 #include "platform/codepage.h"
 #include "platform/collate.h"

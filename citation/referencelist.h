@@ -24,12 +24,12 @@
 #include <string_view>
 #include <vector>
 
-#include "citation/citationformat.h"
+#include "format/citationformat.h"
 #include "citation/citationmarks.h"
-#include "citation/formatter.h"
+#include "format/formatter.h"
 #include "citation/latexconvert.h"
-#include "citation/outputhooks.h"
-#include "core/recordbuffer.h"
+#include "format/outputhooks.h"
+#include "storage/recordbuffer.h"
 #include "platform/file.h"
 
 namespace qib {

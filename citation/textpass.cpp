@@ -7,10 +7,10 @@
 #include <new>
 #include <unordered_map>
 
-#include "citation/template.h"
-#include "core/database.h"
+#include "format/template.h"
+#include "storage/database.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "platform/codepage.h"
 #include "retrieval/sort.h"
 

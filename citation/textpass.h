@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "citation/citationmarks.h"
-#include "citation/formatter.h"
+#include "format/formatter.h"
 #include "citation/latexconvert.h"
-#include "citation/outputhooks.h"
+#include "format/outputhooks.h"
 #include "citation/referencelist.h"
 
 namespace qib {

@@ -7,7 +7,7 @@
 #include <climits>
 #include <ctime>
 
-#include "core/blockfile.h"
+#include "storage/blockfile.h"
 
 namespace qib {
 namespace {

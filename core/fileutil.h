@@ -15,7 +15,7 @@
 
 namespace qib {
 
-struct BlockFile;  // core/blockfile.h
+struct BlockFile;  // storage/blockfile.h
 
 constexpr int kPathRoom = 260;      // a path with its terminator
 constexpr int kDriveRoom = 3;       // a drive with its colon and terminator (never used here)

@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "core/clipboardtext.h"
-#include "core/deleterestore.h"
-#include "core/fields.h"
+#include "storage/deleterestore.h"
+#include "storage/fields.h"
 #include "core/fileutil.h"
 #include "core/messages.h"
-#include "core/partialfile.h"
-#include "core/recordstore.h"
-#include "core/settings.h"
-#include "core/storedorder.h"
+#include "storage/partialfile.h"
+#include "storage/recordstore.h"
+#include "settings/settings.h"
+#include "storage/storedorder.h"
 #include "platform/collate.h"
 
 namespace qib {

@@ -9,7 +9,7 @@
 #pragma once
 #include <functional>
 
-#include "core/folders.h"
+#include "settings/folders.h"
 #include "import/importrun.h"
 #include "retrieval/duplicatecheck.h"
 

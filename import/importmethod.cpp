@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/messages.h"
-#include "core/settingsnames.h"
+#include "settings/settingsnames.h"
 #include "platform/collate.h"
 #include "core/fileutil.h"
 

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/blockfile.h"
-#include "core/settings.h"
+#include "storage/blockfile.h"
+#include "settings/settings.h"
 #include "platform/messagebox.h"
 
 namespace qib {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "citation/untagged.h"
-#include "core/database.h"
+#include "export/untagged.h"
+#include "storage/database.h"
 #include "import/importmethod.h"
 #include "import/importsource.h"
 #include "import/taggedreader.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "import/pluginconst.h"
 
 namespace qib {

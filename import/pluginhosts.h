@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "core/splitmarkers.h"
 #include "import/plugininterface.h"
 #include "import/pluginrecord.h"

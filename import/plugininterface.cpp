@@ -11,7 +11,7 @@
 
 #include "core/fileutil.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "import/pluginconst.h"
 #include "platform/text.h"
 

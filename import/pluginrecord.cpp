@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/fields.h"
+#include "storage/fields.h"
 
 namespace qib {
 

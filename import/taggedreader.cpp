@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/dupkey.h"
-#include "core/fields.h"
+#include "storage/dupkey.h"
+#include "storage/fields.h"
 #include "core/messages.h"
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "core/textutil.h"
 #include "import/importrun.h"
 #include "import/sourcetext.h"

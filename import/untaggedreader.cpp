@@ -2,10 +2,10 @@
 // record-transfer text, and the one-record-per-line layouts.
 #include "import/untaggedreader.h"
 
-#include "core/dupkey.h"
-#include "core/fields.h"
+#include "storage/dupkey.h"
+#include "storage/fields.h"
 #include "core/messages.h"
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "import/importrun.h"
 #include "import/sourcetext.h"
 #include "platform/clipboard.h"

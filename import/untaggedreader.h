@@ -1,7 +1,7 @@
 // The untagged and CSV reader: records one field per line (ended by an empty
 // line; the record-transfer text of other instances is of this form), or one
 // record per line with the fields separated by a tab, "|" or as comma-separated
-// values. The field order of the untagged layout (citation/untagged.h) says
+// values. The field order of the untagged layout (export/untagged.h) says
 // which field each position holds.
 #pragma once
 #include <string>

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "core/fields.h"
-#include "core/keyindex.h"
+#include "storage/fields.h"
+#include "storage/keyindex.h"
 #include "core/messages.h"
-#include "core/recordstore.h"
+#include "storage/recordstore.h"
 #include "platform/collate.h"
 
 namespace qib {

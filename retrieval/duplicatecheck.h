@@ -1,5 +1,5 @@
 // The duplicate check of one record: two records describe the same publication
-// when their duplicate-check keys (core/dupkey.h) are equal and their comparison
+// when their duplicate-check keys (storage/dupkey.h) are equal and their comparison
 // texts (Year, first author, Title; at most 40 characters) are equal ignoring
 // case. Candidates are found through the key index, which must hold
 // duplicate-check keys. The dialog that shows a similar record is a hook, which
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/database.h"
+#include "storage/database.h"
 
 namespace qib {
 

@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
-#include "core/databaseconst.h"  // kSortKeyRows
-#include "core/settings.h"       // kSearchTargetIndex, kSearchTargetAllFields
-#include "core/storageconst.h"   // kSortReverseKey1..3
+#include "storage/databaseconst.h"  // kSortKeyRows
+#include "settings/settings.h"       // kSearchTargetIndex, kSearchTargetAllFields
+#include "storage/storageconst.h"   // kSortReverseKey1..3
 
 namespace qib {
 
@@ -19,7 +19,7 @@ constexpr int kAllFieldsTextLength = 25;      // characters of an all-fields tex
 constexpr int kAllFieldsRoomBase = 253;       // room of the all-fields expansion, less the text length
 
 // Search targets of a request; the index (0x4000) and all-fields (8191) targets are
-// kSearchTargetIndex and kSearchTargetAllFields of core/settings.h.
+// kSearchTargetIndex and kSearchTargetAllFields of settings/settings.h.
 constexpr int32_t kSearchTargetExpression = 0;         // search expression
 constexpr int32_t kSearchTargetDuplicates = 0x8000;    // duplicate check
 constexpr int32_t kSearchTargetDifference = 0x10000;   // record difference
@@ -80,7 +80,7 @@ constexpr int16_t kSortModeWhole = 2;   // whole field
 constexpr int16_t kSortModeNumber = 4;  // right-aligned, compared as a number
 constexpr int16_t kSortModeLast = 8;    // last item
 
-// The reverse bits of a SortState are kSortReverseKey1..3 of core/storageconst.h,
+// The reverse bits of a SortState are kSortReverseKey1..3 of storage/storageconst.h,
 // the same bits the main header keeps for a stored order.
 
 // SortRecordList results.

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "core/database.h"
+#include "storage/database.h"
 #include "core/messages.h"
-#include "core/recordbuffer.h"
-#include "core/recordlist.h"
-#include "core/recordstore.h"
+#include "storage/recordbuffer.h"
+#include "storage/recordlist.h"
+#include "storage/recordstore.h"
 #include "platform/collate.h"
 #include "platform/progress.h"
 #include "retrieval/search.h"

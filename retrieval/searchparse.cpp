@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "core/textutil.h"
 #include "retrieval/search.h"
 

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "core/database.h"
+#include "storage/database.h"
 #include "core/messages.h"
-#include "core/readahead.h"
-#include "core/recordbuffer.h"
-#include "core/recordlist.h"
-#include "core/recordstore.h"
-#include "core/settings.h"
-#include "core/storedorder.h"
+#include "storage/readahead.h"
+#include "storage/recordbuffer.h"
+#include "storage/recordlist.h"
+#include "storage/recordstore.h"
+#include "settings/settings.h"
+#include "storage/storedorder.h"
 #include "core/textutil.h"
 #include "platform/collate.h"
 #include "platform/progress.h"

@@ -22,7 +22,7 @@
 #include <span>
 #include <string>
 
-#include "core/sortstate.h"
+#include "storage/sortstate.h"
 #include "core/splitmarkers.h"
 #include "platform/messagebox.h"
 #include "retrieval/retrievalconst.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/dupkey.h"
-#include "core/keyindex.h"
+#include "storage/dupkey.h"
+#include "storage/keyindex.h"
 #include "platform/collate.h"
 #include "shell/recordconst.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/database.h"
+#include "storage/database.h"
 
 namespace qib {
 

@@ -24,7 +24,7 @@
 #include <memory>
 
 #include "core/messages.h"
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "core/textutil.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"

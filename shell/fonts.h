@@ -4,7 +4,7 @@
 #pragma once
 #include <QFont>
 
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "shell/listlayout.h"
 #include "shell/shellstate.h"
 

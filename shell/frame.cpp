@@ -18,12 +18,12 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "citation/formatsettings.h"
+#include "format/formatsettings.h"
 #include "core/fileutil.h"
 #include "core/messages.h"
-#include "core/partialfile.h"
+#include "storage/partialfile.h"
 #include "core/textutil.h"
-#include "core/ui/createdialog.h"
+#include "storage/ui/createdialog.h"
 #include "platform/clipboard.h"
 #include "platform/profilefolders.h"
 #include "platform/qt/messagebox_qt.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/database.h"
-#include "core/fields.h"
-#include "core/recordbuffer.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "storage/fields.h"
+#include "storage/recordbuffer.h"
+#include "storage/recordstore.h"
 #include "core/textutil.h"
 
 namespace qib {

@@ -19,7 +19,7 @@
 
 #include "core/fileutil.h"
 #include "core/messages.h"
-#include "core/recordstore.h"
+#include "storage/recordstore.h"
 #include "platform/beep.h"
 #include "platform/collate.h"
 #include "platform/qt/messagebox_qt.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
-#include "core/recordbuffer.h"
-#include "core/settings.h"
+#include "storage/database.h"
+#include "storage/recordbuffer.h"
+#include "settings/settings.h"
 #include "shell/fieldedit.h"
 #include "shell/frame.h"
 #include "shell/recordconst.h"

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "core/messages.h"
-#include "core/recordstore.h"
+#include "storage/recordstore.h"
 #include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "core/ui/dialogids.h"
 
 class QLineEdit;

@@ -1,8 +1,8 @@
 // Makes QibRecord inside the record frame and fills its host from the shell.
 #include "shell/recordseam.h"
 
-#include "citation/export.h"
-#include "citation/ui/formatdialogs.h"
+#include "export/export.h"
+#include "format/ui/formatdialogs.h"
 #include "core/messages.h"
 #include "import/importengine.h"
 #include "import/pluginhosts.h"

@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "citation/citationformat.h"
-#include "citation/export.h"
+#include "format/citationformat.h"
+#include "export/export.h"
 #include "citation/makelist.h"
-#include "citation/untagged.h"
-#include "core/database.h"
-#include "core/folders.h"
-#include "core/indexrebuild.h"
-#include "core/recordbuffer.h"
-#include "core/settings.h"
+#include "export/untagged.h"
+#include "storage/database.h"
+#include "settings/folders.h"
+#include "storage/indexrebuild.h"
+#include "storage/recordbuffer.h"
+#include "settings/settings.h"
 #include "import/importrun.h"
 #include "import/pluginhosts.h"
 #include "shell/jumphistory.h"

@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "citation/formatsettings.h"
+#include "format/formatsettings.h"
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "platform/keymodifiers.h"

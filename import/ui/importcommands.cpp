@@ -1,7 +1,7 @@
 // The import commands: the engine's context filled with the Qt dialogs.
 #include "import/ui/importcommands.h"
 
-#include "citation/ui/formattransfer.h"
+#include "export/ui/formattransfer.h"
 #include "import/importengine.h"
 #include "import/ui/importdialogs.h"
 #include "import/ui/methoddialogs.h"

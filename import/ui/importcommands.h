@@ -4,9 +4,9 @@
 #pragma once
 #include <functional>
 
-#include "citation/untagged.h"
-#include "core/database.h"
-#include "core/folders.h"
+#include "export/untagged.h"
+#include "storage/database.h"
+#include "settings/folders.h"
 #include "import/importengine.h"
 #include "import/importrun.h"
 

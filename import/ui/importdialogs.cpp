@@ -13,9 +13,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/fields.h"
+#include "storage/fields.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 #include "platform/timer.h"

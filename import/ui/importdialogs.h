@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "citation/ui/formattransfer.h"
+#include "export/ui/formattransfer.h"
 #include "core/ui/dialogids.h"
 #include "import/importengine.h"
 

@@ -18,7 +18,7 @@
 
 #include "core/fileutil.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "platform/collate.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"

@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "core/settings.h"
+#include "settings/settings.h"
 #include "platform/codepage.h"
 #include "platform/profilefolders.h"
 #include "platform/text.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <string>
 
-#include "core/settingsnames.h"
+#include "settings/settingsnames.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
 #include "platform/text.h"

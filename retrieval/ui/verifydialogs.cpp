@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/fields.h"
+#include "storage/fields.h"
 #include "core/messages.h"
-#include "core/recordstore.h"
+#include "storage/recordstore.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 

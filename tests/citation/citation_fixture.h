@@ -8,17 +8,17 @@
 #include <sstream>
 #include <string>
 
-#include "citation/citationformat.h"
+#include "format/citationformat.h"
 #include "citation/makelist.h"
-#include "citation/outputhooks.h"
+#include "format/outputhooks.h"
 #include "citation/referencelist.h"
-#include "core/deleterestore.h"
-#include "core/folders.h"
-#include "core/settings.h"
+#include "storage/deleterestore.h"
+#include "settings/folders.h"
+#include "settings/settings.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/profile.h"
-#include "tests/core/database_fixture.h"
+#include "tests/storage/database_fixture.h"
 
 namespace qib::testing {
 

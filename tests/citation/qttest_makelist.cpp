@@ -16,12 +16,12 @@
 #include <functional>
 #include <sstream>
 
-#include "citation/citationformat.h"
+#include "format/citationformat.h"
 #include "citation/makelist.h"
 #include "citation/ui/makelistdialogs.h"
-#include "core/database.h"
-#include "core/folders.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "settings/folders.h"
+#include "storage/recordstore.h"
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "tests/qt_dialog_driver.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "citation/latexconvert.h"
-#include "core/settings.h"
-#include "tests/core/database_fixture.h"
+#include "settings/settings.h"
+#include "tests/storage/database_fixture.h"
 
 namespace qib {
 namespace {

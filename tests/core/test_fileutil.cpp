@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/blockfile.h"
+#include "storage/blockfile.h"
 #include "platform/text.h"
 #include "tests/platform/temp_folder.h"
 

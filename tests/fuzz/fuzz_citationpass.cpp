@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "citation/citationformat.h"
+#include "format/citationformat.h"
 #include "citation/citationmarks.h"
 #include "citation/referencelist.h"
 #include "citation/textpass.h"
-#include "core/database.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "storage/recordstore.h"
 #include "platform/scripted_hooks.h"
 #include "tests/fuzz/fuzz_common.h"
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "platform/clock.h"
 #include "platform/messagebox.h"
 #include "platform/text.h"

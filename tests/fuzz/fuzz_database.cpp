@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "core/database.h"
-#include "core/deleterestore.h"
-#include "core/keyindex.h"
-#include "core/partialfile.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "storage/deleterestore.h"
+#include "storage/keyindex.h"
+#include "storage/partialfile.h"
+#include "storage/recordstore.h"
 #include "platform/clock.h"
 #include "tests/fuzz/fuzz_common.h"
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "citation/citationformat.h"
-#include "citation/formatlibrary.h"
+#include "format/citationformat.h"
+#include "format/formatlibrary.h"
 #include "platform/clock.h"
 #include "tests/fuzz/fuzz_common.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/keyindex.h"
+#include "storage/keyindex.h"
 #include "tests/fuzz/fuzz_common.h"
 
 using namespace qib;

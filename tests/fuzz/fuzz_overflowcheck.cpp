@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/database.h"
-#include "core/overflowcheck.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "storage/overflowcheck.h"
+#include "storage/recordstore.h"
 #include "platform/messagebox.h"
 #include "tests/fuzz/fuzz_common.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/fields.h"
-#include "core/recordbuffer.h"
+#include "storage/fields.h"
+#include "storage/recordbuffer.h"
 #include "tests/fuzz/fuzz_common.h"
 
 using namespace qib;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "citation/exportformat.h"
-#include "citation/rtfwriter.h"
+#include "export/exportformat.h"
+#include "format/rtfwriter.h"
 #include "platform/codepage.h"
 #include "tests/fuzz/fuzz_common.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "core/textutil.h"
 #include "retrieval/search.h"
 #include "tests/fuzz/fuzz_common.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "citation/citationformat.h"
-#include "citation/formatter.h"
-#include "citation/template.h"
-#include "core/recordbuffer.h"
+#include "format/citationformat.h"
+#include "format/formatter.h"
+#include "format/template.h"
+#include "storage/recordbuffer.h"
 #include "tests/fuzz/fuzz_common.h"
 
 using namespace qib;

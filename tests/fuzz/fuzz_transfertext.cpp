@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/database.h"
-#include "core/fields.h"
-#include "core/folders.h"
+#include "storage/database.h"
+#include "storage/fields.h"
+#include "settings/folders.h"
 #include "import/importengine.h"
 #include "platform/clipboard.h"
 #include "platform/messagebox.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/fields.h"
-#include "core/recordbuffer.h"
+#include "storage/fields.h"
+#include "storage/recordbuffer.h"
 #include "import/importrun.h"
 #include "platform/codepage.h"
 #include "tests/fuzz/fuzz_common.h"

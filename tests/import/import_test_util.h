@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/fields.h"
-#include "core/folders.h"
-#include "core/recordbuffer.h"
+#include "storage/fields.h"
+#include "settings/folders.h"
+#include "storage/recordbuffer.h"
 #include "import/importengine.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
-#include "tests/core/database_fixture.h"
+#include "tests/storage/database_fixture.h"
 
 namespace qib::testing {
 

@@ -15,7 +15,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "core/settingsnames.h"
+#include "settings/settingsnames.h"
 #include "import/ui/importcommands.h"
 #include "import/ui/importdialogs.h"
 #include "import/ui/methoddialogs.h"
@@ -28,9 +28,9 @@
 #include "retrieval/ui/verifydialogs.h"
 #include <QTemporaryDir>
 
-#include "core/fields.h"
+#include "storage/fields.h"
 #include "core/messages.h"
-#include "core/recordstore.h"
+#include "storage/recordstore.h"
 #include "platform/clock.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"

@@ -3,10 +3,10 @@
 // clipboard imports, received transfer texts, duplicates and damaged input.
 #include <gtest/gtest.h>
 
-#include "core/blockfile.h"
+#include "storage/blockfile.h"
 #include "core/messages.h"
-#include "core/partialfile.h"
-#include "core/settingsnames.h"
+#include "storage/partialfile.h"
+#include "settings/settingsnames.h"
 #include "platform/clipboard.h"
 #include "platform/filedialog.h"
 #include "platform/profile.h"

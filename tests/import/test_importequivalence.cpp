@@ -18,7 +18,7 @@
 #include <map>
 #include <sstream>
 
-#include "core/fields.h"
+#include "storage/fields.h"
 #include "platform/clipboard.h"
 #include "platform/filedialog.h"
 #include "tests/import/import_test_util.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/messages.h"
-#include "core/settingsnames.h"
+#include "settings/settingsnames.h"
 #include "import/importmethod.h"
 #include "tests/import/import_test_util.h"
 

@@ -14,7 +14,7 @@
 
 #include "platform/codepage.h"
 #include "platform/text.h"
-#include "tests/core/settings_test_util.h"
+#include "tests/settings/settings_test_util.h"
 
 namespace qib {
 namespace {

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "core/recordbuffer.h"
-#include "core/settings.h"
-#include "core/settingsnames.h"
+#include "storage/recordbuffer.h"
+#include "settings/settings.h"
+#include "settings/settingsnames.h"
 #include "core/ui/dialogids.h"
 #include "import/pluginhosts.h"
 #include "platform/clock.h"

@@ -5,8 +5,8 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "core/recordbuffer.h"
-#include "core/settings.h"
+#include "storage/recordbuffer.h"
+#include "settings/settings.h"
 #include "core/ui/dialogids.h"
 #include "import/pluginhosts.h"
 #include "platform/text.h"

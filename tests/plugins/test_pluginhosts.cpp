@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/messages.h"
-#include "core/recordbuffer.h"
-#include "core/settings.h"
+#include "storage/recordbuffer.h"
+#include "settings/settings.h"
 #include "import/pluginhosts.h"
 #include "platform/clock.h"
 #include "platform/scripted_hooks.h"

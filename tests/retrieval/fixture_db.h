@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/database.h"
-#include "core/fields.h"
-#include "core/recordbuffer.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "storage/fields.h"
+#include "storage/recordbuffer.h"
+#include "storage/recordstore.h"
 #include "platform/clock.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"

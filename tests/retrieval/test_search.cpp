@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/recordlist.h"
+#include "storage/recordlist.h"
 #include "platform/progress.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "platform/text.h"
 #include "retrieval/search.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/recordlist.h"
-#include "core/settings.h"
-#include "core/storedorder.h"
+#include "storage/recordlist.h"
+#include "settings/settings.h"
+#include "storage/storedorder.h"
 #include "platform/progress.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "core/recordlist.h"
+#include "storage/recordlist.h"
 #include "platform/collate.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 #include "retrieval/sort.h"
-#include "tests/core/generated_records.h"
+#include "tests/storage/generated_records.h"
 #include "tests/retrieval/fixture_db.h"
 
 namespace qib {

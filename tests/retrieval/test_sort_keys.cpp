@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fields.h"
-#include "core/recordbuffer.h"
-#include "core/recordstore.h"
+#include "storage/fields.h"
+#include "storage/recordbuffer.h"
+#include "storage/recordstore.h"
 #include "core/textutil.h"
 #include "platform/collate.h"
 #include "platform/scripted_hooks.h"

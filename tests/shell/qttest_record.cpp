@@ -22,12 +22,12 @@
 #include <functional>
 #include <memory>
 
-#include "citation/export.h"
-#include "core/folders.h"
+#include "export/export.h"
+#include "settings/folders.h"
 #include "core/messages.h"
-#include "core/recordstore.h"
-#include "core/settings.h"
-#include "core/settingsnames.h"
+#include "storage/recordstore.h"
+#include "settings/settings.h"
+#include "settings/settingsnames.h"
 #include "core/ui/dialogids.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"
@@ -41,7 +41,7 @@
 #include "shell/record.h"
 #include "shell/recordcommands.h"
 #include "shell/recordconst.h"
-#include "tests/core/storage_bytes.h"
+#include "tests/storage/storage_bytes.h"
 #include "tests/shell/record_fixture.h"
 #include "tests/shell/shell_fixture.h"
 

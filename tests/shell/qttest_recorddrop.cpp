@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "core/messages.h"
-#include "core/partialfile.h"
+#include "storage/partialfile.h"
 #include "import/ui/importdialogs.h"
 #include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"

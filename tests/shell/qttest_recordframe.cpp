@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "core/messages.h"
-#include "core/recordstore.h"
-#include "core/settings.h"
+#include "storage/recordstore.h"
+#include "settings/settings.h"
 #include "platform/clock.h"
 #include "platform/clipboard.h"
 #include "platform/scripted_hooks.h"

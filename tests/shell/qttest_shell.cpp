@@ -20,10 +20,10 @@
 #include <set>
 #include <sstream>
 
-#include "citation/formatsettings.h"
+#include "format/formatsettings.h"
 #include "core/messages.h"
-#include "core/partialfile.h"
-#include "core/settings.h"
+#include "storage/partialfile.h"
+#include "settings/settings.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"
 #include "platform/filedialog.h"

@@ -13,11 +13,11 @@
 #include <functional>
 #include <string>
 
-#include "citation/citationformat.h"
-#include "citation/ui/exportdialogs.h"
-#include "core/fields.h"
+#include "format/citationformat.h"
+#include "export/ui/exportdialogs.h"
+#include "storage/fields.h"
 #include "core/messages.h"
-#include "core/recordstore.h"
+#include "storage/recordstore.h"
 #include "import/ui/importdialogs.h"
 #include "platform/clipboard.h"
 #include "platform/filedialog.h"

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/database.h"
-#include "core/deleterestore.h"
-#include "core/keyindex.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "storage/deleterestore.h"
+#include "storage/keyindex.h"
+#include "storage/recordstore.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 

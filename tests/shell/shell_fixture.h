@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/database.h"
-#include "core/deleterestore.h"
-#include "core/fields.h"
-#include "core/recordbuffer.h"
-#include "core/recordstore.h"
+#include "storage/database.h"
+#include "storage/deleterestore.h"
+#include "storage/fields.h"
+#include "storage/recordbuffer.h"
+#include "storage/recordstore.h"
 #include "core/ui/dialogids.h"
 #include "platform/profile.h"
 #include "platform/qt/qtext.h"

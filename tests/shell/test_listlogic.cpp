@@ -4,7 +4,7 @@
 // command line, the window rectangles and the Ctrl key map.
 #include <gtest/gtest.h>
 
-#include "core/recordbuffer.h"
+#include "storage/recordbuffer.h"
 #include "shell/availability.h"
 #include "shell/commandids.h"
 #include "shell/controlkeys.h"
@@ -12,7 +12,7 @@
 #include "shell/listcursor.h"
 #include "shell/listlayout.h"
 #include "shell/startuplogic.h"
-#include "tests/core/database_fixture.h"
+#include "tests/storage/database_fixture.h"
 
 namespace qib {
 namespace {

@@ -1,0 +1,25 @@
+// Work buffers of the index upkeep of one record (storage/recordstore.h). The
+// database keeps them, so their room lasts from one record to the next: an import
+// of many records splits its list fields into keys and makes its duplicate-check
+// keys without allocating for every record.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/dupkey.h"
+
+namespace qib {
+
+struct IndexKeyWork {
+  // A list field's new and old text, copied so that the split can cut them up,
+  // and their keys as views into those copies.
+  std::u16string newList, oldList;
+  std::vector<std::u16string_view> newKeys, oldKeys;
+  std::vector<char16_t*> items;  // where the split's items start
+  // The record's new and old duplicate-check keys and the texts that make them.
+  std::u16string newVerify, oldVerify;
+  VerifyKeyWork verify;
+};
+
+}  // namespace qib

@@ -1,0 +1,719 @@
+// The record store: reading and writing records over main and overflow blocks,
+// the edited-record save question, and the upkeep of a record's index keys. The
+// overflow block layout is described in storage/recordstore.h.
+#include "storage/recordstore.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "storage/dupkey.h"
+#include "core/messageids.h"
+#include "core/messages.h"
+#include "storage/partialfile.h"
+#include "core/textutil.h"
+#include "platform/collate.h"
+
+namespace qib {
+
+namespace {
+
+constexpr int kListTextMax = 999;     // characters of a list field taken for its keys
+constexpr int kVerifyAuthorsMax = 79; // characters of the Authors a duplicate-check key takes
+constexpr int kVerifyMaskBits = (1 << kFieldAuthors) | (1 << kFieldSource) | (1 << kFieldYear) |
+                                (1 << kFieldUid);  // inputs of the duplicate-check key
+
+// A start word read from disk, kept inside the packed area of the image.
+int BoundStart(int word) { return std::clamp(word, kWordPacked, kImageWords - 1); }
+
+// The word after the terminator of the text starting at `start`, inside the image.
+int AfterTerminator(const RecordBuffer& buffer, int start) {
+  int w = start;
+  while (w < kImageWords - 1 && buffer.image[w] != 0) ++w;
+  return std::min(w + 1, kImageWords - 1);
+}
+
+void ImageToBytes(const RecordBuffer& buffer, int firstWord, int words, uint8_t* out) {
+  for (int i = 0; i < words; ++i) StoreInt16(out + 2 * i, buffer.image[firstWord + i]);
+}
+
+void BytesToImage(const uint8_t* in, int words, RecordBuffer& buffer, int firstWord) {
+  int n = std::min(words, kImageWords - firstWord);
+  if (n <= 0) return;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(buffer.image.data() + firstWord, in, static_cast<size_t>(n) * 2);  // the file's own order
+  } else {
+    for (int i = 0; i < n; ++i) buffer.image[firstWord + i] = LoadUint16(in + 2 * i);
+  }
+}
+
+void StampToday(RecordBuffer& buffer) {
+  char16_t today[kDateLength + 1] = {};
+  GetTodayShortDate(today);
+  for (int i = 0; i <= kDateLength; ++i) buffer.image[kWordDate + i] = today[i];
+}
+
+// The overflow blocks record n has on disk, in chain order (for a buffer that was
+// not read from that record). Stops quietly at anything unreadable.
+void CollectStoredChain(DatabaseState& state, int recordNumber, std::vector<int>& blocks) {
+  blocks.clear();
+  BlockFile& main = state.file.main;
+  int bs = main.header.blockSize;
+  std::vector<uint8_t> bytes(bs);
+  if (ReadBlock(main, recordNumber, bytes) < 0) return;
+  if (LoadUint16(&bytes[2 * kWordOverflowFlags]) == 0) return;
+  int block = LoadInt16(&bytes[2 * kWordFirstOverflow]);
+  int limit = std::min<int>(state.list.maxOverflowBlocks, kMaxOverflowBlocks);
+  while (block > 0 && static_cast<int>(blocks.size()) < limit) {
+    BlockHead head;
+    if (ReadBlockHead(state.file.overflow, block, head) < 0) return;
+    blocks.push_back(block);
+    block = head.previous;  // word 1 of an overflow block is its next link
+  }
+}
+
+// Keys the index holds as one: equal but for case.
+bool SameKey(std::u16string_view a, std::u16string_view b) { return EqualTextNoCase(a, b); }
+
+}  // namespace
+
+// ---- Reading ----
+
+int ReadOverflowChain(DatabaseState& state, RecordBuffer& buffer) {
+  BlockFile& ovf = state.file.overflow;
+  const int mainBytes = state.file.main.header.blockSize;
+  const int blockSize = ovf.header.blockSize;
+  const int payload = blockSize - 4;
+  if (blockSize <= 4 || blockSize > kScratchBytes || mainBytes <= 0) return -1;
+  const int maxBlocks = std::min<int>(state.list.maxOverflowBlocks, kMaxOverflowBlocks);
+  int block = static_cast<int16_t>(buffer.image[kWordFirstOverflow]);
+  int position = mainBytes;  // bytes of the image filled so far
+  int count = 0;
+  while (block > 0) {
+    if (count >= maxBlocks) return -1;
+    for (int i = 0; i < count; ++i)
+      if (buffer.overflowBlocks[i] == block) return -1;  // a chain that meets itself again
+    if (ReadBlock(ovf, block, std::span<uint8_t>(buffer.scratch.data(), blockSize)) < 0) return -1;
+    buffer.overflowBlocks[count++] = block;
+    buffer.overflowCount = count;
+    int words = std::min(payload, kImageBytes - position) / 2;
+    if (words > 0) BytesToImage(buffer.scratch.data() + 4, words, buffer, position / 2);
+    position += payload;
+    block = LoadInt16(buffer.scratch.data() + 2);
+    if (position > kImageTextLimitByte) break;
+  }
+  return 0;
+}
+
+namespace {
+
+// Whether one of the fields (bits by field code) may lie beyond the main block of
+// the image just read: a packed field lies inside it when the next packed field
+// starts inside it; Note, the last, only when no text lies beyond.
+bool FieldsNeedOverflow(const RecordBuffer& buffer, int mainWords, uint32_t fields) {
+  if (fields & kSourcePartFieldBits) fields |= FieldBit(kFieldSource);
+  if (fields & FieldBit(kFieldList)) {
+    // The List of a record that is not Japanese is its Authors; only a Japanese
+    // record keeps a List text of its own.
+    fields |= FieldBit(kFieldAuthors);
+    if (!IsJapaneseRecord(buffer)) fields &= ~FieldBit(kFieldList);
+  }
+  int starts[10];
+  starts[0] = kWordPacked;
+  for (int k = 0; k < 8; ++k) starts[k + 1] = buffer.image[kWordStartTable + k];
+  for (int i = 0; i < 9; ++i) {
+    if (!(fields & FieldBit(kPackedFields[i]))) continue;
+    if (i == 8) {
+      if (buffer.image[kWordOverflowFlags] & kOverflowTextBeyond) return true;
+      continue;
+    }
+    int next = starts[i + 1];
+    if (next <= starts[i] || next > mainWords) return true;  // beyond, or a start table to distrust
+  }
+  return false;
+}
+
+int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields,
+                   RecordReadAhead* ahead) {
+  buffer.overflowCount = 0;
+  if (recordNumber <= 0) return -1;
+  BlockFile& main = state.file.main;
+  const int bs = main.header.blockSize;
+  if (!main.IsOpen() || bs <= 0 || bs > kMainBlockSizeMax) return -1;
+  std::array<uint8_t, kMainBlockSizeMax> bytes;
+  const uint8_t* block = ahead ? ahead->MainBlock(state, recordNumber) : nullptr;
+  if (block == nullptr) {
+    if (ReadBlock(main, recordNumber, std::span<uint8_t>(bytes.data(), bs)) < 0) return -1;
+    block = bytes.data();
+  }
+  const int mainWords = bs / 2;
+  // Clear what the previous record left beyond the main block.
+  int previousEnd = std::clamp<int>(buffer.end, mainWords, kImageWords);
+  std::fill(buffer.image.begin() + mainWords, buffer.image.begin() + previousEnd, char16_t{0});
+  BytesToImage(block, mainWords, buffer, 0);
+  if (buffer.image[kWordOverflowFlags] != 0 &&
+      (fields == kAllRecordFields || FieldsNeedOverflow(buffer, mainWords, fields)) &&
+      ReadOverflowChain(state, buffer) < 0) {
+    buffer.recordNumber = 0;
+    return -1;
+  }
+  buffer.image[kImageWords - 1] = 0;  // every text of the image ends inside it
+
+  for (int f = 0; f < kFieldCount; ++f) buffer.capacity[f] = kFieldCapacity[f];
+  buffer.start[kFieldDate] = kWordDate;
+  buffer.start[kFieldAuthors] = kWordPacked;
+  buffer.start[kFieldGroup] = kWordGroup;
+  buffer.start[kFieldRemark] = kWordRemark;
+  buffer.start[kFieldUid] = kWordUid;
+  for (int k = 0; k < 6; ++k) buffer.start[kStartTableFields[k]] = BoundStart(buffer.image[kWordStartTable + k]);
+  int memo = BoundStart(buffer.image[kWordStartTable + 6]);
+  int note = BoundStart(buffer.image[kWordStartTable + 7]);
+  if (memo <= buffer.start[kFieldList]) memo = AfterTerminator(buffer, buffer.start[kFieldList]);
+  if (note <= memo) note = AfterTerminator(buffer, memo);
+  buffer.start[kFieldMemo] = memo;
+  buffer.start[kFieldNote] = note;
+  buffer.limit = kImageTextLimitWord;
+  buffer.recordNumber = recordNumber;
+  UpdateRecordEnd(buffer);
+  return 0;
+}
+
+}  // namespace
+
+int ReadRecord(DatabaseState& state, RecordBuffer& buffer, int recordNumber) {
+  return ReadRecordImpl(state, buffer, recordNumber, kAllRecordFields, nullptr);
+}
+
+int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields) {
+  return ReadRecordImpl(state, buffer, recordNumber, fields, nullptr);
+}
+
+int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields,
+                     RecordReadAhead& ahead) {
+  return ReadRecordImpl(state, buffer, recordNumber, fields, &ahead);
+}
+
+// ---- Writing ----
+
+int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart,
+                       std::vector<int>& blocks, int& reused) {
+  reused = 0;
+  blocks.clear();
+  BlockFile& ovf = state.file.overflow;
+  const int blockSize = ovf.header.blockSize;
+  const int payloadWords = (blockSize - 4) / 2;
+  if (payloadWords <= 0) return -1;
+  const int end = buffer.end;
+  const int remaining = std::max(0, end - overflowStart);
+  const int count = remaining / payloadWords + 1;
+  if (count > state.list.maxOverflowBlocks || count > kMaxOverflowBlocks) return -1;
+  if (count * blockSize > kChainScratchBytes) return kChainScratchOverflow;
+
+  std::vector<uint8_t> scratch(static_cast<size_t>(count) * blockSize, 0);
+  for (int i = 0; i < count; ++i) {
+    int first = overflowStart + i * payloadWords;
+    int words = std::min(payloadWords, end - first);
+    if (words > 0) ImageToBytes(buffer, first, words, scratch.data() + static_cast<size_t>(i) * blockSize + 4);
+  }
+  std::vector<int> old(buffer.overflowBlocks.begin(), buffer.overflowBlocks.begin() + buffer.overflowCount);
+  int oldIndex = static_cast<int>(old.size()) - 1;
+  blocks.assign(count, 0);
+  // The blocks are taken first (old ones reused from the end of the old list, then
+  // new ones), each block linked to the one after it; then the header and the
+  // blocks, last first, go to the file in one run of writes: the order separate
+  // writes would have, header first, in fewer system calls.
+  const bool deferring = ovf.deferHeaderWrites;
+  ovf.deferHeaderWrites = true;
+  std::vector<BlockWrite> writes;
+  writes.reserve(static_cast<size_t>(count) + 1);
+  size_t firstNew = static_cast<size_t>(count);  // position in `writes` of the first new block
+  int next = kBlockLinkEnd;
+  int allocateFailed = 0;
+  for (int i = count - 1; i >= 0; --i) {
+    uint8_t* block = scratch.data() + static_cast<size_t>(i) * blockSize;
+    StoreInt16(block, 0);
+    StoreInt16(block + 2, next);
+    int number;
+    if (oldIndex >= 0) {
+      number = old[oldIndex--];
+      ++reused;
+    } else {
+      number = AllocateBlock(ovf, 1);
+      if (number <= 0) {
+        allocateFailed = kChainAllocateFailed;
+        break;
+      }
+      firstNew = std::min(firstNew, writes.size());
+    }
+    writes.push_back(BlockWrite{number, block});
+    blocks[i] = number;
+    next = number;
+  }
+  std::array<uint8_t, kBlockHeaderSize> header;
+  const bool headerChanged = TakeDeferredHeader(ovf, header);
+  ovf.deferHeaderWrites = deferring;
+  if (allocateFailed) {
+    // What was taken stays taken, as when each block was written as it came.
+    if (headerChanged) WriteBlockFileHeader(ovf);
+    return allocateFailed;
+  }
+  if (headerChanged) {
+    writes.insert(writes.begin(), BlockWrite{0, header.data()});
+    if (firstNew < static_cast<size_t>(count)) ++firstNew;
+  }
+  size_t failedAt = 0;
+  if (WriteBlocks(ovf, writes, &failedAt) < 0)
+    return writes[failedAt].block == 0 || failedAt >= firstNew ? kChainAllocateFailed : kChainRewriteFailed;
+  buffer.image[kWordFirstOverflow] = static_cast<char16_t>(blocks[0]);
+  return count;
+}
+
+int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, int recordNumber, int flush) {
+  BlockFile& main = state.file.main;
+  RecordList& list = state.list;
+  const int bs = main.header.blockSize;
+  const int mainWords = bs / 2;
+  const bool isNew = recordNumber > list.recordTotal;
+  // A new record that fails leaves the files as they were: the overflow blocks it
+  // took go back on the free list and the main header is restored.
+  const BlockFileHeader mainHeaderBefore = main.header;
+  std::vector<int> takenBlocks;
+  auto fail = [&](int message, int code) {
+    if (isNew) {
+      for (int block : takenBlocks) FreeBlock(state.file.overflow, block);
+      if (!takenBlocks.empty()) FlushBlockFile(state.file.overflow);
+      if (main.header.blocksInUse != mainHeaderBefore.blocksInUse ||
+          main.header.freeHead != mainHeaderBefore.freeHead ||
+          main.header.freeCount != mainHeaderBefore.freeCount) {
+        main.header = mainHeaderBefore;
+        WriteBlockFileHeader(main);
+      }
+    }
+    ShowMessage(owner, message, kMsgKindOk, 0);
+    return code;
+  };
+  if (!main.IsOpen() || bs <= 0 || bs > kMainBlockSizeMax) return fail(kMsgWriteFailed, kWriteBadLength);
+
+  // 1. The start table into words 7..14, Memo and Note kept after List.
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (f == kFieldDate || f == kFieldGroup || f == kFieldRemark || f == kFieldUid) continue;
+    if (buffer.start[f] < kWordPacked || buffer.start[f] >= kImageWords)
+      return fail(kMsgWriteFailed, kWriteBadLength);
+  }
+  buffer.image[kImageWords - 1] = 0;
+  if (buffer.start[kFieldMemo] <= buffer.start[kFieldList])
+    buffer.start[kFieldMemo] = AfterTerminator(buffer, buffer.start[kFieldList]);
+  if (buffer.start[kFieldNote] <= buffer.start[kFieldMemo])
+    buffer.start[kFieldNote] = AfterTerminator(buffer, buffer.start[kFieldMemo]);
+  for (int k = 0; k < 8; ++k)
+    buffer.image[kWordStartTable + k] = static_cast<char16_t>(buffer.start[kStartTableFields[k]]);
+  UpdateRecordEnd(buffer);
+  buffer.image[kWordOverflowFlags] = 0;
+  buffer.image[kWordFirstOverflow] = 0;
+
+  // 2. Which fields start beyond the main block.
+  uint16_t flags = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (buffer.start[kStartTableFields[k]] > mainWords) {
+      flags |= OverflowStartBit(k);
+      if (kStartTableFields[k] == kFieldList) flags |= kOverflowTextBeyond;
+    }
+  }
+  // 3. The length test.
+  const int end = buffer.end;
+  if (end < 0 || end > kImageWords) return fail(kMsgWriteFailed, kWriteBadLength);
+  std::fill(buffer.image.begin() + end, buffer.image.end(), char16_t{0});
+  if (end > mainWords) flags |= kOverflowTextBeyond;
+  buffer.image[kWordOverflowFlags] = flags;
+
+  // The record's chain as it stands on disk: a new record has none; a buffer read
+  // from another record does not know it.
+  if (isNew) {
+    buffer.overflowCount = 0;
+  } else if (buffer.recordNumber != recordNumber) {
+    std::vector<int> stored;
+    CollectStoredChain(state, recordNumber, stored);
+    buffer.overflowCount = static_cast<int>(stored.size());
+    std::copy(stored.begin(), stored.end(), buffer.overflowBlocks.begin());
+  }
+
+  // 4. The overflow chain.
+  std::vector<int> chain;
+  int reused = 0;
+  if (flags != 0) {
+    int r = WriteOverflowChain(state, buffer, mainWords, chain, reused);
+    if (r < 0) return fail(kMsgOverflowWriteFailed, r);
+  }
+  // 5. Old blocks the new chain did not take, in old-list order.
+  int leftover = buffer.overflowCount - reused;
+  for (int i = 0; i < leftover; ++i) {
+    if (FreeBlock(state.file.overflow, buffer.overflowBlocks[i]) < 0)
+      return fail(kMsgWriteFailed, kWriteFreeFailed);
+  }
+  buffer.overflowCount = static_cast<int>(chain.size());
+  std::copy(chain.begin(), chain.end(), buffer.overflowBlocks.begin());
+  if (isNew) takenBlocks = chain;
+  if (flush && FlushBlockFile(state.file.overflow) < 0) return fail(kMsgWriteFailed, kWriteOverflowFlush);
+
+  // 6. The main block.
+  std::array<uint8_t, kMainBlockSizeMax> bytes{};
+  int result;
+  if (isNew) {
+    if (list.stampNewRecords) StampToday(buffer);
+    buffer.image[kWordLink] = 0;  // live, and not linked into a stored order
+    buffer.image[kWordPrevious] = 0;
+    buffer.image[kWordNext] = 0;
+    if (list.recordTotal >= list.capacity && GrowRecordList(list, main.header.maxBlocks) < 0)
+      return fail(kMsgNoNewRecords, kWriteListFull);
+    ImageToBytes(buffer, 0, mainWords, bytes.data());
+    int block = WriteNewBlock(main, std::span<const uint8_t>(bytes.data(), bs), 0);
+    if (block <= 0) return fail(kMsgWriteFailed, kWriteAppendFailed);
+    if (block == list.recordTotal + 1 && block <= list.capacity) {
+      list.recordTotal = block;
+      if (list.listLength < list.capacity) {
+        ++list.listLength;
+        list.order[list.listLength] = static_cast<uint16_t>(block);
+        list.positions[block] = static_cast<uint16_t>(list.listLength);
+      }
+    }
+    buffer.recordNumber = block;
+    result = block;
+  } else {
+    if (main.header.flags & kMainFlagStampDate) StampToday(buffer);
+    // The free link and the stored-order links belong to the file, not to the edit:
+    // keep what the block holds now.
+    BlockHead head;
+    if (ReadBlockHead(main, recordNumber, head) == 0) {
+      buffer.image[kWordLink] = static_cast<char16_t>(head.link);
+      buffer.image[kWordPrevious] = static_cast<char16_t>(head.previous);
+      buffer.image[kWordNext] = static_cast<char16_t>(head.next);
+    }
+    ImageToBytes(buffer, 0, mainWords, bytes.data());
+    if (WriteBlock(main, recordNumber, std::span<const uint8_t>(bytes.data(), bs)) < 0)
+      return fail(kMsgWriteFailed, kWriteMainFailed);
+    buffer.recordNumber = recordNumber;
+    result = buffer.overflowCount;
+  }
+  // 7. Flush.
+  if (flush && FlushBlockFile(main) < 0) return fail(kMsgWriteFailed, kWriteMainFlush);
+  return result;
+}
+
+int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer,
+                        const RecordBuffer& oldCopy, int recordNumber, bool newRecord, int messageKind) {
+  if (buffer.changed == 0) return 0;
+  auto repaint = [&] {
+    if (messageKind != 0 && state.hooks.repaintList) state.hooks.repaintList();
+  };
+  if (newRecord) {
+    recordNumber = state.file.main.header.blocksInUse + 1;
+  } else if (recordNumber != buffer.recordNumber) {
+    buffer.changed = 0;
+    return 0;
+  }
+  if (messageKind != 0) {
+    int answer = ShowMessage(owner, newRecord ? kMsgSaveNewRecord : kMsgSaveChangedRecord, messageKind, 0);
+    if (answer == kIdCancel) return 0;
+    if (answer == kIdNo) {
+      buffer.recordNumber = 0;
+      buffer.changed = 0;
+      repaint();
+      return -1;
+    }
+  }
+  if (state.file.main.mode == kBlockModeReadOnly) {
+    ShowFormattedMessage(owner, kMsgReadOnlyFile, state.file.main.path.c_str(), -1, nullptr, kMsgKindOk);
+    buffer.recordNumber = 0;
+    buffer.changed = 0;
+    return -1;
+  }
+  int written = WriteRecord(owner, state, buffer, recordNumber, 1);
+  if (written < 0) return kSaveWriteFailed;  // number and mask kept for a retry
+  BeginIndexUpkeepRun(state);
+  ReportIndexUpkeepFailure(owner, state,
+                           UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord));
+  if (state.file.stateFlags & kDbPartialMode) {
+    state.file.changeFlags &= ~kDbPartialChanged;
+    WritePartialFile(owner, state, state.file.partial, 1, false);
+  }
+  UpdateRecordEnd(buffer);
+  repaint();
+  buffer.changed = 0;
+  return 1;
+}
+
+// ---- Index keys ----
+
+namespace {
+
+// The first part of the Authors, as a view into them.
+std::u16string_view CutAuthorsFirstPart(std::u16string_view authors, const FieldSplitMarkers& markers) {
+  return CutFirstFieldPart(authors.substr(0, std::min<size_t>(authors.size(), kListTextMax)), markers.author);
+}
+
+}  // namespace
+
+std::u16string AuthorsFirstPart(std::u16string_view authors, const FieldSplitMarkers& markers) {
+  return std::u16string(CutAuthorsFirstPart(authors, markers));
+}
+
+namespace {
+
+// The keys of a list field as views into `work`, which holds a copy of the text
+// that the split cuts up in place (`items` receives the split's item starts): at
+// most maxKeys items, quotation marks taken out, each cut to keyLength - 1
+// characters, empty ones and repeats (compared as the index compares keys) left
+// out. The buffers keep their room for the next split.
+void SplitKeysInPlace(std::u16string_view text, int fieldKind, int maxKeys, int keyLength, std::u16string& work,
+                      std::vector<char16_t*>& items, std::vector<std::u16string_view>& keys) {
+  keys.clear();
+  if (maxKeys <= 0 || keyLength <= 1 || text.empty()) return;
+  // At most kListTextMax characters, up to a stray zero (which would end the list
+  // early anyway), as a terminated text.
+  text = text.substr(0, kListTextMax);
+  text = text.substr(0, FindEitherUnit(text.data(), text.size(), 0, 0));
+  work.assign(text);
+  char16_t* const begin = work.data();
+  const size_t n = work.size();
+  char16_t separator;
+  if (fieldKind == kFieldAuthors) {
+    separator = DetectNameSeparator(begin, 1);
+  } else {
+    separator = FindEitherUnit(begin, n, u';', u';') != n ? u';' : u',';
+  }
+  items.assign(static_cast<size_t>(maxKeys) + 1, nullptr);
+  int count = SplitList(begin, items.data(), maxKeys, separator, fieldKind == kFieldAuthors ? 1 : 0);
+  for (int i = 0; i < count; ++i) {
+    // The item up to its first quotation mark stays where it is (the split left
+    // it terminated inside the copy); the rest moves up over the marks.
+    char16_t* p = items[i] + FindEitherUnit(items[i], static_cast<size_t>(begin + n + 1 - items[i]), u'"', 0);
+    char16_t* out = p;
+    for (; *p != 0; ++p)
+      if (*p != u'"') *out++ = *p;
+    std::u16string_view item(items[i], std::min<size_t>(out - items[i], keyLength - 1));
+    if (item.empty()) continue;
+    if (std::none_of(keys.begin(), keys.end(), [&](std::u16string_view k) { return SameKey(k, item); }))
+      keys.push_back(item);
+  }
+}
+
+// The duplicate-check key of a record whose Authors' first part is cut already,
+// made into `out` (left empty when none results) with the given work texts.
+std::u16string_view MakeVerifyKeyOfFirstPart(const DatabaseState& state, std::u16string_view authorsFirst,
+                                             std::u16string_view source, std::u16string_view year,
+                                             std::u16string_view uid, std::u16string& out, VerifyKeyWork& work) {
+  out.clear();
+  const IndexFile& index = state.file.index;
+  int keyLength = index.keyLength > 0 ? index.keyLength : state.file.main.header.keyLength;
+  if (keyLength <= 1) return out;
+  std::u16string_view first = authorsFirst.substr(0, std::min<size_t>(authorsFirst.size(), kVerifyAuthorsMax));
+  int uidOption = (state.file.main.header.indexFlags & kIndexUidFirst) ? 1 : 0;
+  if (MakeVerifyKey(first, source, year, uid, out, keyLength, uidOption, state.markers, work) <= 0) out.clear();
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::u16string> SplitIndexKeys(std::u16string_view text, int fieldKind, int maxKeys, int keyLength) {
+  std::u16string work;
+  std::vector<char16_t*> items;
+  std::vector<std::u16string_view> keys;
+  SplitKeysInPlace(text, fieldKind, maxKeys, keyLength, work, items, keys);
+  return std::vector<std::u16string>(keys.begin(), keys.end());
+}
+
+std::u16string MakeRecordVerifyKey(const DatabaseState& state, std::u16string_view authors,
+                                   std::u16string_view source, std::u16string_view year,
+                                   std::u16string_view uid) {
+  VerifyKeyWork work;
+  std::u16string key;
+  MakeVerifyKeyOfFirstPart(state, CutAuthorsFirstPart(authors, state.markers), source, year, uid, key, work);
+  return key;
+}
+
+namespace {
+
+// The first slot of message 129 when a key found the index file full.
+constexpr char16_t kIndexFullText[] = u"インデックスファイルが一杯です";
+
+// Inserts `key` for the record: 0 (inserted; "already present" and "empty key"
+// are not failures), kIndexUpkeepFull when the file has no room for it (the first
+// record and key of the run are kept for the message), or the insert's failure.
+int InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
+  int r = InsertIndexKey(index, key, recordNumber);
+  if (r >= 0 || r == kStorageFailed || r == kIndexEmptyKey) return 0;
+  if (r == kIndexFull) {
+    if (index.fullRecord == 0) {
+      index.fullRecord = recordNumber;
+      index.fullKey.assign(key.substr(0, std::min<size_t>(key.size(), std::max(index.keyLength - 1, 0))));
+    }
+    return kIndexUpkeepFull;
+  }
+  return r;
+}
+
+// Keeps the first failure of an upkeep, a full index only when nothing else failed.
+void NoteFailure(int& result, int code, int failure) {
+  if (failure == kIndexUpkeepFull) {
+    if (result == 0) result = kIndexUpkeepFull;
+  } else if (result == 0 || result == kIndexUpkeepFull) {
+    result = code;
+  }
+}
+
+void FinishIndexUpdate(IndexFile& index, int flush) { WriteIndexFileHeader(index, flush); }
+
+}  // namespace
+
+int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16string_view oldText,
+                   int recordNumber, int fieldKind) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
+  int maxKeys = GetMaxKeysPerRecord(*index);
+  std::vector<std::u16string_view>& added = work.newKeys;
+  std::vector<std::u16string_view>& removed = work.oldKeys;
+  SplitKeysInPlace(newText, fieldKind, maxKeys, index->keyLength, work.newList, work.items, added);
+  SplitKeysInPlace(oldText, fieldKind, maxKeys, index->keyLength, work.oldList, work.items, removed);
+  for (auto a = added.begin(); a != added.end();) {
+    auto match = std::find_if(removed.begin(), removed.end(), [&](std::u16string_view r) { return SameKey(*a, r); });
+    if (match != removed.end()) {
+      removed.erase(match);
+      a = added.erase(a);
+    } else {
+      ++a;
+    }
+  }
+  bool full = false;
+  for (std::u16string_view key : added) {
+    int r = InsertKey(*index, key, recordNumber);
+    if (r == kIndexUpkeepFull) full = true;
+    else if (r < 0) return kListKeyInsert;
+  }
+  for (std::u16string_view key : removed)
+    if (DeleteIndexKey(*index, key, recordNumber) < 0) return kListKeyDelete;
+  return full ? kIndexUpkeepFull : 0;
+}
+
+int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
+                        int recordNumber, int flush, bool newRecord, const std::u16string* verifyKey) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
+  const RecordBuffer* old = newRecord ? nullptr : oldBuffer;
+  auto oldField = [&](int field) { return old ? GetFieldText(*old, field) : std::u16string_view(); };
+  const int mask = newBuffer.changed;
+  const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
+  const bool authorKeys = (mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors);
+  const bool verifyKeys = (mask & kVerifyMaskBits) && (flags & kIndexVerify);
+  int result = 0;
+  bool changed = false;
+  int firstKind = 0;  // the failure code of the first key kind changed
+  BeginIndexUpkeep(*index);
+
+  // The first part of the new and old Authors, cut once for the author keys and
+  // the duplicate-check keys.
+  std::u16string_view nowAuthors, beforeAuthors;
+  if (authorKeys || verifyKeys) {
+    nowAuthors = CutAuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
+    beforeAuthors = CutAuthorsFirstPart(oldField(kFieldAuthors), state.markers);
+  }
+  if (authorKeys) {
+    int r = UpdateListKeys(state, nowAuthors, beforeAuthors, recordNumber, kFieldAuthors);
+    if (r < 0) NoteFailure(result, kIndexAuthorFailed, r);
+    if (!changed) firstKind = kIndexAuthorFailed;
+    changed = true;
+  }
+  if ((mask & (1 << kFieldKeywords)) && (flags & kIndexKeywords)) {
+    int r = UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
+                           kFieldKeywords);
+    if (r < 0) NoteFailure(result, kIndexKeywordFailed, r);
+    if (!changed) firstKind = kIndexKeywordFailed;
+    changed = true;
+  }
+  if (verifyKeys) {
+    const std::u16string_view now =
+        verifyKey ? std::u16string_view(*verifyKey)
+                  : MakeVerifyKeyOfFirstPart(state, nowAuthors, GetFieldText(newBuffer, kFieldSource),
+                                             GetFieldText(newBuffer, kFieldYear), GetFieldText(newBuffer, kFieldUid),
+                                             work.newVerify, work.verify);
+    std::u16string_view before;
+    if (old)
+      before = MakeVerifyKeyOfFirstPart(state, beforeAuthors, oldField(kFieldSource), oldField(kFieldYear),
+                                        oldField(kFieldUid), work.oldVerify, work.verify);
+    if (newRecord || old == nullptr) {
+      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
+      if (r < 0) NoteFailure(result, kIndexVerifyInsert, r);
+    } else if (before.empty() || now.empty() || !SameKey(before, now)) {
+      if (!before.empty() && DeleteIndexKey(*index, before, recordNumber) < 0)
+        NoteFailure(result, kIndexVerifyUpdate, kIndexVerifyUpdate);
+      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
+      if (r < 0) NoteFailure(result, kIndexVerifyUpdate, r);
+    }
+    if (!changed) firstKind = (newRecord || old == nullptr) ? kIndexVerifyInsert : kIndexVerifyUpdate;
+    changed = true;
+  }
+  // The changed nodes and the header reach the file once, as the upkeep ends; a
+  // failed write there fails the upkeep.
+  if (EndIndexUpkeep(*index) < 0) NoteFailure(result, firstKind, firstKind);
+  if (changed) FinishIndexUpdate(*index, flush);
+  return result;
+}
+
+void BeginIndexUpkeepRun(DatabaseState& state) {
+  IndexFile& index = state.file.index;
+  index.fullRecord = 0;
+  index.fullKey.clear();
+  index.fullReported = false;
+}
+
+void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result) {
+  if (result >= 0) return;
+  IndexFile& index = state.file.index;
+  if (result != kIndexUpkeepFull) {
+    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+    return;
+  }
+  if (index.fullReported) return;
+  index.fullReported = true;
+  ShowFormattedMessage(owner, kMsgIndexBuildError, kIndexFullText, index.fullRecord, index.fullKey.c_str(),
+                       kMsgKindOk);
+}
+
+int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNumber, int fieldKind) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
+  int failures = 0;
+  SplitKeysInPlace(text, fieldKind, GetMaxKeysPerRecord(*index), index->keyLength, work.oldList, work.items,
+                   work.oldKeys);
+  for (std::u16string_view key : work.oldKeys)
+    if (DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
+  return -failures;
+}
+
+int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int recordNumber) {
+  IndexFile* index = GetDatabaseIndex(state.file.index);
+  if (index == nullptr) return 0;
+  IndexKeyWork& work = state.keyWork;
+  const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
+  // The first part of the Authors, cut once for the author keys and the duplicate-check key.
+  const std::u16string_view authors = CutAuthorsFirstPart(GetFieldText(buffer, kFieldAuthors), state.markers);
+  int failures = 0;
+  BeginIndexUpkeep(*index);
+  if (flags & kIndexAuthors) failures -= RemoveListKeys(state, authors, recordNumber, kFieldAuthors);
+  if (flags & kIndexKeywords)
+    failures -= RemoveListKeys(state, GetFieldText(buffer, kFieldKeywords), recordNumber, kFieldKeywords);
+  if (flags & kIndexVerify) {
+    std::u16string_view key =
+        MakeVerifyKeyOfFirstPart(state, authors, GetFieldText(buffer, kFieldSource), GetFieldText(buffer, kFieldYear),
+                                 GetFieldText(buffer, kFieldUid), work.oldVerify, work.verify);
+    if (!key.empty() && DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
+  }
+  if (EndIndexUpkeep(*index) < 0) ++failures;
+  FinishIndexUpdate(*index, 1);
+  return -failures;
+}
+
+}  // namespace qib

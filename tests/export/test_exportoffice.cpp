@@ -1,0 +1,119 @@
+// A real word processor reads the RTF that export writes: LibreOffice turns
+// list.rtf into plain text, which must read as the UTF-16 text export of the
+// same records, Japanese, accented and Greek letters intact.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "tests/export/export_fixture.h"
+
+extern char** environ;
+
+namespace qib {
+namespace {
+
+// The path of a program found on PATH, or empty.
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string candidate = dir + "/" + name;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return {};
+}
+
+int RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Lines split at LF (a CR before it dropped), trailing empty lines removed.
+std::vector<std::u16string> Lines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  std::u16string line;
+  for (char16_t c : text) {
+    if (c == u'\n') {
+      if (!line.empty() && line.back() == u'\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  lines.push_back(line);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+class ExportOffice : public ExportFixture {};
+
+TEST_F(ExportOffice, WordProcessorReadsTheRtfExport) {
+  std::string soffice = FindProgram("soffice");
+  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
+
+  AddRecord(Record3(), u"ER");
+  AddRecord({{kFieldAuthors, u"山田太郎、鈴木花子"}, {kFieldTitle, u"表の研究: ソフトと能力 ｶﾀｶﾅ"},
+             {kFieldSource, u"日本医事新報 12: 45-67"}, {kFieldYear, u"1985"}});
+  AddRecord({{kFieldAuthors, u"Müller K"}, {kFieldTitle, u"Café culture and the α-helix {x} C:\\data"},
+             {kFieldSource, u"J Chem 3:1-9"}, {kFieldYear, u"2001"}});
+
+  ScriptedFileDialog dialogs;
+  ScriptedMessageBox boxes;
+  ScriptedFileDialog::Answer utf16{1, dir_.File("list.rtf")};
+  utf16.encodingIndex = 1;
+  dialogs.Push(utf16);
+  BeginExport(state_, formats_.CurrentFormat);
+  state_.format.Numbering = 0;
+  ASSERT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetAll, false, false}), 0);
+  std::string rtf = ReadFile("list.rtf");
+  ASSERT_EQ(rtf.rfind("{\\rtf1\\ansi {\\fonttbl {\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}{\\f73", 0), 0u);
+
+  // The same records as UTF-16 text.
+  dialogs.Push(ScriptedFileDialog::Answer{1, dir_.File("list.txt"), -1, 1});
+  BeginExport(state_, formats_.CurrentFormat);
+  state_.format.Numbering = 0;
+  ASSERT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetAll, false, false}), 0);
+  std::string utf16Bytes = ReadFile("list.txt");
+  ASSERT_EQ(utf16Bytes.substr(0, 2), "\xFF\xFE");
+  std::u16string expected;
+  for (std::size_t i = 2; i + 1 < utf16Bytes.size(); i += 2)
+    expected.push_back(static_cast<char16_t>(static_cast<unsigned char>(utf16Bytes[i]) |
+                                             (static_cast<unsigned char>(utf16Bytes[i + 1]) << 8)));
+
+  std::string profile = "file://" + dir_.Native("profile");
+  int rc = RunProgram({soffice, "-env:UserInstallation=" + profile, "--headless", "--convert-to",
+                "txt:Text (encoded):UTF8", "--outdir", dir_.Native("out"), dir_.Native("list.rtf")});
+  ASSERT_EQ(rc, 0);
+  std::string converted = ReadFile("out/list.txt");
+  if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
+  std::u16string text = DecodeUtf8(converted);
+
+  std::vector<std::u16string> got = Lines(text);
+  std::vector<std::u16string> want = Lines(expected);
+  ASSERT_EQ(want.size(), 5u);  // title, empty line, three records
+  ASSERT_EQ(got.size(), want.size()) << ToUtf8(text);
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(ToUtf8(got[i]), ToUtf8(want[i]));
+  EXPECT_NE(text.find(u"表の研究"), std::u16string::npos);
+  EXPECT_NE(text.find(u"Café"), std::u16string::npos);
+  EXPECT_NE(text.find(u"α-helix"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace qib

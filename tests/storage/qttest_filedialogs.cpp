@@ -1,0 +1,193 @@
+// The common file dialogs on the Qt hook: each dialog opens as a non-native
+// QFileDialog with its filter list, encoding box and check box; a name is typed
+// and accepted, and the engine function sees the chosen file.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <fstream>
+#include <functional>
+
+#include "settings/folders.h"
+#include "settings/settings.h"
+#include "storage/ui/startupfiledialog.h"
+#include "platform/qt/filedialog_qt.h"
+#include "platform/scripted_hooks.h"
+
+using namespace qib;
+
+namespace {
+
+// Runs `check` on the first modal dialog once it is up (polling, so it works
+// whatever the order of the events that show it).
+void WhenDialogShows(std::function<void(QDialog*)> check, int triesLeft = 100) {
+  QTimer::singleShot(20, [check, triesLeft] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dlg == nullptr || !dlg->isVisible()) {
+      if (triesLeft > 0) WhenDialogShows(check, triesLeft - 1);
+      return;
+    }
+    check(dlg);
+  });
+}
+
+// Types a name into the file dialog and accepts it.
+void TypeAndAccept(QFileDialog* dlg, const QString& name) {
+  auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QVERIFY(edit != nullptr);
+  edit->clear();
+  QTest::keyClicks(edit, name);
+  static_cast<QDialog*>(dlg)->accept();  // QFileDialog's own accept, through the public slot
+}
+
+}  // namespace
+
+class FileDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    InstallQtFileDialogHook();
+    QVERIFY(dir_.isValid());
+    state_.settingsFolder = dir_.path().toStdU16String();
+    state_.settingsFile = (dir_.path() + QStringLiteral("/Qib.ini")).toStdU16String();
+    state_.dataFolder = state_.settingsFolder;
+    state_.documentFolder = state_.settingsFolder;
+    state_.linkFolderPath = state_.settingsFolder;
+    std::ofstream((dir_.path() + QStringLiteral("/Mylib.qib")).toStdString()) << "x";
+    std::ofstream((dir_.path() + QStringLiteral("/notes.TXT")).toStdString()) << "x";
+  }
+
+  void patternsMatchEitherCase() {
+    QCOMPARE(QtFilterPattern(u"*.*"), QStringLiteral("*"));
+    QCOMPARE(QtFilterPattern(u"*.qib"), QStringLiteral("*.[qQ][iI][bB]"));
+    QCOMPARE(QtFilterPattern(u"*.txt;*.tex"), QStringLiteral("*.[tT][xX][tT] *.[tT][eE][xX]"));
+  }
+
+  void databaseOpenDialog() {
+    bool seen = false;
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      seen = true;
+      QCOMPARE(dlg->objectName(), QStringLiteral("QibGetMainFileName"));
+      QCOMPARE(dlg->windowTitle(), QStringLiteral("文献ﾌｧｲﾙをｵｰﾌﾟﾝする"));
+      QVERIFY(dlg->testOption(QFileDialog::DontUseNativeDialog));
+      QCOMPARE(dlg->nameFilters(), QStringList({QStringLiteral("文献ﾌｧｲﾙ (*.qib) (*.[qQ][iI][bB])"),
+                                               QStringLiteral("部分ﾌｧｲﾙ (*.prt) (*.[pP][rR][tT])")}));
+      auto* tree = dlg->findChild<QCheckBox*>(QStringLiteral("119"));
+      QVERIFY(tree != nullptr);
+      QVERIFY(tree->isChecked());
+      tree->click();
+      TypeAndAccept(dlg, QStringLiteral("Mylib.qib"));
+    });
+    DatabaseFile db;
+    QCOMPARE(ChooseDatabaseFile(state_, nullptr, db, 1), kDatabaseChosen);
+    QVERIFY(seen);
+    QCOMPARE(QString::fromStdU16String(db.chosenPath), dir_.path() + QStringLiteral("/Mylib.qib"));
+    QCOMPARE(GetDisplayFileTree(state_.settingsFile), 0);
+  }
+
+  void databaseCreateDialog() {
+    ScriptedMessageBox boxes;
+    boxes.Answer(kIdYes);  // create the file that does not exist yet
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      QCOMPARE(dlg->acceptMode(), QFileDialog::AcceptSave);
+      QCOMPARE(dlg->defaultSuffix(), QStringLiteral("qib"));
+      QCOMPARE(dlg->nameFilters().size(), 2);
+      QCOMPARE(dlg->nameFilters().at(1), QStringLiteral("全ﾌｧｲﾙ (*.*) (*)"));
+      TypeAndAccept(dlg, QStringLiteral("Fresh"));
+    });
+    DatabaseFile db;
+    QCOMPARE(ChooseNewDatabaseFile(state_, nullptr, db), kDatabaseChosen);
+    QCOMPARE(QString::fromStdU16String(db.main.path), dir_.path() + QStringLiteral("/Fresh.qib"));
+    QCOMPARE(static_cast<int>(boxes.calls().size()), 1);
+    QVERIFY(boxes.calls()[0].text.find(u"Fresh.qib") != std::u16string::npos);
+  }
+
+  void textFileDialogWithEncodingBox() {
+    state_.textEncoding = TextEncoding{kTextEncodingUtf8, false};
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      QCOMPARE(dlg->objectName(), QStringLiteral("QibOpenFileName"));
+      QCOMPARE(dlg->nameFilters().size(), 3);
+      QCOMPARE(dlg->nameFilters().at(0), QStringLiteral("CSVﾌｧｲﾙ (*.csv) (*.[cC][sS][vV])"));
+      auto* box = dlg->findChild<QComboBox*>(QStringLiteral("252"));
+      QVERIFY(box != nullptr);
+      QVERIFY(box->isEnabled());
+      QCOMPARE(box->count(), 4);
+      QCOMPARE(box->currentIndex(), 3);  // starts at the encoding in force
+      box->setCurrentIndex(1);
+      dlg->selectNameFilter(dlg->nameFilters().at(1));
+      TypeAndAccept(dlg, QStringLiteral("notes.TXT"));
+    });
+    BlockFile file;
+    QCOMPARE(ChooseTextFile(state_, nullptr, file, u"ﾃｷｽﾄﾌｧｲﾙをｵｰﾌﾟﾝする", nullptr, 0, kTextFileCsv,
+                            kEncodingBoxFour, 1),
+             1);
+    QCOMPARE(QString::fromStdU16String(file.path), dir_.path() + QStringLiteral("/notes.TXT"));
+    QCOMPARE(state_.textEncoding.code, kTextEncodingUtf16);
+  }
+
+  void disabledEncodingBoxAndCancel() {
+    WhenDialogShows([&](QDialog* d) {
+      auto* box = d->findChild<QComboBox*>(QStringLiteral("252"));
+      QVERIFY(box != nullptr);
+      QVERIFY(!box->isEnabled());
+      QCOMPARE(box->count(), 2);
+      d->reject();
+    });
+    BlockFile file;
+    QCOMPARE(ChooseTextFile(state_, nullptr, file, u"t", nullptr, 1, kTextFilePaper, kEncodingBoxDisabled, 1), 0);
+  }
+
+  void linkFileDialog() {
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      QCOMPARE(dlg->nameFilters(), QStringList({QStringLiteral("全ﾌｧｲﾙ (*.*) (*)")}));
+      TypeAndAccept(dlg, QStringLiteral("notes.TXT"));
+    });
+    std::u16string out;
+    QCOMPARE(ChooseLinkFile(state_, nullptr, u"/", nullptr, out), 1);
+    QCOMPARE(QString::fromStdU16String(out), dir_.path() + QStringLiteral("/notes.TXT"));
+  }
+
+  void startupFileDialog() {
+    int helpTopic = 0;
+    WhenDialogShows([&](QDialog* d) {
+      QCOMPARE(d->objectName(), QStringLiteral("QibSetStartupFile"));
+      auto* set = d->findChild<QRadioButton*>(QStringLiteral("218"));
+      auto* clear = d->findChild<QRadioButton*>(QStringLiteral("219"));
+      QVERIFY(set != nullptr && clear != nullptr);
+      QVERIFY(set->isChecked());
+      d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+      clear->click();
+      d->accept();
+    });
+    DatabaseFile db;
+    QCOMPARE(ShowStartupFileDialog(nullptr, db, [&](int topic) { helpTopic = topic; }), -1);
+    QCOMPARE(helpTopic, 405);
+    WhenDialogShows([](QDialog* d) { d->accept(); });
+    QCOMPARE(ShowStartupFileDialog(nullptr, db, {}), 1);
+    WhenDialogShows([](QDialog* d) { d->reject(); });
+    QCOMPARE(ShowStartupFileDialog(nullptr, db, {}), 0);
+  }
+
+ private:
+  QTemporaryDir dir_;
+  FolderState state_;
+};
+
+QTEST_MAIN(FileDialogsTest)
+#include "qttest_filedialogs.moc"
