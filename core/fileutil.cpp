@@ -7,8 +7,6 @@
 #include <climits>
 #include <ctime>
 
-#include "storage/blockfile.h"
-
 namespace qib {
 namespace {
 
@@ -144,13 +142,6 @@ int GetFileStatus(std::u16string& path, int mode, int64_t& file_size) {
   // say) yet must still be seen as a folder.
   if (e.info.is_directory) return kFileStatusFolder;
   return e.info.read_only ? kFileStatusReadOnly : kFileStatusFile;
-}
-
-int GetFileStatus(BlockFile& file, int mode) {
-  int64_t size = 0;
-  int r = GetFileStatus(file.path, mode, size);
-  file.fileSize = size;
-  return r;
 }
 
 int GetRealFileName(std::u16string_view path, std::u16string& output) {

@@ -15,8 +15,6 @@
 
 namespace qib {
 
-struct BlockFile;  // storage/blockfile.h
-
 constexpr int kPathRoom = 260;      // a path with its terminator
 constexpr int kDriveRoom = 3;       // a drive with its colon and terminator (never used here)
 constexpr int kPathPartRoom = 256;  // folder, name or extension with its terminator
@@ -61,8 +59,6 @@ int MakePath(std::u16string& output, std::u16string_view drive, std::u16string_v
 // file_size (0 otherwise). In mode 1 the name part of the path is replaced by the
 // entry's name as the disk spells it (the folder stays as given).
 int GetFileStatus(std::u16string& path, int mode, int64_t& file_size);
-// The same on a BlockFile's path, storing the size in its file-size field.
-int GetFileStatus(BlockFile& file, int mode);
 
 // The path with its name spelled as the first matching entry spells it (folder as
 // given); an empty output when nothing matches. Returns the output's length.

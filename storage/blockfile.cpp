@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/fileutil.h"
 #include "core/messages.h"
 
 namespace qib {
@@ -219,6 +220,13 @@ int ValidateBlockFileKind(const BlockFileHeader& h, BlockFileKind kind, int main
       return 0;
   }
   return kStorageFailed;
+}
+
+int GetFileStatus(BlockFile& file, int mode) {
+  int64_t size = 0;
+  int r = GetFileStatus(file.path, mode, size);
+  file.fileSize = size;
+  return r;
 }
 
 int SetBlockFilePath(BlockFile& file, std::u16string_view path) {

@@ -161,6 +161,10 @@ struct BlockFile {
   void DropBlockCopies() { blockCopies.Clear(); }
 };
 
+// The file status of a block file's path (GetFileStatus, core/fileutil.h), storing
+// the size found in its file-size field.
+int GetFileStatus(BlockFile& file, int mode);
+
 // Sets the path; -1 (path left unchanged) when it is longer than 259 units.
 int SetBlockFilePath(BlockFile& file, std::u16string_view path);
 
