@@ -7,6 +7,7 @@
 
 #include "citation/citationmarks.h"
 #include "citation/referencelist.h"
+#include "citation/rtfpass.h"
 #include "citation/textpass.h"
 #include "storage/database.h"
 #include "core/fileutil.h"
@@ -140,11 +141,6 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   SplitPath(paperPath, nullptr, nullptr, nullptr, &extension);
   const std::u16string lowerExtension = LowerAscii(extension);
   const int kind = lowerExtension == u".tex" ? kPaperLatex : lowerExtension == u".rtf" ? kPaperRtf : kPaperText;
-  if (kind == kPaperRtf) {
-    // RTF papers are not processed: refused before any output exists.
-    ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
-    return;
-  }
   int encoding = (utf16Chosen && kind == kPaperText) ? kOutputUtf16 : kOutputAnsi;
 
   // 6. Names, tested against each other and the paper before anything is touched.
@@ -282,6 +278,9 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   context.latexDialog = hooks.latexOption;
   context.log = &log;
   context.waitCursor = hooks.waitCursor;
+  context.outputFonts = hooks.outputFonts;
+  context.fontChoices = &session.fontChoices;
+  context.rtfFonts = session.rtfFonts;
   TextPassFiles files;
   files.paperPath = paperPath;
   files.paper = paper;
@@ -291,8 +290,14 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   files.separate = separate;
   files.kind = kind;
   files.thebibliography = thebibliography;
-  const int result = RunPlainTextCitationPass(context, files);
+  const int result =
+      kind == kPaperRtf ? RunRichTextCitationPass(context, files) : RunPlainTextCitationPass(context, files);
   ResetSortRange(database.order.sort);
+  if (result < 0 && kind == kPaperRtf && !files.begun) {
+    // An RTF paper refused before any byte was written leaves nothing behind.
+    outputs.DeleteCitationOutput(0);
+    return;
+  }
   if (result < 0) {
     // What was written stays; only the separate list goes.
     outputs.DeleteCitationOutput(3);

@@ -13,7 +13,9 @@
 
 #include "format/citationformat.h"
 #include "citation/latexconvert.h"
+#include "citation/rtffonts.h"
 #include "format/outputhooks.h"
+#include "format/rtfwriter.h"
 #include "storage/sortstate.h"
 #include "platform/messagebox.h"
 
@@ -57,11 +59,14 @@ struct MakeListHooks {
   LatexOptionDialog latexOption;
   std::function<void(bool on)> waitCursor;
   std::function<void()> repaintList;
+  OutputFontDialogHook outputFonts;  // QibSetOutputFont (RTF papers and command 68)
 };
 
 // Lives as long as the program: the LaTeX thebibliography runs so far.
 struct MakeListSession {
   int thebibliographyRuns = 0;
+  RtfFontChoices fontChoices;          // QibSetOutputFont's choices, kept between uses
+  RtfWriterState* rtfFonts = nullptr;  // the program's output fonts (null: read from the settings)
 };
 
 // The whole run of command 120 on the open database with the current format.

@@ -326,17 +326,6 @@ void FormatLatexRecord(const FormatterContext& formatter, const OutputState& out
 
 namespace {
 
-class PluginGuard {
- public:
-  explicit PluginGuard(const OutputHooks& hooks) : hooks_(hooks) {}
-  ~PluginGuard() { UnloadOutputRecordPlugin(hooks_); }
-  PluginGuard(const PluginGuard&) = delete;
-  PluginGuard& operator=(const PluginGuard&) = delete;
-
- private:
-  const OutputHooks& hooks_;
-};
-
 // The thebibliography label template of author-year citations: the single in-text
 // template in square brackets without its parentheses.
 std::u16string BibliographyLabelTemplate(FormatState& formats, const CitationFormat& format) {
@@ -414,7 +403,7 @@ int WriteReferenceList(ReferenceListContext& ctx, CitationOutputFile& file) {
   }
   // 7. The record plug-in.
   LoadOutputRecordPlugin(hooks, ctx.owner, *ctx.record, format.List);
-  PluginGuard plugin(hooks);
+  RecordPluginScope plugin(hooks);
   // 8. The LaTeX options and the TeX character table.
   LatexConversion conversion;
   if (latex && LoadLatexOptions(ctx.owner, ctx.settingsFile, ctx.settingsFolder, ctx.latexDialog, conversion) < 0) {

@@ -184,6 +184,84 @@ int FormatCitationError(std::u16string& out, int flags, int number) {
   return static_cast<int>(out.size());
 }
 
+// ---- in-text texts -------------------------------------------------------------------
+
+int InTextCitations::Prepare(WindowHandle owner, FormatState& formats, CitationFormat& format) {
+  OutputFormat& text = format.Text;
+  OutputState& out = *output_;
+  const bool untagged = (text.OutputFlags & kOutputUntagged) != 0;
+  if (text.Numbering > 0) {
+    text.Numbering = 1;
+    if (format.CitationMethod == kMethodGroup) PrepareNumberLabel(out, text, 1, 1, 1, 0);
+    else PrepareNumberLabel(out, text, 1, 0, 0, 0);
+  }
+  RebuildCiteTypeTable(formats, format);
+  auto compile = [&](int kind, int& items) {
+    std::u16string templ;
+    GetCiteTypeTemplate(formats, kind, text.CiteType, templ);
+    if (templ.size() > kLabelTemplateMax) templ.resize(kLabelTemplateMax);
+    items = CompileTemplateChecked(owner, out.Templates, templ, kind, 0, untagged);
+    return templ.empty() || items > 0;
+  };
+  if (text.Numbering == 0 && (text.CiteOption & kCiteArranged)) {
+    if (!compile(1, firstItems_) || !compile(2, middleItems_) || !compile(4, lastItems_)) return -1;
+  }
+  if (!compile(0, singleItems_)) return -1;
+  return 0;
+}
+
+int InTextCitations::Format(WindowHandle owner, DatabaseState& database, RecordBuffer& record,
+                            FormatState& formats, const CitationFormat& format, CitationTables& tables,
+                            const CitationEntry& e, int given, std::u16string& generated,
+                            const LatexConversion* latex, const TextTagTable* superscriptTags) {
+  generated.clear();
+  const int number = FindCitedRecordIndex(tables, e.slot, e.record, given);
+  if (number == 0) {
+    if (e.record != 0) return -1;
+    generated = kUnsolvedText;
+    return static_cast<int>(generated.size());
+  }
+  const bool hasRecord = e.record != 0;
+  if (hasRecord && ReadCitedRecord(database, record, (e.slot << kCitedSlotShift) | e.record) < 0) return -5;
+  OutputState& out = *output_;
+  const OutputFormat& text = format.Text;
+  if (text.Numbering > 0) {
+    if (e.flags & kCiteFlagRangeMiddle) return 0;
+    PrepareNumberLabel(out, text, 1, e.flags & kCiteFlagGroupFirst, e.flags & kCiteFlagGroupLast,
+                       e.flags & kCiteFlagRangeFirst);
+    std::u16string label;
+    FormatNumberLabel(out, text, label, number);
+    if ((text.CiteOption & kCiteSuperscript) && superscriptTags != nullptr) {
+      FormatSuperscriptNumber(*superscriptTags, label, generated);
+    } else {
+      generated = label;
+    }
+  } else if (hasRecord) {
+    const CompiledTemplate* slot = &out.Templates.list[0];
+    int items = singleItems_;
+    if (text.CiteOption & kCiteArranged) {
+      const bool first = e.flags & kCiteFlagGroupFirst, last = e.flags & kCiteFlagGroupLast;
+      if (first && !last) { slot = &out.Templates.first; items = firstItems_; }
+      else if (last && !first) { slot = &out.Templates.last; items = lastItems_; }
+      else if (!first && !last) { slot = &out.Templates.middle; items = middleItems_; }
+    }
+    FormatterContext formatter;
+    formatter.markers = &formats.SplitMarkers;
+    formatter.owner = owner;
+    if (latex != nullptr) {
+      FormatLatexRecord(formatter, out, record, text, slot->items.data(), items, number, number, false, *latex,
+                        false, generated);
+    } else {
+      FormatRecord(formatter, out, record, text, generated, slot->items.data(), items, number, number, false,
+                   false);
+    }
+  } else {
+    generated = kUnsolvedText;
+  }
+  if (generated.size() > kGeneratedTextMax) generated.resize(kGeneratedTextMax);
+  return static_cast<int>(generated.size());
+}
+
 // ---- the pass ------------------------------------------------------------------------
 
 namespace {
@@ -197,10 +275,8 @@ class Pass {
 
  private:
   int ParsePaper(int pass);
-  int PrepareInText();
   int WriteCitedPaper();
   int WriteList(CitationOutputFile& file);
-  int FormatInTextCitation(const CitationEntry& e, int given, std::u16string& generated);
   int SkipCitationAndLog(const CitationEntry& e, std::u16string_view generated);
   int WriteText(std::u16string_view text) { return WriteEncodedText(*files_.processed, text); }
   int CopyUnits(int64_t from, int64_t to);
@@ -215,9 +291,8 @@ class Pass {
   std::u16string citeCommand_;
   char16_t open_ = u'[', close_ = u']';
   int64_t markerPos_ = -1, markerEnd_ = -1;
-  std::unique_ptr<OutputState> textOutput_ = std::make_unique<OutputState>();
+  InTextCitations inText_;
   std::unique_ptr<OutputState> listOutput_ = std::make_unique<OutputState>();
-  int singleItems_ = 0, firstItems_ = 0, middleItems_ = 0, lastItems_ = 0;
   LatexConversion inTextLatex_;
   bool listWritten_ = false;
   bool inGroup_ = false;
@@ -269,78 +344,6 @@ int Pass::ParsePaper(int pass) {
   return parser.entryCount();
 }
 
-int Pass::PrepareInText() {
-  OutputFormat& text = format_.Text;
-  const bool untagged = (text.OutputFlags & kOutputUntagged) != 0;
-  if (text.Numbering > 0) {
-    text.Numbering = 1;
-    if (format_.CitationMethod == kMethodGroup) PrepareNumberLabel(*textOutput_, text, 1, 1, 1, 0);
-    else PrepareNumberLabel(*textOutput_, text, 1, 0, 0, 0);
-  }
-  FormatState& formats = *ctx_.formats;
-  RebuildCiteTypeTable(formats, format_);
-  auto compile = [&](int kind, int& items) {
-    std::u16string templ;
-    GetCiteTypeTemplate(formats, kind, text.CiteType, templ);
-    if (templ.size() > kLabelTemplateMax) templ.resize(kLabelTemplateMax);
-    items = CompileTemplateChecked(ctx_.owner, textOutput_->Templates, templ, kind, 0, untagged);
-    return templ.empty() || items > 0;
-  };
-  if (text.Numbering == 0 && (text.CiteOption & kCiteArranged)) {
-    if (!compile(1, firstItems_) || !compile(2, middleItems_) || !compile(4, lastItems_)) return -1;
-  }
-  if (!compile(0, singleItems_)) return -1;
-  return 0;
-}
-
-int Pass::FormatInTextCitation(const CitationEntry& e, int given, std::u16string& generated) {
-  generated.clear();
-  const int number = FindCitedRecordIndex(tables_, e.slot, e.record, given);
-  if (number == 0) {
-    if (e.record != 0) return -1;
-    generated = kUnsolvedText;
-    return static_cast<int>(generated.size());
-  }
-  const bool hasRecord = e.record != 0;
-  if (hasRecord && ReadCitedRecord(*ctx_.database, *ctx_.record, (e.slot << kCitedSlotShift) | e.record) < 0) {
-    ShowMessage(ctx_.owner, kMsgReadFailed, kMsgKindOk, 0);
-    return -5;
-  }
-  const OutputFormat& text = format_.Text;
-  if (text.Numbering > 0) {
-    if (e.flags & kCiteFlagRangeMiddle) return 0;
-    PrepareNumberLabel(*textOutput_, text, 1, e.flags & kCiteFlagGroupFirst, e.flags & kCiteFlagGroupLast,
-                       e.flags & kCiteFlagRangeFirst);
-    std::u16string label;
-    FormatNumberLabel(*textOutput_, text, label, number);
-    if (text.CiteOption & kCiteSuperscript) FormatSuperscriptNumber(tags_, label, generated);
-    else generated = label;
-  } else if (hasRecord) {
-    const CompiledTemplate* slot = &textOutput_->Templates.list[0];
-    int items = singleItems_;
-    if (text.CiteOption & kCiteArranged) {
-      const bool first = e.flags & kCiteFlagGroupFirst, last = e.flags & kCiteFlagGroupLast;
-      if (first && !last) { slot = &textOutput_->Templates.first; items = firstItems_; }
-      else if (last && !first) { slot = &textOutput_->Templates.last; items = lastItems_; }
-      else if (!first && !last) { slot = &textOutput_->Templates.middle; items = middleItems_; }
-    }
-    FormatterContext formatter;
-    formatter.markers = &ctx_.formats->SplitMarkers;
-    formatter.owner = ctx_.owner;
-    if (files_.kind == kPaperLatex) {
-      FormatLatexRecord(formatter, *textOutput_, *ctx_.record, text, slot->items.data(), items, number, number,
-                        false, inTextLatex_, false, generated);
-    } else {
-      FormatRecord(formatter, *textOutput_, *ctx_.record, text, generated, slot->items.data(), items, number,
-                   number, false, false);
-    }
-  } else {
-    generated = kUnsolvedText;
-  }
-  if (generated.size() > kGeneratedTextMax) generated.resize(kGeneratedTextMax);
-  return static_cast<int>(generated.size());
-}
-
 int Pass::SkipCitationAndLog(const CitationEntry& e, std::u16string_view generated) {
   char16_t c = 0;
   while (reader_.position() < e.end && reader_.ReadPaperChar(c) == 0) {
@@ -375,7 +378,7 @@ int Pass::WriteList(CitationOutputFile& file) {
 }
 
 int Pass::WriteCitedPaper() {
-  if (PrepareInText() < 0) return -1;
+  if (inText_.Prepare(ctx_.owner, *ctx_.formats, format_) < 0) return -1;
   if (WriteByteOrderMark(*files_.processed) < 0) return -1;
   reader_.Reset();
   const bool arranged = (format_.Text.CiteOption & kCiteArranged) != 0;
@@ -416,7 +419,7 @@ int Pass::WriteCitedPaper() {
       if (method == kMethodGroup) {
         if (e.flags & kCiteFlagGroupFirst) {
           groupLabel.clear();
-          FormatNumberLabel(*textOutput_, format_.Text, groupLabel, ++group);
+          FormatNumberLabel(inText_.output(), format_.Text, groupLabel, ++group);
           if (WriteText(groupLabel) < 0) return -1;
         }
         if (SkipCitationAndLog(e, groupLabel) < 0) return -1;
@@ -428,7 +431,10 @@ int Pass::WriteCitedPaper() {
           else if (e.flags & kCiteFlagGroupFirst) inGroup_ = true;
         }
         ++running;
-        const int n = FormatInTextCitation(e, method == kMethodDuplicated ? running : 0, generated);
+        const int n = inText_.Format(ctx_.owner, *ctx_.database, *ctx_.record, *ctx_.formats, format_, tables_, e,
+                                     method == kMethodDuplicated ? running : 0, generated,
+                                     files_.kind == kPaperLatex ? &inTextLatex_ : nullptr, &tags_);
+        if (n == -5) ShowMessage(ctx_.owner, kMsgReadFailed, kMsgKindOk, 0);
         if (n < 0) return -1;
         if (thebib) {
           // The mark stays as written for LaTeX to number.

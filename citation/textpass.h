@@ -6,13 +6,16 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "citation/citationmarks.h"
+#include "citation/rtffonts.h"
 #include "format/formatter.h"
 #include "citation/latexconvert.h"
 #include "format/outputhooks.h"
+#include "format/rtfwriter.h"
 #include "citation/referencelist.h"
 
 namespace qib {
@@ -63,6 +66,29 @@ int64_t FindListInsertionMarker(PaperReader& reader, std::u16string_view marker,
 // nothing; returns the length.
 int FormatCitationError(std::u16string& out, int flags, int number);
 
+// The in-text texts of a run's citations, shared by the plain-text, LaTeX and
+// RTF passes: the [Text] part's label pattern or its compiled in-text templates
+// (single, and with arranged citations first, middle and last).
+class InTextCitations {
+ public:
+  // Compiles the templates (a numbered [Text] part gets Numbering 1 and its label
+  // pattern). 0, or -1 when a template does not compile (its message shown).
+  int Prepare(WindowHandle owner, FormatState& formats, CitationFormat& format);
+  // The generated text of a cited entry (at most kGeneratedTextMax characters):
+  // its length, 0 for nothing (a range's inner number), -1 when a numbered
+  // reference is not in the table, -5 when its record cannot be read (the
+  // caller tells). A numbered text is set as superscript by `superscriptTags` when
+  // CiteOption asks for it and tags are given; `latex` formats records for LaTeX.
+  int Format(WindowHandle owner, DatabaseState& database, RecordBuffer& record, FormatState& formats,
+             const CitationFormat& format, CitationTables& tables, const CitationEntry& e, int given,
+             std::u16string& generated, const LatexConversion* latex, const TextTagTable* superscriptTags);
+  OutputState& output() { return *output_; }
+
+ private:
+  std::unique_ptr<OutputState> output_ = std::make_unique<OutputState>();
+  int singleItems_ = 0, firstItems_ = 0, middleItems_ = 0, lastItems_ = 0;
+};
+
 // Everything one pass uses.
 struct TextPassContext {
   WindowHandle owner = nullptr;
@@ -77,6 +103,12 @@ struct TextPassContext {
   LatexOptionDialog latexDialog;
   CitationLog* log = nullptr;
   std::function<void(bool on)> waitCursor;
+  // RTF papers: the output-font dialog, the choices it remembers between runs,
+  // and the program's output fonts (updated when new ones are chosen; null: the
+  // settings' fonts are read for the run).
+  OutputFontDialogHook outputFonts;
+  RtfFontChoices* fontChoices = nullptr;
+  RtfWriterState* rtfFonts = nullptr;
 };
 
 // The paper and the outputs of one pass.
@@ -89,6 +121,7 @@ struct TextPassFiles {
   bool separate = false;
   int kind = kPaperText;
   bool thebibliography = false;
+  bool begun = false;                   // RTF: an output byte was written before the pass ended
 };
 
 // Runs the pass: the number of citation entries, or -1 (its message shown).

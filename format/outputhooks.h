@@ -72,4 +72,16 @@ int CallOutputRecordPlugin(const OutputHooks& hooks, RecordBuffer& record, int p
                            std::u16string& answer);
 void UnloadOutputRecordPlugin(const OutputHooks& hooks);
 
+// Unloads the record plug-in when a list writer leaves, by whatever path.
+class RecordPluginScope {
+ public:
+  explicit RecordPluginScope(const OutputHooks& hooks) : hooks_(hooks) {}
+  ~RecordPluginScope() { UnloadOutputRecordPlugin(hooks_); }
+  RecordPluginScope(const RecordPluginScope&) = delete;
+  RecordPluginScope& operator=(const RecordPluginScope&) = delete;
+
+ private:
+  const OutputHooks& hooks_;
+};
+
 }  // namespace qib

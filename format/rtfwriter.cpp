@@ -392,6 +392,21 @@ void AppendRtfStyleTag(std::string& out, int type) {
   }
 }
 
+int AppendRtfTextGroup(const RtfWriterState& state, std::u16string_view text, std::string& out) {
+  std::u16string escaped;
+  EscapeRtfText(text, escaped, false);
+  std::string bytes;
+  ConvertToRtfBytes(state, escaped, bytes, 1);
+  if (bytes.empty()) return 0;
+  const std::size_t before = out.size();
+  std::string inner;
+  const int outer = SplitRunsByCharClass(state, bytes, inner);
+  out += PrefixOf(state, outer);
+  out += inner;
+  out.push_back('}');
+  return static_cast<int>(out.size() - before);
+}
+
 int WriteRtfStyledText(RtfWriterState& state, File* file, std::u16string_view text, bool raw, int mode) {
   std::u16string escaped;
   if (!raw) {

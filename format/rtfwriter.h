@@ -112,6 +112,10 @@ int RtfByteClass(std::string_view bytes, std::size_t i, std::size_t& length);
 // Returns the outer class. When the text holds a double-byte or letter run and
 // OutputDoubleByte is off, "[invalid n]" is written instead and 1 returned.
 int SplitRunsByCharClass(const RtfWriterState& state, std::string_view bytes, std::string& out);
+// A short text (a citation's generated text) as one font group: escaped without
+// paragraph mode, converted, split by character class inside the group of its
+// first class. Appends to `out`; returns the bytes appended.
+int AppendRtfTextGroup(const RtfWriterState& state, std::u16string_view text, std::string& out);
 // Appends one run as a font group of its class; returns the bytes appended.
 int WriteRtfRun(const RtfWriterState& state, std::string_view bytes, std::string& out, int cls);
 

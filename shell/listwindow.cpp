@@ -75,6 +75,8 @@ ExportContext MakeListExportContext(ShellState& s, WindowHandle owner) {
   context.folders = &s.folders;
   context.groups = &s.groups;
   context.currentPosition = s.cursor.currentRow;
+  BuildRtfFontPrefixes(s.rtfFonts, 0, s.settingsFile());
+  context.rtf = &s.rtfFonts;
   return context;
 }
 
@@ -786,6 +788,9 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdReferenceList:
         ReferenceListCommand();
         break;
+      case kCmdOutputFonts:
+        OutputFontsCommand();
+        break;
       case kCmdInformation:
       case kCmdDatabaseCheck:
       case kCmdIndexRebuild:
@@ -886,10 +891,20 @@ void QibList::ReferenceListCommand() {
   hooks.repaintList = [this] { RepaintList(); };
   const OutputHooks outputHooks;
   const int current = s.cursor.currentRow;
+  BuildRtfFontPrefixes(s.rtfFonts, 0, s.settingsFile());
+  s.makeListSession.rtfFonts = &s.rtfFonts;
   MakeCitationList(handle(), s.db, s.format, s.folders, outputHooks, hooks, s.makeListSession);
   ForgetRowBuffer();
   if (current >= 1 && current <= rowCount()) GoToRow(current);
   RepaintList();
+}
+
+void QibList::OutputFontsCommand() {
+  ShellState& s = state_;
+  frame_.RequestRecordSave();
+  MakeListHooks hooks;
+  InstallMakeListDialogs(hooks, s.folders.showHelp);
+  SetOutputFontFromRtf(handle(), s.folders, hooks.outputFonts, s.makeListSession.fontChoices, s.rtfFonts);
 }
 
 void QibList::MaintenanceCommand(int id) {

@@ -120,6 +120,7 @@ class QibList : public QAbstractScrollArea {
   void RewritePartialFile();
   void ExportCommand(int id);
   void ReferenceListCommand();
+  void OutputFontsCommand();
   void MaintenanceCommand(int id);
   void SwitchRecordOption(int id);
   // The rows after a rebuild of the list: the current row, ranges, repaint.

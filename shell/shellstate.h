@@ -94,6 +94,7 @@ struct ShellState {
   UntaggedLayout untaggedLayout;
   ExportState exportState;
   MakeListSession makeListSession;
+  RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
 

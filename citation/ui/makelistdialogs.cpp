@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "citation/referencelist.h"
+#include "citation/ui/outputfontdialog.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 
@@ -156,6 +157,9 @@ void InstallMakeListDialogs(MakeListHooks& hooks, std::function<void(int)> showH
   };
   hooks.latexOption = [showHelp](WindowHandle owner, std::u16string& reserved) {
     return RunSetLatexOptionDialog(owner, reserved, showHelp);
+  };
+  hooks.outputFonts = [showHelp](WindowHandle owner, OutputFontDialogData& data) {
+    return RunSetOutputFontDialog(owner, data, showHelp);
   };
 }
 

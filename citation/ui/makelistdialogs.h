@@ -40,7 +40,7 @@ int RunMakeListDialog(WindowHandle owner, MakeListDialogData& data, std::functio
 int RunSetListFileDialog(WindowHandle owner, std::u16string_view name, int& encoding,
                          std::function<void(int)> showHelp);
 int RunSetLatexOptionDialog(WindowHandle owner, std::u16string& reserved, std::function<void(int)> showHelp);
-// The three dialogs as the run's hooks.
+// The run's dialogs (QibSetOutputFont too) as its hooks.
 void InstallMakeListDialogs(MakeListHooks& hooks, std::function<void(int)> showHelp);
 
 class MakeListDialog : public QibDialogBase {
