@@ -269,6 +269,8 @@ int RtfReader::ParseRtf() {
     int r = 0;
     if (internal_ == kRawBytes) {
       r = ParseRtfChar(c, at, position_);
+    } else if (internal_ == kHex && (c == '\\' || c == '{' || c == '}')) {
+      return kRtfParseBad;  // an escape cut short: "\'4" followed by markup
     } else {
       switch (c) {
         case '\r':

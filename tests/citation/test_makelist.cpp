@@ -174,7 +174,6 @@ TEST(MakeCitationList, RefusedRunsMakeNothing) {
   const RefusedCase cases[] = {
       {"x.log", "#1\r\n", kMsgDamagedFile},
       {"X.LOG", "#1\r\n", kMsgDamagedFile},
-      {"paper.rtf", "{\\rtf1 #1}", kMsgDamagedFile},
   };
   for (const RefusedCase& c : cases) {
     CitationFixture f;

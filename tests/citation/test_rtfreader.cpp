@@ -56,6 +56,8 @@ TEST(RtfReader, RejectedPapers) {
       {"{\\rtf1 a", kRtfParseBad},        // a group left open
       {"{\\rtf1 a}}", kRtfParseBad},      // closed once too often
       {"{\\rtf1 \\'4g}", kRtfParseBad},   // a bad hex digit
+      {"{\\rtf1 \\'4\\{0}", kRtfParseBad},  // an escape cut short by markup
+      {"{\\rtf1 \\'4}", kRtfParseBad},
       {"{\\rtf1 a\\", kRtfParseEndInWord},
       {"{\\rtf1 \\par", kRtfParseEndInWord},
       {"{\\rtf1 \\fs-", kRtfParseEndInWord},

@@ -2,47 +2,15 @@
 // list.rtf into plain text, which must read as the UTF-16 text export of the
 // same records, Japanese, accented and Greek letters intact.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/codepage.h"
 #include "tests/export/export_fixture.h"
-
-extern char** environ;
+#include "tests/office_convert.h"
 
 namespace qib {
 namespace {
-
-// The path of a program found on PATH, or empty.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string candidate = dir + "/" + name;
-    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return {};
-}
-
-int RunProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Lines split at LF (a CR before it dropped), trailing empty lines removed.
 std::vector<std::u16string> Lines(std::u16string_view text) {
@@ -65,7 +33,7 @@ std::vector<std::u16string> Lines(std::u16string_view text) {
 class ExportOffice : public ExportFixture {};
 
 TEST_F(ExportOffice, WordProcessorReadsTheRtfExport) {
-  std::string soffice = FindProgram("soffice");
+  std::string soffice = testing::FindProgram("soffice");
   ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
 
   AddRecord(Record3(), u"ER");
@@ -97,13 +65,10 @@ TEST_F(ExportOffice, WordProcessorReadsTheRtfExport) {
     expected.push_back(static_cast<char16_t>(static_cast<unsigned char>(utf16Bytes[i]) |
                                              (static_cast<unsigned char>(utf16Bytes[i + 1]) << 8)));
 
-  std::string profile = "file://" + dir_.Native("profile");
-  int rc = RunProgram({soffice, "-env:UserInstallation=" + profile, "--headless", "--convert-to",
-                "txt:Text (encoded):UTF8", "--outdir", dir_.Native("out"), dir_.Native("list.rtf")});
-  ASSERT_EQ(rc, 0);
-  std::string converted = ReadFile("out/list.txt");
-  if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
-  std::u16string text = DecodeUtf8(converted);
+  bool converted = false;
+  std::u16string text = DecodeUtf8(testing::ConvertWithOffice(soffice, dir_.Native("list.rtf"), dir_.Native("out"),
+                                                              dir_.Native("profile"), converted));
+  ASSERT_TRUE(converted);
 
   std::vector<std::u16string> got = Lines(text);
   std::vector<std::u16string> want = Lines(expected);

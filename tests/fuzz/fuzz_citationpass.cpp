@@ -1,10 +1,11 @@
 // The citation pass on a paper from the input: the plain-text and LaTeX passes
 // run against a small database (records 1-4 with UIDs, record 5 deleted) under a
 // numbered or an author-year format, writing the processed paper, a list and a
-// log; and the RTF mark machine fed the input's bytes.
+// log; the RTF pass when the choice asks for it; and the RTF mark machine fed
+// the input's bytes.
 // Input: one choice byte (bit 0 LaTeX, bit 1 author-year, bit 2 separate list,
 // bit 3 thebibliography, bit 4 UTF-16 chosen, bit 5 sorted, bits 6-7 citation
-// method), then the paper's bytes.
+// method; bits 0 and 4 together: an RTF paper), then the paper's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "format/citationformat.h"
 #include "citation/citationmarks.h"
 #include "citation/referencelist.h"
+#include "citation/rtfpass.h"
 #include "citation/textpass.h"
 #include "storage/database.h"
 #include "storage/recordstore.h"
@@ -64,7 +66,8 @@ void RunPass(uint8_t choice, std::string_view paper) {
   ScriptedMessageBox quiet;
   auto formats = std::make_unique<FormatState>(*fx.formats);
   auto format = std::make_unique<CitationFormat>(formats->CurrentFormat);
-  const bool latex = choice & 1;
+  const bool rtf = (choice & 0x11) == 0x11;
+  const bool latex = (choice & 1) && !rtf;
   if (choice & 2) {
     format->Text.Numbering = 0;
     format->Text.CiteOption = 2;
@@ -87,7 +90,7 @@ void RunPass(uint8_t choice, std::string_view paper) {
   logFile.path = fuzz::Scratch().File("p2.log");
   for (CitationOutputFile* f : {&processed, &list, &logFile}) {
     f->file.Open(f->path, FileOpen::kCreateAlways);
-    f->encoding = (choice & 16) && !latex ? kOutputUtf16 : kOutputAnsi;
+    f->encoding = (choice & 16) && !latex && !rtf ? kOutputUtf16 : kOutputAnsi;
   }
   CitationLog log;
   log.file = &logFile;
@@ -99,16 +102,17 @@ void RunPass(uint8_t choice, std::string_view paper) {
   context.format = format.get();
   context.sortState = &sort;
   context.log = &log;
+  context.outputFonts = [](WindowHandle, OutputFontDialogData&) { return 1; };
   TextPassFiles files;
   files.paperPath = u"/p.txt";
   files.paper = paper;
-  files.utf16 = (choice & 16) && !latex;
+  files.utf16 = (choice & 16) && !latex && !rtf;
   files.processed = &processed;
   files.separate = choice & 4;
   files.list = files.separate ? &list : &processed;
-  files.kind = latex ? kPaperLatex : kPaperText;
+  files.kind = rtf ? kPaperRtf : latex ? kPaperLatex : kPaperText;
   files.thebibliography = latex && (choice & 8);
-  int result = RunPlainTextCitationPass(context, files);
+  int result = rtf ? RunRichTextCitationPass(context, files) : RunPlainTextCitationPass(context, files);
   if (result > 0 && format->Text.Numbering == 0) CheckCitationLogWarnings(log, result);
 }
 
@@ -161,4 +165,9 @@ void QibFuzzSeeds(const std::string& folder) {
   utf16.insert(utf16.begin(), 0x10);
   fuzz::WriteSeed(folder, "utf16", utf16);
   fuzz::WriteSeed(folder, "rtf", std::string("\x00", 1) + "{\\rtf1 [#1 \x83\x7D] #12345 #123456 [<\x93\xfa>#2]}");
+  fuzz::WriteSeed(folder, "rtfpass",
+                  "\x11{\\rtf1\\ansi{\\fonttbl{\\f0\\froman\\fcharset0 Times;}}{\\info{\\title #2}}\\pard See [#3], "
+                  "[#1] {\\b [#2]} \\{#4\\} \\'82\\'a0#1#99\\par}");
+  fuzz::WriteSeed(folder, "rtfauthoryear",
+                  "\x17{\\rtf1{\\fonttbl{\\f1\\fnil\\fcharset128 \\'82\\'6c;}}[#1], [#2][#3]\\par #?\\bin2 }}}");
 }

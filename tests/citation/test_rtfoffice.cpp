@@ -1,0 +1,64 @@
+// A real word processor reads the papers the RTF citation pass writes: the marks
+// replaced, the list before the last brace or in a separate file, a Japanese
+// record in Japanese.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/codepage.h"
+#include "tests/citation/citation_fixture.h"
+#include "tests/office_convert.h"
+
+namespace qib {
+namespace {
+
+using testing::CitationFixture;
+
+const std::string kHead =
+    "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}{\\info{\\title #2}}\\pard\\plain ";
+
+class RtfOffice : public ::testing::Test {
+ protected:
+  RtfOffice() {
+    testing::UseFnum(f.Format());
+    f.hooks.outputFonts = [](WindowHandle, OutputFontDialogData&) { return 1; };
+    // Record 6, in Japanese.
+    testing::Add(f.db, {{kFieldAuthors, u"山田太郎"}, {kFieldTitle, u"表の研究"}, {kFieldSource, u"日本医事新報 12:45-67"},
+                        {kFieldYear, u"1985"}});
+    soffice = testing::FindProgram("soffice");
+  }
+  std::u16string Text(const std::string& name) {
+    bool ok = false;
+    std::string text = testing::ConvertWithOffice(soffice, f.dir.Native(name), f.dir.Native("out"),
+                                                  f.dir.Native("profile"), ok);
+    EXPECT_TRUE(ok) << name;
+    return DecodeUtf8(text);
+  }
+  CitationFixture f;
+  std::string soffice;
+};
+
+TEST_F(RtfOffice, WordProcessorReadsTheProcessedPapers) {
+  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
+  // Japanese text around the marks, written as hex escapes.
+  f.Run("p.rtf", kHead + "See [#3], [#1] and \\'95\\'5c[#6].\\par}");
+  ASSERT_TRUE(f.Exists("p2.rtf"));
+  std::u16string inPaper = Text("p2.rtf");
+  EXPECT_NE(inPaper.find(u"See [1,2] and 表[3]."), std::u16string::npos) << ToUtf8(inPaper);
+  EXPECT_NE(inPaper.find(u"REFERENCES"), std::u16string::npos);
+  EXPECT_NE(inPaper.find(u"1.\t Lee S: Gamma. Cell 7:100-110,2001"), std::u16string::npos) << ToUtf8(inPaper);
+  EXPECT_NE(inPaper.find(u"2.\t Smith J: Alpha. J Biol 12:1-5,1990"), std::u16string::npos);
+  EXPECT_NE(inPaper.find(u"3.\t 山田太郎: 表の研究. 日本医事新報 12:45-67,1985"), std::u16string::npos);
+  EXPECT_EQ(inPaper.find(u"#2"), std::u16string::npos);  // the information block is no text
+
+  CitationFixture& g = f;
+  g.choose = [](MakeListDialogData& d) { d.separateList = true; };
+  g.boxes.Answer(kIdYes);  // replace the processed paper of the first run
+  f.Run("p.rtf", kHead + "See [#3], [#1].\\par}");
+  std::u16string apart = Text("p2.rtf");
+  EXPECT_NE(apart.find(u"See [1,2]."), std::u16string::npos) << ToUtf8(apart);
+  EXPECT_EQ(apart.find(u"REFERENCES"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace qib
