@@ -28,6 +28,8 @@ constexpr int kWired[] = {
     // list: import, export, reference list, maintenance
     kCmdImport, kCmdReceiveRecords, kCmdAddById, kCmdExport, kCmdSendRecords, kCmdReferenceList, kCmdInformation,
     kCmdDatabaseCheck, kCmdIndexRebuild, kCmdOutputFonts,
+    // list: number writing
+    kCmdWriteNumber, kCmdNumberFormat, kCmdSelectedNumbers,
 };
 
 // Waiting for their engines (the reason in the comment):
@@ -36,7 +38,7 @@ constexpr int kWired[] = {
 //   dialogs and colours; 185 import; 30 print; 80, 81, 97,
 //   114, 116 field edits and moves; 88-99 searches; 100-112 selection; 113, 119
 //   sorting; 122 duplicates; 124 index list-up; 166-169
-//   plug-ins and source reform; 171 links; 176-178 citation numbers; 182 the home
+//   plug-ins and source reform; 171 links; 182 the home
 //   page has no address.
 
 constexpr std::array<int, 48> kNeedRows = {25,  26,  29,  30,  34,  74,  77,  78,  80,  81,  83,  84,

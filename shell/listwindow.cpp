@@ -20,6 +20,7 @@
 #include "export/ui/exportdialogs.h"
 #include "format/ui/formatdialogs.h"
 #include "citation/ui/makelistdialogs.h"
+#include "citation/ui/numberwritingdialog.h"
 #include "storage/ui/maintenancedialogs.h"
 #include "import/plugindownloadtarget.h"
 #include "import/ui/importcommands.h"
@@ -791,6 +792,11 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdOutputFonts:
         OutputFontsCommand();
         break;
+      case kCmdWriteNumber:
+      case kCmdNumberFormat:
+      case kCmdSelectedNumbers:
+        NumberWritingCommand(id, state_.cursor.currentRow);
+        break;
       case kCmdInformation:
       case kCmdDatabaseCheck:
       case kCmdIndexRebuild:
@@ -905,6 +911,26 @@ void QibList::OutputFontsCommand() {
   MakeListHooks hooks;
   InstallMakeListDialogs(hooks, s.folders.showHelp);
   SetOutputFontFromRtf(handle(), s.folders, hooks.outputFonts, s.makeListSession.fontChoices, s.rtfFonts);
+}
+
+void QibList::NumberWritingCommand(int id, int row) {
+  ShellState& s = state_;
+  if (id == kCmdNumberFormat) {
+    const WriteNumberModeDialog dialog = [&s](WindowHandle owner, WriteNumberModeData& data) {
+      return RunSetWriteNumberModeDialog(owner, data, [] { BeepIfEnabled(); }, s.folders.showHelp);
+    };
+    // Selecting a record by command is not in this build: the select-on-write box stays off.
+    ChooseWriteNumberMode(handle(), s.settingsFile(), s.numberWriting, dialog, false);
+    return;
+  }
+  frame_.RequestRecordSave();
+  if (id == kCmdSelectedNumbers) {
+    WriteSelectedRecordNumbers(handle(), s.settingsFile(), s.db, s.db.buffers->scratch);
+    return;
+  }
+  if (row >= 1 && row <= rowCount()) {
+    WriteRecordNumber(handle(), s.settingsFile(), s.db, s.db.buffers->scratch, nullptr, row, s.numberWriting);
+  }
 }
 
 void QibList::MaintenanceCommand(int id) {

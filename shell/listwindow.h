@@ -34,6 +34,9 @@ class QibList : public QAbstractScrollArea {
 
   // The list window's command dispatch (ids 21..185).
   int onCommand(int id, intptr_t arg = 0);
+  // Commands 176-178: the mark of the record at `row` (176), the mark form (177),
+  // the marks of the selection (178).
+  void NumberWritingCommand(int id, int row);
 
   void SetCurrentRow(int row, int mode);
   // The go-to-row scroll: the row takes the old current row's place on the screen.

@@ -74,6 +74,10 @@ struct RecordWindowHost {
   std::function<int(const RecordBuffer& record, int position, int mode, int hideJump, int showStop)> checkDuplicate;
   // Commands 139 and 140 changed the group names or the remark choices.
   std::function<void(const GroupNameTable& groups, const RemarkStrings& remarks)> namesChanged;
+  // Command 176: the citation mark of the record at `row` to the clipboard (and the
+  // record selected when select-on-write is on); command 177: the mark form dialog.
+  std::function<void(int row)> writeNumber;
+  std::function<void()> numberFormat;
 };
 
 // Everything the layout places, in client coordinates.

@@ -90,8 +90,8 @@ constexpr RecordCommand kCommands[] = {
     {kCmdCopyRecord, kAsk6, false, true, "SendCurrentRecord through the shell"},
     {kCmdEraseRecord, kAsk6, false, true, "SendCurrentRecord through the shell copies the record first"},
     {kCmdPasteRecord, 0, false, true, "PasteRecordFromClipboard through the shell"},
-    {kCmdWriteNumber, 0, false, false, "number writing"},
-    {kCmdNumberFormat, 0, false, false, "number writing format"},
+    {kCmdWriteNumber, 0, false, true, "number writing"},
+    {kCmdNumberFormat, 0, false, true, "number writing format"},
     {kCmdLinks, kAsk5, false, false, "links to files and web pages"},
     {kCmdAbout, 0, false, true, "frame: about box"},
     {kCmdInternetHelp, 0, false, true, "frame: help"},
@@ -222,6 +222,17 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdPasteRecord: PasteRecord(); break;
     case kCmdRecordDuplicateCheck: CheckDuplicate(); break;
     case kCmdUtilityPlugin: RunUtility(); break;
+    case kCmdWriteNumber:
+      // A new record has no number yet.
+      if (newRecordPending_ || currentRow_ < 1 || currentRow_ > RowCount()) {
+        ShowMessage(ToWindowHandle(this), kMsgRecordIdNotYetFixed, kMsgKindOk, 0);
+      } else if (host_.writeNumber) {
+        host_.writeNumber(currentRow_);
+      }
+      break;
+    case kCmdNumberFormat:
+      if (host_.numberFormat) host_.numberFormat();
+      break;
     default: break;
   }
   if (focusedControl_ && focusedControl_->isVisible() && id != kCmdPanelSwitch)

@@ -81,6 +81,12 @@ RecordWindowFactory MakeRecordWindowFactory() {
       context.layout = &layout;
       return PasteRecordFromClipboard(context, target, nullptr, nullptr);
     };
+    host.writeNumber = [&frame](int row) {
+      if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdWriteNumber, row);
+    };
+    host.numberFormat = [&frame] {
+      if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdNumberFormat, 0);
+    };
     host.runUtilityPlugin = [&frame, &s](RecordBuffer& record) {
       PluginEnvironment env;
       env.programFolder = ProgramFolder();

@@ -9,6 +9,7 @@
 #include "format/citationformat.h"
 #include "export/export.h"
 #include "citation/makelist.h"
+#include "citation/numberwriting.h"
 #include "export/untagged.h"
 #include "storage/database.h"
 #include "settings/folders.h"
@@ -94,6 +95,7 @@ struct ShellState {
   UntaggedLayout untaggedLayout;
   ExportState exportState;
   MakeListSession makeListSession;
+  NumberWritingState numberWriting;  // the select-on-write flag of commands 176-178
   RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
