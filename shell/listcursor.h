@@ -4,6 +4,7 @@
 // and applies the answers.
 #pragma once
 #include <cstdint>
+#include "core/ui/listboxkeys.h"  // ScrollCode
 
 namespace qib {
 
@@ -40,8 +41,6 @@ constexpr int kRowMustScroll = 4;
 // The row visibility test of the line moves: direction -1 up, 0 none, +1 down.
 int TestRowVisibility(const ListCursor& cursor, int row, int direction);
 
-// Scroll codes.
-enum class ScrollCode { kLineUp, kLineDown, kPageUp, kPageDown, kThumb, kTop, kBottom, kGoToRow };
 // The amount a vertical scroll moves the top row by, before the final clamp; for
 // kThumb `value` is the thumb position, for kGoToRow the target row.
 int VerticalScrollAmount(const ListCursor& cursor, ScrollCode code, int value);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/ui/dialogids.h"
+#include "core/ui/listboxkeys.h"
 #include "shell/listcursor.h"
 #include "shell/shellstate.h"
 
@@ -101,18 +102,6 @@ class QibProgressDialog : public QibDialogBase {
 // Makes QibProgress the progress hook; each window closes the frame's modeless
 // window first and disables the frame's windows while it is open.
 void InstallQtProgressHook(QibFrame* frame);
-
-// ListBoxKeyProc: the keys of a dialog's record or name list, turned into the
-// dialog's commands: Enter OK (1), Escape Cancel (2), Space 307, Ctrl+W 176; Up
-// and Down scroll a line (307 first with Shift), Page Up and Page Down a page,
-// Left and Right a line sideways. `command` gets the command ids, `scroll` the
-// scroll codes (vertical true for the up and down ones).
-struct ListBoxKeyActions {
-  std::function<void(int command)> command;
-  std::function<void(ScrollCode code, bool vertical)> scroll;
-};
-// Installs the keys on `list` (an event filter owned by the list).
-void InstallListBoxKeys(QWidget* list, ListBoxKeyActions actions);
 
 // EditListDisplay (command 65): the dialog QibSetListDisplay. 0 cancelled, 1 OK,
 // 2 Back, 3 Defaults.
