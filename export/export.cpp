@@ -138,29 +138,8 @@ int NextExportTarget(const ExportState& state, const ExportContext& context, int
       if (position != 0) return -1;
       return context.currentPosition >= 1 && context.currentPosition <= list.listLength ? context.currentPosition
                                                                                         : -1;
-    case kTargetSelection: {
-      const std::vector<int16_t>& chain = list.CurrentChain();
-      if (chain.empty()) return -1;
-      int record;
-      if (position == 0) {
-        record = chain[0];
-      } else {
-        if (position < 1 || position > list.listLength) return -1;
-        int at = list.order[static_cast<std::size_t>(position)];
-        if (at <= 0 || static_cast<std::size_t>(at) >= chain.size()) return -1;
-        record = chain[static_cast<std::size_t>(at)];
-      }
-      // Selection order; a selected record that is not listed is passed over.
-      for (std::size_t guard = 0; guard < chain.size(); ++guard) {
-        if (record <= 0 || static_cast<std::size_t>(record) >= chain.size() ||
-            static_cast<std::size_t>(record) >= list.positions.size())
-          return -1;
-        int pos = list.positions[static_cast<std::size_t>(record)];
-        if (pos >= 1 && pos <= list.listLength) return pos;
-        record = chain[static_cast<std::size_t>(record)];
-      }
-      return -1;
-    }
+    case kTargetSelection:
+      return NextSelectedPosition(list, position);
     default: {
       int last = AllWithDeleted(state) ? list.recordTotal : list.listLength;
       int next = position < 0 ? 1 : position + 1;

@@ -30,8 +30,8 @@ ProgressHook* installed = nullptr;
 
 class ScriptedProgressWindow : public ProgressWindow {
  public:
-  explicit ScriptedProgressWindow(std::shared_ptr<std::vector<ScriptedProgress::Call>> calls)
-      : calls_(std::move(calls)) {}
+  ScriptedProgressWindow(std::shared_ptr<std::vector<ScriptedProgress::Call>> calls, int cancelAtQuery)
+      : calls_(std::move(calls)), cancelAtQuery_(cancelAtQuery) {}
   ~ScriptedProgressWindow() override {
     ScriptedProgress::Call call;
     call.event = ScriptedProgress::Event::kClose;
@@ -44,9 +44,12 @@ class ScriptedProgressWindow : public ProgressWindow {
     call.position = position;
     calls_->push_back(call);
   }
+  bool Cancelled() override { return cancelAtQuery_ > 0 && ++queries_ >= cancelAtQuery_; }
 
  private:
   std::shared_ptr<std::vector<ScriptedProgress::Call>> calls_;
+  int cancelAtQuery_ = 0;
+  int queries_ = 0;
 };
 
 }  // namespace
@@ -61,6 +64,10 @@ ProgressHook* SetProgressHook(ProgressHook* hook) {
 
 std::unique_ptr<ProgressWindow> OpenProgressWindow(WindowHandle owner, std::u16string_view message) {
   return ProgressWindows().Open(owner, message);
+}
+
+std::unique_ptr<ProgressWindow> OpenPrintProgressWindow(WindowHandle owner, std::u16string_view message) {
+  return ProgressWindows().OpenCancellable(owner, message);
 }
 
 std::u16string ProgressLabel(int percent) {
@@ -83,13 +90,20 @@ ScriptedProgress::ScriptedProgress()
 ScriptedProgress::~ScriptedProgress() { SetProgressHook(previous_); }
 
 std::unique_ptr<ProgressWindow> ScriptedProgress::Open(WindowHandle owner, std::u16string_view message) {
+  openedCancellable = false;
   if (failOpen) return nullptr;
   Call call;
   call.event = Event::kOpen;
   call.owner = owner;
   call.text = std::u16string(message);
   calls_->push_back(call);
-  return std::make_unique<ScriptedProgressWindow>(calls_);
+  return std::make_unique<ScriptedProgressWindow>(calls_, cancelAtQuery);
+}
+
+std::unique_ptr<ProgressWindow> ScriptedProgress::OpenCancellable(WindowHandle owner, std::u16string_view message) {
+  std::unique_ptr<ProgressWindow> window = Open(owner, message);
+  openedCancellable = window != nullptr;
+  return window;
 }
 
 std::vector<int> ScriptedProgress::Positions() const {

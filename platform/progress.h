@@ -21,6 +21,9 @@ class ProgressWindow {
   virtual ~ProgressWindow() = default;  // closes the window
   // Puts the bar at `position` (0..100) and shows `label` beside it.
   virtual void Step(int position, std::u16string_view label) = 0;
+  // True once the user has cancelled the operation. Only the print progress
+  // window has a cancel button; the others never answer true.
+  virtual bool Cancelled() { return false; }
 };
 
 class ProgressHook {
@@ -29,6 +32,11 @@ class ProgressHook {
   // Opens a progress window owned by `owner` showing `message`, its bar at 0 and
   // its label "0%"; null when the window cannot be made.
   virtual std::unique_ptr<ProgressWindow> Open(WindowHandle owner, std::u16string_view message) = 0;
+  // The print progress window: as Open, with a cancel button read by
+  // Cancelled(). Hooks without one open a plain window.
+  virtual std::unique_ptr<ProgressWindow> OpenCancellable(WindowHandle owner, std::u16string_view message) {
+    return Open(owner, message);
+  }
 };
 
 // The installed hook.
@@ -39,6 +47,9 @@ ProgressHook* SetProgressHook(ProgressHook* hook);
 
 // Opens a progress window through the installed hook (null when it fails).
 std::unique_ptr<ProgressWindow> OpenProgressWindow(WindowHandle owner, std::u16string_view message);
+// Opens the print progress window (a window with a cancel button) through the
+// installed hook (null when it fails).
+std::unique_ptr<ProgressWindow> OpenPrintProgressWindow(WindowHandle owner, std::u16string_view message);
 // The label of a position: "%d%%".
 std::u16string ProgressLabel(int percent);
 // Puts the bar of `window` (none: nothing) at `percent`, clamped to 0..100, with
@@ -46,7 +57,8 @@ std::u16string ProgressLabel(int percent);
 void SetProgressPercent(ProgressWindow* window, int percent);
 
 // Progress windows for tests: installs itself for its lifetime and records every
-// open, step and close, in order. With failOpen set, Open answers null.
+// open, step and close, in order. With failOpen set, Open answers null. With
+// cancelAtQuery n > 0 a window's Cancelled() answers true from its nth call on.
 class ScriptedProgress : public ProgressHook {
  public:
   enum class Event { kOpen, kStep, kClose };
@@ -63,8 +75,11 @@ class ScriptedProgress : public ProgressHook {
   ScriptedProgress& operator=(const ScriptedProgress&) = delete;
 
   std::unique_ptr<ProgressWindow> Open(WindowHandle owner, std::u16string_view message) override;
+  std::unique_ptr<ProgressWindow> OpenCancellable(WindowHandle owner, std::u16string_view message) override;
 
   bool failOpen = false;
+  int cancelAtQuery = 0;
+  bool openedCancellable = false;  // the last open was the print progress window
   const std::vector<Call>& calls() const { return *calls_; }
   void ClearCalls() { calls_->clear(); }
   // The steps recorded so far (positions, in order).

@@ -21,6 +21,7 @@
 #include "format/ui/formatdialogs.h"
 #include "citation/ui/makelistdialogs.h"
 #include "citation/ui/numberwritingdialog.h"
+#include "citation/ui/printdialogs.h"
 #include "storage/ui/maintenancedialogs.h"
 #include "import/plugindownloadtarget.h"
 #include "import/ui/importcommands.h"
@@ -797,6 +798,9 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdSelectedNumbers:
         NumberWritingCommand(id, state_.cursor.currentRow);
         break;
+      case kCmdPrint:
+        PrintCommand();
+        break;
       case kCmdInformation:
       case kCmdDatabaseCheck:
       case kCmdIndexRebuild:
@@ -931,6 +935,50 @@ void QibList::NumberWritingCommand(int id, int row) {
   if (row >= 1 && row <= rowCount()) {
     WriteRecordNumber(handle(), s.settingsFile(), s.db, s.db.buffers->scratch, nullptr, row, s.numberWriting);
   }
+}
+
+void QibList::PrintCommand() {
+  ShellState& s = state_;
+  frame_.RequestRecordSave();
+  s.folders.helpContextId = kHelpPrint;
+  auto printFont = [&s] {
+    PrintFont font;
+    font.face = s.outputFont.faceName;
+    font.pointSize = s.outputPoint;
+    font.weight = s.outputFont.weight;
+    font.italic = s.outputFont.italic;
+    font.underline = s.outputFont.underline;
+    return font;
+  };
+  const OutputHooks outputHooks;
+  PrintContext context;
+  context.owner = handle();
+  context.database = &s.db;
+  context.record = &s.db.buffers->scratch;
+  context.formats = &s.format;
+  context.groups = &s.groups;
+  context.outputHooks = &outputHooks;
+  context.settingsFile = s.settingsFile();
+  context.currentPosition = s.cursor.currentRow;
+  context.font = printFont();
+  context.enableMainWindows = [this](bool enable) { frame_.EnableMainWindows(enable, false); };
+  context.waitCursor = [](bool busy) {
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    else QApplication::restoreOverrideCursor();
+  };
+  context.dialog = [&s, &context, printFont](WindowHandle owner, PrintDialogData& data) {
+    // The font button measures for the default printer.
+    data.chooseFont = [&s, &context, printFont](WindowHandle o) {
+      std::unique_ptr<PrintDevice> printer = OpenPrinter(o, false);
+      if (printer == nullptr) {
+        BeepIfEnabled();
+        return;
+      }
+      if (ChooseOutputFont(ToQWidget(o), s, printer->DotsPerInchY()) > 0) context.font = printFont();
+    };
+    return RunPrintDialog(owner, data, s.folders.showHelp);
+  };
+  PrintRecords(context, s.print);
 }
 
 void QibList::MaintenanceCommand(int id) {

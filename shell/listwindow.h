@@ -124,6 +124,7 @@ class QibList : public QAbstractScrollArea {
   void ExportCommand(int id);
   void ReferenceListCommand();
   void OutputFontsCommand();
+  void PrintCommand();
   void MaintenanceCommand(int id);
   void SwitchRecordOption(int id);
   // The rows after a rebuild of the list: the current row, ranges, repaint.

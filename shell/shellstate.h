@@ -10,6 +10,7 @@
 #include "export/export.h"
 #include "citation/makelist.h"
 #include "citation/numberwriting.h"
+#include "citation/print.h"
 #include "export/untagged.h"
 #include "storage/database.h"
 #include "settings/folders.h"
@@ -96,6 +97,7 @@ struct ShellState {
   ExportState exportState;
   MakeListSession makeListSession;
   NumberWritingState numberWriting;  // the select-on-write flag of commands 176-178
+  PrintState print;                  // the print format, title, target and page range of command 30
   RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run

@@ -218,8 +218,9 @@ void ShowAboutDialog(QWidget* owner) {
 
 // ---- QibProgress ----------------------------------------------------------------------
 
-QibProgressDialog::QibProgressDialog(QWidget* parent, const QString& message)
-    : QibDialogBase(parent, QStringLiteral("QibProgress"), QStringLiteral("Qib")) {
+QibProgressDialog::QibProgressDialog(QWidget* parent, const QString& message, bool cancellable)
+    : QibDialogBase(parent, cancellable ? QStringLiteral("QibPrintProgress") : QStringLiteral("QibProgress"),
+                    QStringLiteral("Qib")) {
   setWindowFlag(Qt::WindowCloseButtonHint, false);
   auto* layout = new QVBoxLayout(this);
   auto* text = new QLabel(message, this);
@@ -237,8 +238,23 @@ QibProgressDialog::QibProgressDialog(QWidget* parent, const QString& message)
   row->addWidget(bar_, 1);
   row->addWidget(label_);
   layout->addLayout(row);
+  if (cancellable) {
+    QPushButton* abort = MakeButton(Text(u"印刷中止(&A)"), kCtlPrintAbort);
+    connect(abort, &QPushButton::clicked, this, [this] {
+      cancelled_ = true;
+      hide();
+    });
+    layout->addWidget(abort, 0, Qt::AlignHCenter);
+  }
   setMinimumWidth(320);
 }
+
+bool QibProgressDialog::Cancelled() {
+  QCoreApplication::processEvents();
+  return cancelled_;
+}
+
+void QibProgressDialog::reject() {}
 
 void QibProgressDialog::Step(int position, const QString& label) {
   bar_->setValue(position);
@@ -264,6 +280,7 @@ class QtProgressWindow : public ProgressWindow {
   void Step(int position, std::u16string_view label) override {
     if (dialog_) dialog_->Step(position, ToQString(label));
   }
+  bool Cancelled() override { return dialog_ && dialog_->Cancelled(); }
 
  private:
   QPointer<QibFrame> frame_;
@@ -273,17 +290,23 @@ class QtProgressWindow : public ProgressWindow {
 class QtProgressHook : public ProgressHook {
  public:
   std::unique_ptr<ProgressWindow> Open(WindowHandle owner, std::u16string_view message) override {
+    return OpenWindow(owner, message, false);
+  }
+  std::unique_ptr<ProgressWindow> OpenCancellable(WindowHandle owner, std::u16string_view message) override {
+    return OpenWindow(owner, message, true);
+  }
+  std::unique_ptr<ProgressWindow> OpenWindow(WindowHandle owner, std::u16string_view message, bool cancellable) {
     QWidget* parent = ToQWidget(owner);
     if (frame_) {
       frame_->CloseModeless();
       frame_->EnableMainWindows(false, true);
       if (parent == nullptr) parent = frame_;
     }
-    auto* dialog = new QibProgressDialog(parent, ToQString(message));
+    auto* dialog = new QibProgressDialog(parent, ToQString(message), cancellable);
     dialog->setModal(false);
     dialog->show();
     dialog->repaint();
-    if (frame_) frame_->SetModeless(dialog, kModelessProgress);
+    if (frame_) frame_->SetModeless(dialog, cancellable ? kModelessPrintProgress : kModelessProgress);
     return std::make_unique<QtProgressWindow>(frame_, dialog);
   }
   QPointer<QibFrame> frame_;

@@ -31,6 +31,7 @@ constexpr int kCtlJumpForward = 248;      // "進む(&F)"
 constexpr int kCtlJumpBack = 249;         // "戻る(&B)"
 constexpr int kCtlProgressBar = 216;      // QibProgress: the bar
 constexpr int kCtlProgressLabel = 217;    // the "%d%%" label
+constexpr int kCtlPrintAbort = 3901;     // QibPrintProgress: "印刷中止(&A)"
 constexpr int kCtlMessageText = 499;      // the message / label static
 constexpr int kCtlNumSeriesEdit = 498;    // GetNumSeries: the numbers
 constexpr int kCtlAboutName = 506;        // QibAbout: the program's name
@@ -92,12 +93,21 @@ class QibProgressDialog : public QibDialogBase {
   Q_OBJECT
 
  public:
-  QibProgressDialog(QWidget* parent, const QString& message);
+  // With `cancellable` the print form QibPrintProgress: a button
+  // "印刷中止(&A)" that cancels the job.
+  QibProgressDialog(QWidget* parent, const QString& message, bool cancellable = false);
   void Step(int position, const QString& label);
+  // The pending events are handled first, so that a click on the cancel button
+  // is seen while the job runs.
+  bool Cancelled();
+
+ protected:
+  void reject() override;  // Escape and the window's Close do nothing
 
  private:
   QProgressBar* bar_ = nullptr;
   QLabel* label_ = nullptr;
+  bool cancelled_ = false;
 };
 // Makes QibProgress the progress hook; each window closes the frame's modeless
 // window first and disables the frame's windows while it is open.

@@ -15,6 +15,7 @@
 #include "platform/qt/clipboard_qt.h"
 #include "platform/qt/filedialog_qt.h"
 #include "platform/qt/messagebox_qt.h"
+#include "platform/qt/print_qt.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/screen_qt.h"
 #include "platform/qt/timer_qt.h"
@@ -170,6 +171,7 @@ int RunQib(int argc, char** argv) {
   InstallQtTimerHook();
   InstallQtBeepHook();
   InstallQtScreenHooks();
+  InstallQtPrintHook();
 
   ShellState state;
   StartupOptions options;

@@ -226,3 +226,30 @@ int InsertListEntry(RecordList& list, int position, int record) {
 }
 
 }  // namespace qib
+
+namespace qib {
+
+int NextSelectedPosition(const RecordList& list, int position) {
+  const std::vector<int16_t>& chain = list.CurrentChain();
+  if (chain.empty()) return -1;
+  int record;
+  if (position == 0) {
+    record = chain[0];
+  } else {
+    if (position < 1 || position > list.listLength) return -1;
+    const int at = list.order[static_cast<std::size_t>(position)];
+    if (at <= 0 || static_cast<std::size_t>(at) >= chain.size()) return -1;
+    record = chain[static_cast<std::size_t>(at)];
+  }
+  for (std::size_t guard = 0; guard < chain.size(); ++guard) {
+    if (record <= 0 || static_cast<std::size_t>(record) >= chain.size() ||
+        static_cast<std::size_t>(record) >= list.positions.size())
+      return -1;
+    const int pos = list.positions[static_cast<std::size_t>(record)];
+    if (pos >= 1 && pos <= list.listLength) return pos;
+    record = chain[static_cast<std::size_t>(record)];
+  }
+  return -1;
+}
+
+}  // namespace qib

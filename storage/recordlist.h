@@ -74,6 +74,11 @@ void ClearSelectionRecords(RecordList& list);
 // share a bit with it.
 bool IsListEntryMarked(const RecordList& list, int position, uint16_t mask);
 
+// The list position of the selected record that follows the one at list
+// position `position` in selection order (0: the first selected record); a
+// selected record that is not listed is passed over. -1 at the end.
+int NextSelectedPosition(const RecordList& list, int position);
+
 // ---- Chain helpers used by delete, restore and the partial files ----
 
 // True when the record is in the chain.
