@@ -3,6 +3,7 @@
 // made by the shell picks from it (Ctrl+D in Source) and takes a character of the
 // Qib.tbl in the settings folder (Ctrl+T) without touching the text-file encoding.
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include "core/ui/chartabledialog.h"
 #include "platform/clipboard.h"
 #include "platform/file.h"
+#include "platform/qt/qtext.h"
 #include "platform/scripted_hooks.h"
 #include "shell/commandids.h"
 #include "shell/fieldeditui.h"
@@ -82,6 +84,36 @@ class ToolsFrameTest : public QObject {
     QTest::keyClick(title, Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(ControlText(title), QStringLiteral("¶Title 1"));
     QCOMPARE(h.state.folders.textEncoding.code, kTextEncodingUtf8);  // reading Qib.tbl leaves it
+    QVERIFY(box.calls().empty());
+  }
+
+  // As a new user: the dictionary made from the journals that come with the
+  // program, a new record, Ctrl+D in Source, "brief", and "Brief Bioinform" taken.
+  void shippedJournalList() {
+    Harness h;
+    ScriptedMessageBox box;
+    QFile list(QStringLiteral(QIB_SOURCE_DIR "/resources/journals.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    std::vector<DictionarySourceEntry> entries;
+    QVERIFY(ParseDictionarySource(list.readAll().toStdString(), entries) > 40);
+    QVERIFY(WriteFixtureDictionary(h.File("Qib"), entries));
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    QTest::keyClick(h.list(), Qt::Key_Return);
+    auto* record = dynamic_cast<QibRecord*>(h.frame->recordWindow());
+    QVERIFY(record != nullptr);
+    record->RunCommand(kCmdNewRecord);
+    QWidget* source = record->GetFieldEditWindow(kFieldSource);
+    source->activateWindow();
+    source->setFocus();
+    QStringList rows;
+    WhenDialog(QStringLiteral("QibDic2"), [](QDialog* d) {
+      QTest::keyClicks(Ctl<QLineEdit>(d, kCtlDicSearch), QStringLiteral("brief"));
+      QCOMPARE(Ctl<QLineEdit>(d, kCtlDicStatus)->text(), ToQString(u"全部で 1 件の登録がみつかりました"));
+      QTest::keyClick(Ctl<QLineEdit>(d, kCtlDicSearch), Qt::Key_Return);
+    });
+    QTest::keyClick(source, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(ControlText(source), QStringLiteral("Brief Bioinform"));
     QVERIFY(box.calls().empty());
   }
 };
