@@ -271,13 +271,16 @@ bool RecordKeyFilter::eventFilter(QObject* watched, QEvent* event) {
       if (field > 0) return DropOnField(widget, event);
       return false;
     case QEvent::FocusIn:
-      if (field > 0 && !isListEdit) record_->SetFocusedField(widget);
+      if (field > 0 && !isListEdit) {
+        record_->SetFocusedField(widget);
+        record_->FieldFocused(widget);
+      }
       return false;
     case QEvent::FocusOut: {
       auto reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason == Qt::PopupFocusReason) return false;
       if (isListEdit) {
-        record_->CloseListFieldEditor(false);
+        if (!record_->RunningFieldTool()) record_->CloseListFieldEditor(false);
       } else if (combo && combo == record_->GetFieldEditWindow(kFieldRemark)) {
         if (!combo->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != combo)
           record_->RunCommand(kCmdRemarkLeft);
@@ -326,8 +329,8 @@ bool RecordKeyFilter::DropOnField(QWidget* control, QEvent* event) {
 bool RecordKeyFilter::MappedKey(QKeyEvent* key, bool fromListEdit) {
   int command = 0;
   if (char16_t c = ControlCharacterOf(key)) {
-    if (c == kCtrlT) {  // the character table: not in this build
-      BeepIfEnabled();
+    if (c == kCtrlT) {  // fields and the List popup insert at their caret (FieldKey, ListEditKey)
+      record_->RunKeyCommand(kCmdCharacterTable);
       return true;
     }
     if (MapControlKeyToCommand(c, command) == 0) {
@@ -391,6 +394,10 @@ bool RecordKeyFilter::FieldKey(QWidget* control, QKeyEvent* key) {
     record_->FocusRecordButton(4);
     return true;
   }
+  if (ControlCharacterOf(key) == kCtrlT) {
+    record_->InsertFromCharTable(control);
+    return true;
+  }
   return MappedKey(key, false);
 }
 
@@ -450,6 +457,10 @@ bool RecordKeyFilter::ButtonKey(QWidget* button, QKeyEvent* key) {
 bool RecordKeyFilter::ListEditKey(QWidget* edit, QKeyEvent* key) {
   if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || IsEnter(key) || key->key() == Qt::Key_Escape) {
     record_->CloseListFieldEditor(true);
+    return true;
+  }
+  if (ControlCharacterOf(key) == kCtrlT) {
+    record_->InsertFromCharTable(edit);
     return true;
   }
   return MappedKey(key, true);

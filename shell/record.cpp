@@ -791,7 +791,13 @@ void QibRecord::ShowFieldContextMenu(QWidget* control, QPoint globalPos) {
   if (id >= kCmdUndo && id <= kCmdPaste) {
     SetFocusedField(control);
     EditCommand(id);
+  } else if (id == kCmdCharacterTable) {
+    InsertFromCharTable(control);  // as Ctrl+T: at the control's caret
+  } else if (id == kCmdDictionary && field == kFieldList) {
+    CloseListFieldEditor(true);  // as Ctrl+D in the List popup
+    RunCommand(id);
   } else {
+    if (id == kCmdDictionary) SetFocusedField(control);
     RunCommand(id);
   }
 }

@@ -78,6 +78,13 @@ struct RecordWindowHost {
   // record selected when select-on-write is on); command 177: the mark form dialog.
   std::function<void(int row)> writeNumber;
   std::function<void()> numberFormat;
+  // Command 158 and the automatic look-up: the journal-name dictionary's pick
+  // dialog (PickFromDictionary) with a search key, placed at `placeAt` (screen
+  // coordinates) when given. The chosen name, empty for none.
+  std::function<std::u16string(QWidget* owner, std::u16string_view key, const QRect* placeAt)> pickFromDictionary;
+  // Command 161 and Ctrl+T: the character table (ShowCharTable). The chosen
+  // character, empty for none.
+  std::function<std::u16string(QWidget* owner)> showCharTable;
 };
 
 // Everything the layout places, in client coordinates.
@@ -161,6 +168,14 @@ class QibRecord : public RecordWindowBase {
   void FieldControlLimitReached();
   // A mapped key: the Exit button takes the focus (committing the field), then the command runs.
   void RunKeyCommand(int command);
+  // Ctrl+T and command 161: a character of the character table at the control's caret.
+  void InsertFromCharTable(QWidget* control);
+  // A field control took the focus: the automatic dictionary look-up for the empty
+  // Source of a new record (dictionary state 1 -> 2).
+  void FieldFocused(QWidget* control);
+  // True while a tool dialog of a field (the character table) is open: the List
+  // popup stays open although its edit loses the focus to the dialog.
+  bool RunningFieldTool() const { return fieldToolOpen_; }
   void Beep() const;
 
   // ---- state, for the frame and for tests ------------------------------------------------
@@ -226,6 +241,10 @@ class QibRecord : public RecordWindowBase {
   void CheckDuplicate();
   void RunUtility();
   void RecordConfirmation();
+  void TextTool(int command);
+  void EditDate();
+  void DictionaryCommand();
+  void AutoDictionaryLookUp();
   void RemarkStringsDialog();
   void ExtraGroupsDialog();
   bool ShowCommandDialog(QDialog& dialog);
@@ -264,6 +283,7 @@ class QibRecord : public RecordWindowBase {
   bool committing_ = false;
   bool popupBlocked_ = false;  // focus moves of key commands and closing open no List popup
   bool filling_ = false;
+  bool fieldToolOpen_ = false;
 };
 
 }  // namespace qib

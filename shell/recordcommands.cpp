@@ -9,11 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/messages.h"
+#include "storage/dictionary.h"
 #include "storage/recordstore.h"
 #include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"
@@ -21,6 +24,7 @@
 #include "shell/fieldeditui.h"
 #include "shell/record.h"
 #include "shell/recordconst.h"
+#include "shell/texttoolsui.h"
 
 namespace qib {
 namespace {
@@ -54,12 +58,12 @@ constexpr RecordCommand kCommands[] = {
     {kCmdCut, 0, false, true, "record window"},
     {kCmdCopy, 0, false, true, "record window"},
     {kCmdPaste, 0, false, true, "record window"},
-    {kCmdChangeCase, 0, false, false, "text tools: change case"},
-    {kCmdAlignText, 0, false, false, "text tools: align text"},
+    {kCmdChangeCase, 0, false, true, "ChangeSelectedTextCase"},
+    {kCmdAlignText, 0, false, true, "AlignSelectedText"},
     {kCmdSplitMarkers, 0, false, true, "EditFieldSplitMarkers through the shell"},
     {kCmdUserGroups, 0, false, true, "QibSetExtraGroup"},
     {kCmdRemarkStrings, 0, false, true, "QibSetRemarkString"},
-    {kCmdDateEditor, 0, false, false, "date editor"},
+    {kCmdDateEditor, 0, false, true, "EditDateField"},
     {kCmdEditorInput, 0, false, true, "record window"},
     {kCmdBookTitleInput, 0, false, true, "record window"},
     {kCmdSpecialPageInput, 0, false, true, "record window"},
@@ -74,10 +78,10 @@ constexpr RecordCommand kCommands[] = {
     {kCmdSelectionGuide, kAsk6, false, false, "selection guide"},
     {kCmdGroupChanged, 0, false, true, "record window"},
     {kCmdRemarkLeft, 0, false, true, "record window"},
-    {kCmdDictionary, 0, false, false, "journal-name dictionary"},
+    {kCmdDictionary, 0, false, true, "PickFromDictionary through the shell"},
     {kCmdAutoDictionary, 0, false, true, "record window (DicService)"},
     {kCmdUtilityPlugin, kAsk5, false, true, "RunUtilityPlugin through the shell"},
-    {kCmdCharacterTable, 0, false, false, "character table"},
+    {kCmdCharacterTable, 0, false, true, "ShowCharTable through the shell"},
     {kCmdItalicTag, 0, false, true, "WrapSelectionInTag"},
     {kCmdBoldTag, 0, false, true, "WrapSelectionInTag"},
     {kCmdUnderlineTag, 0, false, true, "WrapSelectionInTag"},
@@ -211,6 +215,11 @@ int QibRecord::RunCommand(int id, int argument) {
       dictionaryState_ = dictionaryState_ != 0 ? 0 : 1;
       SaveDicService(settingsFile_, dictionaryState_);
       break;
+    case kCmdChangeCase:
+    case kCmdAlignText: TextTool(id); break;
+    case kCmdDateEditor: EditDate(); break;
+    case kCmdDictionary: DictionaryCommand(); break;
+    case kCmdCharacterTable: InsertFromCharTable(focusedControl_); break;
     case kCmdItalicTag:
     case kCmdBoldTag:
     case kCmdUnderlineTag:
@@ -245,6 +254,8 @@ bool QibRecord::IsCommandEnabled(int id) {
   if (!entry || !entry->available) return false;
   if (GoesToFrame(id)) return static_cast<bool>(host_.frameCommand);
   if (id == kCmdSplitMarkers) return static_cast<bool>(host_.editSplitMarkers);
+  if (id == kCmdDictionary) return static_cast<bool>(host_.pickFromDictionary);
+  if (id == kCmdCharacterTable) return static_cast<bool>(host_.showCharTable);
   if (id == kCmdCopyRecord || id == kCmdEraseRecord) {
     if (!host_.sendCurrentRecord) return false;
     if (id == kCmdEraseRecord && (newRecordPending_ != 0 || currentRow_ > RowCount())) return false;
@@ -337,6 +348,7 @@ void QibRecord::NewRecord() {
   }
   if (LoadRecordIntoView(RowCount() + 1, 0, 1) < 0) return;
   newRecordPending_ = 1;
+  if (dictionaryState_ == 2) dictionaryState_ = 1;  // the look-up serves this new record again
   RepaintPanes();
   FocusRecordField(kFieldAuthors);
 }
@@ -568,6 +580,129 @@ void QibRecord::ExtraGroupsDialog() {
   FillGroupCombo();
   ShowGroupOfRecord();
   if (host_.namesChanged) host_.namesChanged(groups_, remarks_);
+}
+
+// ---- text tools, date, dictionary, character table -------------------------------------------------
+
+void QibRecord::TextTool(int command) {
+  QWidget* control = focusedControl_;
+  if (host_.enableMainWindows) host_.enableMainWindows(false);
+  const int changed = command == kCmdChangeCase ? ChangeSelectedTextCase(this, control, host_.showHelp)
+                                                : AlignSelectedText(this, control, host_.showHelp);
+  if (host_.enableMainWindows) host_.enableMainWindows(true);
+  if (changed > 0 && control) CommitRecordField(control, false);
+}
+
+void QibRecord::EditDate() {
+  RecordBuffer& edit = editBuffer();
+  BlockFile& main = db_.file.main;
+  const bool stamp = (main.header.flags & kMainFlagStampDate) != 0;
+  const bool readOnly = IsReadOnly();
+  // Directly below the date pane: its left edge, 2 pixels below it.
+  const QPoint at = datePane_->mapToGlobal(QPoint(0, datePane_->height() + 2));
+  std::u16string date;
+  if (host_.enableMainWindows) host_.enableMainWindows(false);
+  const int r = EditDateField(this, at, stamp, readOnly, GetFieldText(edit, kFieldDate), date, host_.showHelp);
+  if (host_.enableMainWindows) host_.enableMainWindows(true);
+  if (r < 0) return;
+  if ((r == 2) != stamp && !readOnly) {
+    // The update option lives in the main file's header: rewritten and flushed at
+    // once; a failed write puts the flag back.
+    const uint8_t old = main.header.flags;
+    main.header.flags = static_cast<uint8_t>(r == 2 ? old | kMainFlagStampDate : old & ~kMainFlagStampDate);
+    if (WriteBlockFileHeader(main) < 0 || FlushBlockFile(main) < 0) {
+      main.header.flags = old;
+      ShowMessage(ToWindowHandle(this), kMsgWriteFailed, kMsgKindOk, 0);
+    }
+  }
+  SetRecordField(edit, date, kFieldDate);
+  RepaintPanes();
+}
+
+namespace {
+// The journal part of a Source text: the text before its first blank that is
+// followed by a digit (the volume), or the whole text.
+size_t JournalPartLength(std::u16string_view source) {
+  for (size_t i = 0; i + 1 < source.size(); ++i)
+    if (source[i] == u' ' && source[i + 1] >= u'0' && source[i + 1] <= u'9') return i;
+  return source.size();
+}
+// The rectangle just below a control, in screen coordinates.
+QRect BelowControl(const QWidget* control) {
+  return QRect(control->mapToGlobal(QPoint(0, control->height())), control->size());
+}
+}  // namespace
+
+void QibRecord::DictionaryCommand() {
+  QWidget* control = focusedControl_;
+  if (!host_.pickFromDictionary || !control) {
+    Beep();
+    return;
+  }
+  if (host_.enableMainWindows) host_.enableMainWindows(false);
+  if (focusedField_ == kFieldSource) {
+    // The Source's journal part is the key, and the chosen name takes its place,
+    // keeping the volume and pages after it.
+    const std::u16string source = FromControlText(U16(ControlText(control)));
+    const size_t journal = JournalPartLength(source);
+    const std::u16string_view key = std::u16string_view(source).substr(0, std::min<size_t>(journal, kDictionaryKeyMax));
+    const QRect below = BelowControl(control);
+    const std::u16string chosen = host_.pickFromDictionary(this, key, &below);
+    if (!chosen.empty()) {
+      SetControlText(control, ToQString(ToControlText(chosen + source.substr(journal))));
+      CommitRecordField(control, false);
+    }
+  } else {
+    const std::u16string chosen = host_.pickFromDictionary(this, {}, nullptr);
+    if (!chosen.empty()) {
+      InsertControlText(control, ToQString(ToControlText(chosen)));
+      CommitRecordField(control, false);
+    }
+  }
+  if (host_.enableMainWindows) host_.enableMainWindows(true);
+}
+
+void QibRecord::InsertFromCharTable(QWidget* control) {
+  if (!host_.showCharTable || !control) {
+    Beep();
+    return;
+  }
+  fieldToolOpen_ = true;
+  const std::u16string chosen = host_.showCharTable(this);
+  fieldToolOpen_ = false;
+  if (chosen.empty()) {
+    if (control->isVisible()) control->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  InsertControlText(control, ToQString(chosen));
+  if (control->isVisible()) control->setFocus(Qt::OtherFocusReason);
+  if (FieldOfControl(control) != kFieldList) CommitRecordField(control, false);
+}
+
+void QibRecord::FieldFocused(QWidget* control) {
+  if (FieldOfControl(control) != kFieldSource || dictionaryState_ != 1 || !newRecordPending_ ||
+      !host_.pickFromDictionary || !ControlText(control).isEmpty())
+    return;
+  // Once for this new record: the look-up opens after the focus has settled.
+  dictionaryState_ = 0;
+  QPointer<QibRecord> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->AutoDictionaryLookUp();
+  });
+}
+
+void QibRecord::AutoDictionaryLookUp() {
+  QWidget* source = GetFieldEditWindow(kFieldSource);
+  if (source && ControlText(source).isEmpty() && newRecordPending_) {
+    const QRect below = BelowControl(source);
+    const std::u16string chosen = host_.pickFromDictionary(this, {}, &below);
+    if (!chosen.empty()) {
+      InsertControlText(source, ToQString(ToControlText(chosen + u" ")));
+      CommitRecordField(source, false);
+      source->setFocus(Qt::OtherFocusReason);
+    }
+  }
+  dictionaryState_ = 2;
 }
 
 // ---- dialogs --------------------------------------------------------------------------------------

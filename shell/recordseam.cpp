@@ -4,6 +4,7 @@
 #include "export/export.h"
 #include "format/ui/formatdialogs.h"
 #include "core/messages.h"
+#include "core/ui/chartabledialog.h"
 #include "import/importengine.h"
 #include "import/pluginhosts.h"
 #include "platform/file.h"
@@ -15,6 +16,7 @@
 #include "shell/listwindow.h"
 #include "shell/record.h"
 #include "shell/smalldialogs.h"
+#include "storage/ui/dictionarydialog.h"
 
 namespace qib {
 
@@ -92,6 +94,25 @@ RecordWindowFactory MakeRecordWindowFactory() {
       env.programFolder = ProgramFolder();
       env.settingsFile = s.settingsFile();
       return RunUtilityPlugin(env, frame.handle(), record, s.format.SplitMarkers);
+    };
+    host.pickFromDictionary = [&s](QWidget* owner, std::u16string_view key, const QRect* placeAt) {
+      DictionaryPickContext context;
+      context.dictionary = &s.dictionary;
+      context.settingsFile = s.settingsFile();
+      context.font = MakeDisplayFont(s.displayFont);
+      context.text = ColorFromRgbValue(s.colors.text);
+      context.background = ColorFromRgbValue(s.colors.background);
+      context.highlight = ColorFromRgbValue(s.colors.id);
+      context.selection = ColorFromRgbValue(s.selectColors.current);
+      return PickFromDictionary(owner, context, key, placeAt);
+    };
+    host.showCharTable = [&frame, &s](QWidget* owner) {
+      CharTableRequest request;
+      request.tablePath = CharTablePath(s.folders.settingsFolder);
+      request.settingsFile = s.settingsFile();
+      request.font = MakeDisplayFont(s.displayFont);
+      request.showHelp = [&frame](int topic) { frame.ShowHelp(topic); };
+      return ShowCharTable(owner, request);
     };
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;

@@ -4,6 +4,7 @@
 // run. One object, handed to the windows that use it (tests make their own).
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "format/citationformat.h"
@@ -101,6 +102,10 @@ struct ShellState {
   RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
+  // The journal-name dictionary beside the program, opened with every database
+  // and closed with it (FillStorageHooks), read through a node cache of its own.
+  DictionaryFiles dictionary;
+  std::unique_ptr<NodeCache> dictionaryCache = std::make_unique<NodeCache>();
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }
   int rowCount() const { return db.list.listLength; }

@@ -11,6 +11,7 @@
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "platform/keymodifiers.h"
+#include "storage/dictionary.h"
 #include "platform/qt/beep_qt.h"
 #include "platform/qt/clipboard_qt.h"
 #include "platform/qt/filedialog_qt.h"
@@ -71,7 +72,7 @@ void ReadListSettings(ShellState& s) {
   s.switches.titleBar = GetTitleBarOption(ini);
 }
 
-void FillStorageHooks(ShellState& s, QibFrame* frame) {
+void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& programPath) {
   StorageHooks& hooks = s.db.hooks;
   hooks.repaintList = [frame] {
     if (frame->list() != nullptr) frame->list()->RepaintList();
@@ -94,6 +95,10 @@ void FillStorageHooks(ShellState& s, QibFrame* frame) {
     SaveListLayouts(s.view, s.settingsFile());
   };
   hooks.databaseOpened = [&s](int) { ResetJumpHistory(s.jump); };
+  // The dictionary beside the program: opened (read-only) with a database when
+  // it is not open, closed with every database; a missing one stays closed.
+  hooks.openDictionary = [&s, programPath] { OpenDictionaryFiles(s.dictionary, *s.dictionaryCache, programPath); };
+  hooks.closeDictionary = [&s] { CloseDictionaryFiles(s.dictionary); };
   SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
 }
 
@@ -121,7 +126,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   AdjustMainWindowRect(s.mainRect, s.zoomed, IsShiftHeld(), screen.width, screen.height);
 
   frame = std::make_unique<QibFrame>(s);
-  FillStorageHooks(s, frame.get());
+  FillStorageHooks(s, frame.get(), options.environment.programPath);
   QibFrame* f = frame.get();
   s.folders.showHelp = [f](int topic) { f->ShowHelp(topic); };
   InstallPluginChooser(s.folders.showHelp);

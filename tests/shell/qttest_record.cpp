@@ -703,7 +703,7 @@ class RecordWindowTest : public QObject {
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
     for (int id : {kCmdUtilityPlugin,
-                   kCmdFind, kCmdSelect, kCmdDateEditor})
+                   kCmdFind, kCmdSelect})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
     TypeAtEnd(kFieldTitle, QStringLiteral("Z"));
     record_->RunCommand(kCmdUtilityPlugin);
@@ -985,11 +985,16 @@ class RecordWindowTest : public QObject {
     QCOMPARE(qobject_cast<QPushButton*>(record_->Button(kCmdBackward))->text(), QStringLiteral(" &Backward "));
     QTest::keyClick(record_->Button(kCmdBackward), Qt::Key_F, Qt::AltModifier);
     QCOMPARE(record_->currentRow(), 3);
-    // Alt+D names the date editor, not in this build: a beep, the focus stays.
+    // Alt+D names the date editor: it opens once.
     Control(kFieldSource)->setFocus();
+    int editors = 0;
+    WhenDialog(QStringLiteral("QibEditDate"), [&editors](QDialog* d) {
+      ++editors;
+      d->reject();
+    });
     QTest::keyClick(Control(kFieldSource), Qt::Key_D, Qt::AltModifier);
-    QCOMPARE(beep_->count(), 1);
-    QVERIFY(Control(kFieldSource)->hasFocus());
+    QCOMPARE(editors, 1);
+    QCOMPARE(beep_->count(), 0);
   }
 
   // Eight remark choices leave no empty entry; an empty first user group hides
