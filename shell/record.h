@@ -78,6 +78,8 @@ struct RecordWindowHost {
   // record selected when select-on-write is on); command 177: the mark form dialog.
   std::function<void(int row)> writeNumber;
   std::function<void()> numberFormat;
+  // Command 100 (and the state button): toggles the selection of the record at `row`.
+  std::function<void(int row)> toggleSelection;
 };
 
 // Everything the layout places, in client coordinates.

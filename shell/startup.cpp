@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 
@@ -24,6 +25,7 @@
 #include "shell/frame.h"
 #include "shell/listwindow.h"
 #include "shell/popupseam.h"
+#include "shell/searchlink.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
 
@@ -46,6 +48,7 @@ void ReadDisplaySettings(ShellState& s) {
   s.characterSet = GetCharacterSetValue(ini);
   s.listPattern = GetDisplayColors(ini, s.colors);
   GetSelectColors(ini, 0, s.selectColors);
+  s.db.selectionRecordsSetting = GetSelectBufferNumber(ini);
   GetRecordWindowOptions(ini, s.switches.saveRecordScreen, s.switches.setRecordBelow);
   s.numberingById = GetUseIdNumber(ini) == 1 ? 1 : 0;
   UseFormatSettingsFile(s.format, ini);
@@ -92,7 +95,13 @@ void FillStorageHooks(ShellState& s, QibFrame* frame) {
                        s.folders.linkFolderPath);
     SaveListLayouts(s.view, s.settingsFile());
   };
-  hooks.databaseOpened = [&s](int) { ResetJumpHistory(s.jump); };
+  hooks.databaseOpened = [&s](int generation) {
+    ResetJumpHistory(s.jump);
+    ResetSearchMemory(s);
+    s.selection.view = SelectionView{};
+    LoadSortSettings(s.db, s.settingsFile(), generation);
+    s.selectColors.current = s.selectColors.colors[std::clamp(s.db.list.currentSelection, 0, 3)];
+  };
   SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
 }
 

@@ -323,8 +323,8 @@ class RetrievalDialogsTest : public QObject {
     QVERIFY(!RunSetSortDialog(nullptr, sort, true, autoSave, range, {}));
     bool suppress = false;
     WhenDialog(QStringLiteral("CheckSortWarning"), [](QDialog* dlg) {
-      QVERIFY(Control<QLabel>(dlg, kCtlWarningText)->text().contains(QChar(0x3000)));
-      Control<QCheckBox>(dlg, kCtlWarningSuppress)->setChecked(true);
+      QVERIFY(Control<QLabel>(dlg, kCtlSortWarningText)->text().contains(QChar(0x3000)));
+      Control<QCheckBox>(dlg, kCtlSortWarningSuppress)->setChecked(true);
       Click(dlg, kCtlOk);
     });
     QCOMPARE(RunSortWarningDialog(nullptr, suppress), 1);
