@@ -86,7 +86,7 @@ constexpr int kCtlSortSample = 3219;    // button "実例から選択(&S)"
 constexpr int kCtlSample1 = 3220;       // QibGetSortSample radios
 constexpr int kCtlSample2 = 3221;
 constexpr int kCtlSample3 = 3222;
-constexpr int kCtlWarningSuppress = 3223;  // CheckSortWarning check box
-constexpr int kCtlWarningText = 3224;      // its text
+constexpr int kCtlSortWarningSuppress = 3223;  // CheckSortWarning check box
+constexpr int kCtlSortWarningText = 3224;      // its text
 
 }  // namespace qib

@@ -149,9 +149,9 @@ int RunSortWarningDialog(QWidget* owner, bool& suppress) {
                               QChar(0x3000) + QStringLiteral("（一回整列をおこなった後は要する時間は短くなります）"),
                           &dialog);
   text->setWordWrap(true);
-  SetControlId(text, kCtlWarningText);
+  SetControlId(text, kCtlSortWarningText);
   layout->addWidget(text);
-  QCheckBox* box = Check(&dialog, QStringLiteral("以後この警告を表示しない(&S)"), kCtlWarningSuppress);
+  QCheckBox* box = Check(&dialog, QStringLiteral("以後この警告を表示しない(&S)"), kCtlSortWarningSuppress);
   layout->addWidget(box);
   dialog.AddOkCancelRow(layout, QString::fromUtf16(kExecuteText), false);
   if (dialog.exec() != QDialog::Accepted) return -1;
