@@ -12,7 +12,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "citation/ui/numberwritingdialog.h"
 #include "core/messages.h"
+#include "shell/recordseam.h"
 #include "platform/scripted_hooks.h"
 #include "retrieval/selection.h"
 #include "retrieval/ui/bulkeditdialogs.h"
@@ -180,6 +182,36 @@ class ListSelectionTest : public QObject {
     h_->state.numberWriting.selectOnWrite = false;
     h_->list()->NumberWritingCommand(kCmdWriteNumber, 7);
     QCOMPARE(Chain(List()), (std::vector<int>{4, 2}));
+  }
+
+  // The mark-form dialog offers select-on-write; with it, writing a record's
+  // number from the record window selects that record.
+  void selectOnWriteFromTheDialogAndTheRecordWindow() {
+    h_ = std::make_unique<Harness>();
+    QCOMPARE(BuildDatabase(h_->File("Lib.qib"), YearRecords()), 12);
+    h_->recordWindow = MakeRecordWindowFactory();
+    QCOMPARE(h_->Start({u"Lib.qib"}), 0);
+    WhenDialog(QStringLiteral("SetWriteNumberMode"), [](QDialog* dlg) {
+      auto* select = Control<QCheckBox>(dlg, kIdMarkSelectOnWrite);
+      QVERIFY(select->isEnabled());
+      if (!select->isChecked()) select->click();
+      Click(dlg, kCtlOk);
+    });
+    h_->frame->routeCommand(kCmdNumberFormat);
+    QVERIFY(h_->state.numberWriting.selectOnWrite);
+    h_->list()->SetCurrentRow(6, kRowSilent);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    RecordWindowBase* record = h_->frame->recordWindow();
+    QVERIFY(record != nullptr);
+    record->onCommand(kCmdWriteNumber, 0);
+    QCOMPARE(Chain(List()), std::vector<int>{6});
+    record->onCommand(kCmdWriteNumber, 0);
+    QCOMPARE(Chain(List()), std::vector<int>{6});
+    // The record window's Select (command 100) toggles.
+    record->onCommand(kCmdSelect, 0);
+    QCOMPARE(Chain(List()), std::vector<int>{});
+    record->onCommand(kCmdSelect, 0);
+    QCOMPARE(Chain(List()), std::vector<int>{6});
   }
 
   void moveToolFollowsTheList() {
