@@ -4,16 +4,22 @@
 #include "retrieval/bulkedit.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "core/messages.h"
 #include "fixture_db.h"
 #include "platform/progress.h"
 #include "platform/scripted_hooks.h"
+#include "platform/text.h"
 #include "retrieval/selection.h"
 #include "storage/fields.h"
 #include "storage/keyindex.h"
@@ -427,6 +433,144 @@ TEST(MoveRecord, SelectedToTheTopInSelectionOrder) {
   EXPECT_EQ(Order(state.list), (std::vector<int>{9, 2, 5, 1, 3, 4, 6, 7, 8, 10}));
   EXPECT_EQ(state.order.sort.listSorted, 1);
 }
+
+}  // namespace
+}  // namespace qib
+
+// ---- a replace killed at random ----
+
+namespace qib {
+namespace {
+
+constexpr int kKillRecords = 300;
+
+// The (author key, record) pairs the index holds.
+std::set<std::pair<std::u16string, int>> AuthorEntries(DatabaseState& db) {
+  std::set<std::pair<std::u16string, int>> entries;
+  IndexFile* index = GetDatabaseIndex(db.file.index);
+  if (index == nullptr) return entries;
+  ResetIndexWalk(*index);
+  std::u16string key;
+  int r = NextIndexKey(*index, key);
+  for (; r > 0; r = NextIndexKey(*index, key))
+    if (key.rfind(u"Sm", 0) == 0) entries.emplace(key, r);
+  if (r < 0) ADD_FAILURE() << "walk ended with " << r;
+  return entries;
+}
+
+std::u16string Authors(int r, std::u16string_view name) {
+  const std::u16string n = FromUtf8(std::to_string(r));
+  return std::u16string(name) + u", R" + n + u"; " + std::u16string(name) + u", Q" + n;
+}
+
+int OpenAt(DatabaseState& db, const std::u16string& path) {
+  db.file.chosenPath = path;
+  return OpenDatabase(nullptr, db, 0);
+}
+
+// Replaces Smith by Smyth and back in every record of a fresh database, kills the
+// writer at a random moment, and checks what it left: each record whole (all
+// Smith or all Smyth) and, with checkKeys, its author keys those of its text
+// except for the one record the kill fell on.
+void RunKilledReplace(int rounds, bool checkKeys) {
+  ScriptedMessageBox box;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qib_replacekill_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::u16string path = FromUtf8((folder / "Kill.qib").string());
+  // A fresh database each round: a kill may leave the record in hand with its
+  // old keys, and the next replace of that record then stops with message 132.
+  const auto build = [&] {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    DatabaseState db;
+    ASSERT_EQ(CreateDatabase(nullptr, db, path, CreateDatabaseOptions{}), 1);
+    RecordBuffer& b = db.buffers->scratch;
+    for (int r = 1; r <= kKillRecords; ++r) {
+      ClearRecordBuffer(b, 1);
+      SetRecordField(b, Authors(r, u"Smith"), kFieldAuthors);
+      SetRecordField(b, u"title", kFieldTitle);
+      b.changed = kAllFieldsChanged;
+      const int n = WriteRecord(nullptr, db, b, db.list.recordTotal + 1, 0);
+      ASSERT_EQ(n, r);
+      UpdateRecordIndexes(db, b, nullptr, n, 0, true);
+    }
+    CloseDatabase(nullptr, db, kCloseNoQuestions);
+  };
+  std::mt19937 random(5);
+  for (int round = 0; round < rounds; ++round) {
+    build();
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(ready[0]);
+      // Replaces Smith by Smyth in every record and back again, until killed.
+      DatabaseState db;
+      if (OpenAt(db, path) != kOpenDatabase) _exit(2);
+      for (int p = 1; p <= db.list.listLength; ++p) db.list.marks[db.list.order[p]] |= 0x1;
+      ReplaceState state;
+      state.field = kFieldAuthors;
+      state.replaceAll = true;
+      state.caseSensitive = true;
+      for (bool forth = true;; forth = !forth) {
+        state.search = forth ? u"Smith" : u"Smyth";
+        state.replacement = forth ? u"Smyth" : u"Smith";
+        if (RunReplace(nullptr, db, state, 0x1, nullptr) < 0) _exit(3);
+        if (ready[1] >= 0) {  // one pass done: the parent may start its clock
+          char byte = 1;
+          if (write(ready[1], &byte, 1) != 1) _exit(4);
+          close(ready[1]);
+          ready[1] = -1;
+        }
+      }
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(1, read(ready[0], &byte, 1)) << "the replace finished no pass";
+    close(ready[0]);
+    usleep(static_cast<useconds_t>(random() % 150000));
+    ASSERT_EQ(0, kill(child, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the replace stopped by itself: " << status;
+
+    DatabaseState db;
+    ASSERT_EQ(OpenAt(db, path), kOpenDatabase) << "round " << round;
+    ASSERT_EQ(db.list.recordTotal, kKillRecords);
+    const auto entries = checkKeys ? AuthorEntries(db) : std::set<std::pair<std::u16string, int>>{};
+    RecordBuffer b;
+    int unkeyed = 0;
+    for (int r = 1; r <= kKillRecords; ++r) {
+      ASSERT_EQ(ReadRecord(db, b, r), 0) << "round " << round << " record " << r;
+      const std::u16string text(GetFieldText(b, kFieldAuthors));
+      // A record is written whole: all Smith or all Smyth.
+      const bool smith = text == Authors(r, u"Smith");
+      ASSERT_TRUE(smith || text == Authors(r, u"Smyth")) << "round " << round << " record " << r;
+      const std::u16string n = FromUtf8(std::to_string(r));
+      const std::u16string now = smith ? u"Smith" : u"Smyth";
+      const std::u16string other = smith ? u"Smyth" : u"Smith";
+      const bool keyed = entries.count({now + u", R" + n, r}) && entries.count({now + u", Q" + n, r}) &&
+                         !entries.count({other + u", R" + n, r}) && !entries.count({other + u", Q" + n, r});
+      if (!keyed) ++unkeyed;
+    }
+    // Only the record the kill fell on may have its keys half updated.
+    if (checkKeys) {
+      EXPECT_LE(unkeyed, 1) << "round " << round;
+    }
+    CloseDatabase(nullptr, db, kCloseNoQuestions);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(KilledWhileReplacing, EveryRecordIsOldOrNewWhole) { RunKilledReplace(8, false); }
+
+// The keys of the records: a kill inside a key deletion that merges or borrows
+// index nodes can leave the walk short of keys and some keys unfound, which no
+// ordering of the record writes above the index can prevent; kept here to run
+// once the index deletes keep the old or the new tree.
+TEST(KilledWhileReplacing, DISABLED_EveryRecordKeyedButTheOneInHand) { RunKilledReplace(8, true); }
 
 }  // namespace
 }  // namespace qib
