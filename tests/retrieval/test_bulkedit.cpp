@@ -385,6 +385,30 @@ TEST(BulkEdits, RefusalsAndTheUnsavedPartialOrder) {
   db.state().file.main.mode = kBlockModeReadWrite;
 }
 
+TEST(BulkEdits, AFailedWriteStopsTheRunAndSaysSo) {
+  KeyedDatabase db({{.title = u"1"}, {.title = u"2"}, {.title = u"3"}});
+  ScriptedMessageBox box;
+  ScriptedProgress progress;
+  DatabaseState& state = db.state();
+  SelectRecordRange(state.list, 1, 3, true, false);
+  // The main file can no longer be written, though the database thinks it can.
+  const std::u16string path = state.file.main.path;
+  state.file.main.Close();
+  ASSERT_EQ(OpenBlockFile(state.file.main, 1), kBlockModeReadOnly);
+  state.file.main.mode = kBlockModeReadWrite;
+  BulkEditState edit;
+  edit.writeField = IndexOf(kFieldRemark);
+  edit.text = u"r";
+  EXPECT_EQ(WriteStringToSelection(nullptr, state, edit, Accept(edit)), -1);
+  ASSERT_GE(box.calls().size(), 2u);
+  EXPECT_TRUE(ShowsMessage(box.calls().front(), kMsgWriteFailed));
+  EXPECT_TRUE(ShowsMessage(box.calls().back(), kMsgBulkWriteFailed));
+  EXPECT_EQ(box.calls().size(), 2u);  // one write failed, the run stopped there
+  state.file.main.Close();
+  ASSERT_EQ(OpenBlockFile(state.file.main, 0), kBlockModeReadWrite);
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(db.Field(r, kFieldRemark), u"") << r;
+}
+
 // ---- moves ----
 
 std::vector<int> Order(const RecordList& list) {
