@@ -114,6 +114,7 @@ int ShowSetSortDialog(WindowHandle owner, DatabaseState& db, SortCommandState& s
     }
   }
   state.headerMode = false;
+  sort.caseSensitive = 0;  // every opening of the dialog starts without case
   SortState edited = sort;
   if (RunSetSort(owner, db, state, currentRow, edited, dialog, numbers) == 0) return 0;
   sort = edited;
