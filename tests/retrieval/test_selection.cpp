@@ -313,6 +313,17 @@ TEST(SelectionRestore, FlagWrittenOrRefused) {
   EXPECT_NE(box.calls()[0].text.find(state.file.main.path), std::u16string::npos);
   EXPECT_FALSE(state.file.main.header.flags & kMainFlagReselect);
   state.file.main.mode = kBlockModeReadWrite;
+  // A header that cannot be written: message 4, the flag as it was.
+  box.ClearCalls();
+  state.file.main.Close();
+  ASSERT_EQ(OpenBlockFile(state.file.main, 1), kBlockModeReadOnly);
+  state.file.main.mode = kBlockModeReadWrite;
+  EXPECT_EQ(SetReselectOnOpen(nullptr, state, true), -1);
+  ASSERT_EQ(box.calls().size(), 1u);
+  EXPECT_TRUE(ShowsMessage(box.calls()[0], kMsgWriteFailed));
+  EXPECT_FALSE(state.file.main.header.flags & kMainFlagReselect);
+  state.file.main.Close();
+  ASSERT_EQ(OpenBlockFile(state.file.main, 0), kBlockModeReadWrite);
 }
 
 }  // namespace
