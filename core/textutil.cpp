@@ -229,6 +229,19 @@ int FindTextExact(const char16_t* pattern, const char16_t* text) { return FindWi
 
 int FindTextNoCase(const char16_t* pattern, const char16_t* text) { return FindWithBlankRule(pattern, text, true); }
 
+int FindTextExtent(const char16_t* pattern, const char16_t* text, bool fold, int* extent) {
+  *extent = 0;
+  if (pattern[0] == 0) return 0;
+  for (int start = 0; text[start] != 0; ++start) {
+    const int matched = MatchAt(pattern, text + start, fold);
+    if (matched >= 0) {
+      *extent = matched;
+      return start + 1;
+    }
+  }
+  return 0;
+}
+
 char16_t* NormalizeSearchText(char16_t* text) {
   char16_t* out = text;
   for (const char16_t* in = text; *in != 0; ++in) {

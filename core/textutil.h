@@ -118,6 +118,10 @@ int FindTextExact(const char16_t* pattern, const char16_t* text);
 // The same with a-z of the text upper-cased first; the pattern must have been
 // prepared by NormalizeSearchText.
 int FindTextNoCase(const char16_t* pattern, const char16_t* text);
+// FindTextExact (fold false) or FindTextNoCase (fold true) that also reports in
+// `extent` how many units of the text the occurrence covers: under the blank rule
+// "a b" covers all of "a   b". 0 when there is none (extent 0).
+int FindTextExtent(const char16_t* pattern, const char16_t* text, bool fold, int* extent);
 // Upper-cases a-z and collapses every run of blanks into one blank, in place;
 // returns the text.
 char16_t* NormalizeSearchText(char16_t* text);

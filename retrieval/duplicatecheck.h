@@ -52,6 +52,16 @@ std::u16string MakeRecordMatchText(const RecordBuffer& buffer);
 // -1 when it cannot be read (into `work`).
 int CompareRecordMatchText(DatabaseState& db, RecordBuffer& work, std::u16string_view text, int recordNumber);
 
+// Looks the key up in the index (FindIndexKey, then NextIndexKey while the key
+// stays equal ignoring case) and compares each record's comparison text with
+// `text`, passing over record `skip`. 1 with *record the first that has it, else
+// 0 (also when a candidate cannot be read: a single check counts that as no match).
+int FindRecordByVerifyKey(DatabaseState& db, RecordBuffer& work, IndexFile& index, std::u16string_view key,
+                          std::u16string_view text, int skip, int* record);
+// The remote duplicate request's text: 0 without a key; else 1 with `out` = the
+// key, "|" and the comparison text. keyLength 0 takes the index's key length.
+int MakeRecordMatchKey(const DatabaseState& db, const RecordBuffer& buffer, std::u16string& out, int keyLength);
+
 // The check (see the constants above). `position` is the list position of the
 // record under examination (passed over), 0 for none; `out`, when given,
 // receives the found record on a replace in mode 1. Without a dialog hook a
@@ -61,5 +71,32 @@ int CompareRecordMatchText(DatabaseState& db, RecordBuffer& work, std::u16string
 int CheckRecordDuplicate(WindowHandle owner, DatabaseState& db, const RecordBuffer& buffer, RecordBuffer* out,
                          int position, int mode, int hideJump, int showStop, const DuplicateDialog& dialog,
                          std::optional<std::u16string>* verifyKey = nullptr);
+
+// ---- the whole-database check ----
+
+// The answers of QibVerifyAll (its button ids).
+constexpr int kVerifyAllOk = 1;            // mark the pair, go on
+constexpr int kVerifyAllCancel = 2;        // mark the pair, stop
+constexpr int kVerifyAllStop = 3;          // 中止: mark the pair, stop
+constexpr int kVerifyAllDeleteLeft = 456;  // 削除(&L): delete the run's first record (confirmed)
+constexpr int kVerifyAllDeleteRight = 457; // 削除(&R): delete the candidate (confirmed)
+
+// Shows a pair side by side and returns one of the answers above; a delete
+// answer comes only after message 264 was answered Yes.
+using VerifyAllDialog = std::function<int(WindowHandle owner, DatabaseState& db, int leftRecord, int rightRecord)>;
+
+// Walks the duplicate-check keys of the index from the first key not below "!"
+// to the first key without it, comparing every record of a run of equal keys
+// with the run's first record; a pair with equal comparison texts goes to the
+// dialog. Marked records carry bit `markBit` (the caller made room for a new
+// remembered search). After a deletion the walk is placed again just after the
+// pair shown; after a deletion of the run's first record the candidate becomes
+// the run's first. Refused with -1 for fewer than 2 listed records, and with
+// message 17 without duplicate-check keys. A failed walk clears the bit and
+// says why (message 3 for a record, 132 for the index): -1. Without pairs:
+// message 20. `pairs` gets the pair count, `marked` the records marked.
+// Returns the number of records deleted.
+int CheckAllDuplicates(WindowHandle owner, DatabaseState& db, uint16_t markBit, const VerifyAllDialog& dialog,
+                       int& pairs, int& marked);
 
 }  // namespace qib

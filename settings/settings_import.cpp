@@ -193,7 +193,10 @@ int GetSortMethod(std::u16string_view settingsFile, SortState& sort, int keyCoun
     rows[i] = r.GetInt(sec, NumberedKey(kKeySortTargetPrefix, i + 1), kDefaults[i]);
     if (rows[i] < 0 || rows[i] >= keyCount) valid = false;
   }
-  if (rows[0] == rows[1] || rows[0] == rows[2] || rows[1] == rows[2]) valid = false;
+  // Keys 2 and 3 may both be row 11, "- (Nothing)": one key and nothing after it.
+  constexpr int kNothingRow = 11;
+  const bool bothNothing = rows[1] == kNothingRow && rows[2] == kNothingRow;
+  if (rows[0] == rows[1] || rows[0] == rows[2] || (rows[1] == rows[2] && !bothNothing)) valid = false;
   for (int i = 0; i < 3; ++i) sort.keyRows[i] = static_cast<int16_t>(valid ? rows[i] : kDefaults[i]);
   int option = r.GetInt(sec, kKeySortOption, 0);
   sort.reverseBits = static_cast<int16_t>(option & 7);

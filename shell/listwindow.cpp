@@ -49,6 +49,7 @@
 #include "shell/controlkeys.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
+#include "shell/searchlink.h"
 #include "shell/smalldialogs.h"
 
 namespace qib {
@@ -215,6 +216,7 @@ void QibList::SetCurrentRow(int row, int mode) {
   }
   ForgetRowBuffer();
   if (mode == kRowNotify) frame_.NotifyRecordWindowRow(row);
+  NotifyMoveTarget(row);
   viewport()->update();
 }
 
@@ -225,13 +227,19 @@ void QibList::GoToRow(int row) {
   ScrollLines(amount);
 }
 
-void QibList::LineMove(int direction, bool fromKeyboard, bool) {
+void QibList::LineMove(int direction, bool fromKeyboard, bool shiftExtension) {
   ListCursor& c = state_.cursor;
   const int rows = rowCount();
   if (rows == 0) return;
   const int test = TestRowVisibility(c, c.currentRow, direction);
   const int mode = fromKeyboard ? kRowNotify : kRowSilent;
   if (test & kRowVisible) {
+    // Shift with the arrow keys selects (or deselects) the row it leaves.
+    if (shiftExtension && c.currentRow >= 1 && c.currentRow <= rows) {
+      ToggleRecordSelection(state_.db.list, c.currentRow);
+      SetSelectedCount(state_.db.list, state_.selection.view, state_.db.list.selectedCount);
+      InvalidateRow(c.currentRow, true);
+    }
     const int next = direction > 0 ? std::min(c.currentRow + 1, rows) : std::max(c.currentRow - 1, 1);
     SetCurrentRow(next, mode);
     if (test & kRowMustScroll) ScrollLines(direction);
@@ -362,7 +370,8 @@ void QibList::keyPressEvent(QKeyEvent* event) {
       onCommand(kCmdCurrentRecord);
       return;
     case Qt::Key_Space:
-      frame_.SendModelessOk();  // selecting by Space arrives with the selection records
+      if (frame_.SendModelessOk()) return;
+      if (rowCount() > 0) ToggleSelectionAt(state_.cursor.currentRow);
       return;
     case Qt::Key_Down:
       LineMove(+1, true, shift);
@@ -412,9 +421,16 @@ void QibList::mousePressEvent(QMouseEvent* event) {
   }
   if (event->button() != Qt::LeftButton) return;
   pressPoint_ = event->position().toPoint();
-  state_.dragArmed = HitRow(pressPoint_) > 0 ? 1 : -1;
+  const int row = HitRow(pressPoint_);
+  state_.dragArmed = row > 0 ? 1 : -1;
   WindowHandle owner = ToWindowHandle(viewport());
   ToggleTimer(dragTimer_, owner, kDragGuardMs, [this, owner] { StopTimer(dragTimer_, owner); });
+  if (row <= 0) return;
+  if (event->modifiers() & Qt::ControlModifier) {
+    ToggleSelectionAt(row);
+  } else if (event->modifiers() & Qt::ShiftModifier) {
+    ExtendSelectionTo(row);
+  }
 }
 
 void QibList::mouseMoveEvent(QMouseEvent* event) {
@@ -612,7 +628,11 @@ void QibList::mouseDoubleClickEvent(QMouseEvent* event) {
   if (HitRow(point) < 0) return;
   if (frame_.SendModelessOk()) return;
   const int numberEdge = state_.view.columns[0].width + (1 - state_.cursor.horizontalPos) * state_.cursor.charWidth;
-  if (point.x() >= numberEdge) onCommand(kCmdCurrentRecord);  // a click on the number selects (with selections)
+  if (point.x() >= numberEdge) {
+    onCommand(kCmdCurrentRecord);
+  } else {
+    ToggleSelectionAt(state_.cursor.currentRow);  // a double-click on the number selects
+  }
 }
 
 void QibList::wheelEvent(QWheelEvent* event) {
@@ -778,6 +798,33 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdSelectionToOrder:
         SelectionToOrderCommand();
         break;
+      case kCmdSelect:
+      case kCmdCompoundSelect:
+      case kCmdRestoreSelection:
+      case kCmdInvertSelection:
+      case kCmdSelectAll:
+      case kCmdCombineSelections:
+      case kCmdSelectionDialog:
+      case kCmdNextSelection:
+      case kCmdClearSelection:
+        SelectionCommand(id);
+        break;
+      case kCmdFieldMove:
+      case kCmdBulkWrite:
+      case kCmdReplace:
+        BulkEditCommand(id);
+        break;
+      case kCmdMoveRecords:
+      case kCmdSelectedToTop:
+        MoveCommand(id);
+        break;
+      case kCmdSort:
+      case kCmdClearSort:
+        SortCommand(id);
+        break;
+      case kCmdDuplicateCheck:
+        DuplicateCheckCommand();
+        break;
       case kCmdImport:
       case kCmdReceiveRecords:
       case kCmdAddById:
@@ -923,8 +970,7 @@ void QibList::NumberWritingCommand(int id, int row) {
     const WriteNumberModeDialog dialog = [&s](WindowHandle owner, WriteNumberModeData& data) {
       return RunSetWriteNumberModeDialog(owner, data, [] { BeepIfEnabled(); }, s.folders.showHelp);
     };
-    // Selecting a record by command is not in this build: the select-on-write box stays off.
-    ChooseWriteNumberMode(handle(), s.settingsFile(), s.numberWriting, dialog, false);
+    ChooseWriteNumberMode(handle(), s.settingsFile(), s.numberWriting, dialog, true);
     return;
   }
   frame_.RequestRecordSave();
@@ -932,8 +978,13 @@ void QibList::NumberWritingCommand(int id, int row) {
     WriteSelectedRecordNumbers(handle(), s.settingsFile(), s.db, s.db.buffers->scratch);
     return;
   }
-  if (row >= 1 && row <= rowCount()) {
-    WriteRecordNumber(handle(), s.settingsFile(), s.db, s.db.buffers->scratch, nullptr, row, s.numberWriting);
+  if (row >= 1 && row <= rowCount() &&
+      WriteRecordNumber(handle(), s.settingsFile(), s.db, s.db.buffers->scratch, nullptr, row, s.numberWriting) == 1 &&
+      SelectRecordAtPosition(s.db.list, row) == 1) {
+    // With select-on-write the record written is selected; one selected already stays so.
+    SetSelectedCount(s.db.list, s.selection.view, s.db.list.selectedCount);
+    InvalidateRow(row, true);
+    frame_.NotifyRecordWindowRow(s.cursor.currentRow);
   }
 }
 
@@ -1016,6 +1067,7 @@ void QibList::CloseCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
+  ResetSearchMemory(s);
   RebuildListPositions(list);
   const int row = record > 0 && record < static_cast<int>(list.positions.size()) ? list.positions[record] : 0;
   frame_.UpdateTitleBar();
@@ -1065,6 +1117,7 @@ void QibList::OpenPartialCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
+  ResetSearchMemory(s);
   s.cursor.topRow = 1;
   frame_.UpdateTitleBar();
   ListRebuilt(1);

@@ -37,6 +37,15 @@ class QibList : public QAbstractScrollArea {
   // Commands 176-178: the mark of the record at `row` (176), the mark form (177),
   // the marks of the selection (178).
   void NumberWritingCommand(int id, int row);
+  // Toggles the selection of the record at `row` (Space, Ctrl-click, command
+  // 100, the record window's Select): its row repainted, the record window told.
+  void ToggleSelectionAt(int row, bool notify = true);
+  // The Shift-click: from the nearest selected row above `row` (row 1 when none)
+  // every row not yet selected down to `row` is appended; a beep when `row` is
+  // selected already.
+  void ExtendSelectionTo(int row);
+  // The modeless move tool (kind 8), when open, takes the current row as its target.
+  void NotifyMoveTarget(int row);
 
   void SetCurrentRow(int row, int mode);
   // The go-to-row scroll: the row takes the old current row's place on the screen.
@@ -126,6 +135,17 @@ class QibList : public QAbstractScrollArea {
   void OutputFontsCommand();
   void PrintCommand();
   void MaintenanceCommand(int id);
+  // The commands of the selection records (100, 102-105, 109-112), the bulk
+  // edits and replace (80, 81, 97), the moves (114, 116), sorting (113, 119) and
+  // the duplicate check (122); shell/listselection.cpp.
+  void SelectionCommand(int id);
+  void BulkEditCommand(int id);
+  void MoveCommand(int id);
+  void SortCommand(int id);
+  void DuplicateCheckCommand();
+  // A command changed the list order or records: the row buffer forgets, the
+  // current record's row is gone to (or `row`), the list repainted.
+  void AfterListChanged(int row);
   void SwitchRecordOption(int id);
   // The rows after a rebuild of the list: the current row, ranges, repaint.
   void ListRebuilt(int currentRow);

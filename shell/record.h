@@ -85,6 +85,8 @@ struct RecordWindowHost {
   // Command 161 and Ctrl+T: the character table (ShowCharTable). The chosen
   // character, empty for none.
   std::function<std::u16string(QWidget* owner)> showCharTable;
+  // Command 100 (and the state button): toggles the selection of the record at `row`.
+  std::function<void(int row)> toggleSelection;
 };
 
 // Everything the layout places, in client coordinates.

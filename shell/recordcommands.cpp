@@ -50,7 +50,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdFind, kAsk6, false, false, "find dialog"},
     {kCmdCompoundFind, kAsk6, false, false, "compound find dialog"},
     {kCmdCommitSearch, 0, false, false, "search result dialog"},
-    {kCmdSelect, 0, false, false, "selection records: ToggleRecordSelection"},
+    {kCmdSelect, 0, false, true, "selection records: ToggleRecordSelection"},
     {kCmdHelp, 0, false, true, "frame: help"},
     {kCmdInputHelp, 0, false, true, "frame: help"},
     {kCmdPersonalMemo, 0, false, true, "frame: OpenPersonalMemo"},
@@ -241,6 +241,12 @@ int QibRecord::RunCommand(int id, int argument) {
       break;
     case kCmdNumberFormat:
       if (host_.numberFormat) host_.numberFormat();
+      break;
+    case kCmdSelect:
+      if (!newRecordPending_ && currentRow_ >= 1 && currentRow_ <= RowCount() && host_.toggleSelection) {
+        host_.toggleSelection(currentRow_);
+        RepaintPanes();
+      }
       break;
     default: break;
   }

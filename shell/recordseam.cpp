@@ -86,6 +86,9 @@ RecordWindowFactory MakeRecordWindowFactory() {
     host.writeNumber = [&frame](int row) {
       if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdWriteNumber, row);
     };
+    host.toggleSelection = [&frame](int row) {
+      if (QibList* list = frame.list()) list->ToggleSelectionAt(row, false);
+    };
     host.numberFormat = [&frame] {
       if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdNumberFormat, 0);
     };

@@ -20,6 +20,10 @@
 #include "settings/settings.h"
 #include "import/importrun.h"
 #include "import/pluginhosts.h"
+#include "retrieval/bulkedit.h"
+#include "retrieval/search.h"
+#include "retrieval/selection.h"
+#include "retrieval/sortcommands.h"
 #include "shell/jumphistory.h"
 #include "shell/listcursor.h"
 #include "shell/listlayout.h"
@@ -106,6 +110,15 @@ struct ShellState {
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;
   std::unique_ptr<NodeCache> dictionaryCache = std::make_unique<NodeCache>();
+  // What the selection, replace, bulk-edit and sort commands keep for the run.
+  SelectionSession selection;
+  ReplaceState replace;
+  BulkEditState bulkEdit;
+  SortCommandState sortCommands;
+  SortKeyTable sortKeys;
+  // The search request, whose count and current number are the search memory's
+  // counters (shell/searchlink.h).
+  SearchRequest searchRequest;
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }
   int rowCount() const { return db.list.listLength; }

@@ -4,6 +4,7 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 
@@ -26,6 +27,7 @@
 #include "shell/frame.h"
 #include "shell/listwindow.h"
 #include "shell/popupseam.h"
+#include "shell/searchlink.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
 
@@ -48,6 +50,7 @@ void ReadDisplaySettings(ShellState& s) {
   s.characterSet = GetCharacterSetValue(ini);
   s.listPattern = GetDisplayColors(ini, s.colors);
   GetSelectColors(ini, 0, s.selectColors);
+  s.db.selectionRecordsSetting = GetSelectBufferNumber(ini);
   GetRecordWindowOptions(ini, s.switches.saveRecordScreen, s.switches.setRecordBelow);
   s.numberingById = GetUseIdNumber(ini) == 1 ? 1 : 0;
   UseFormatSettingsFile(s.format, ini);
@@ -94,7 +97,13 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
                        s.folders.linkFolderPath);
     SaveListLayouts(s.view, s.settingsFile());
   };
-  hooks.databaseOpened = [&s](int) { ResetJumpHistory(s.jump); };
+  hooks.databaseOpened = [&s](int generation) {
+    ResetJumpHistory(s.jump);
+    ResetSearchMemory(s);
+    s.selection.view = SelectionView{};
+    LoadSortSettings(s.db, s.settingsFile(), generation);
+    s.selectColors.current = s.selectColors.colors[std::clamp(s.db.list.currentSelection, 0, 3)];
+  };
   // The dictionary beside the program: opened (read-only) with a database when
   // it is not open, closed with every database; a missing one stays closed.
   hooks.openDictionary = [&s, programPath] { OpenDictionaryFiles(s.dictionary, *s.dictionaryCache, programPath); };

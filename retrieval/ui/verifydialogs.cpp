@@ -155,4 +155,81 @@ int ShowDuplicateDialog(WindowHandle owner, DatabaseState& db, const DuplicateDi
   return dialog.answer();
 }
 
+namespace {
+
+constexpr int kHelpVerifyAllTopic = 302;
+constexpr int kIdVerifyLeftPosition = 453;
+constexpr int kIdVerifyRightPosition = 454;
+
+int ListPosition(const DatabaseState& db, int record) {
+  const RecordList& list = db.list;
+  return record > 0 && record < static_cast<int>(list.positions.size()) ? list.positions[record] : 0;
+}
+
+class VerifyAllWindow : public QibDialogBase {
+ public:
+  VerifyAllWindow(QWidget* parent, DatabaseState& db, int left, int right, std::function<void(int)> showHelp)
+      : QibDialogBase(parent, QStringLiteral("QibVerifyAll"),
+                      QStringLiteral("二重登録の確認 － お互いに類似したﾚｺｰﾄﾞを示します"), kHelpVerifyAllTopic,
+                      std::move(showHelp)),
+        positions_{ListPosition(db, left), ListPosition(db, right)} {
+    auto* layout = new QVBoxLayout(this);
+    auto* views = new QHBoxLayout;
+    const int records[2] = {left, right};
+    const int ids[2] = {kIdVerifyLeftPosition, kIdVerifyRightPosition};
+    for (int k = 0; k < 2; ++k) {
+      auto* column = new QVBoxLayout;
+      auto* position = new QLabel(QString::number(positions_[k]), this);
+      SetControlId(position, ids[k]);
+      column->addWidget(position);
+      auto* view = new QibVerifyListUp(this, db, records[k]);
+      view->setMinimumSize(300, 220);
+      column->addWidget(view, 1);
+      views->addLayout(column, 1);
+    }
+    layout->addLayout(views, 1);
+    auto* row = new QHBoxLayout;
+    auto add = [&](const QString& text, int id, int answer) {
+      QPushButton* b = MakeButton(text, id);
+      connect(b, &QPushButton::clicked, this, [this, answer] { Answer(answer); });
+      row->addWidget(b);
+      return b;
+    };
+    add(QStringLiteral("削除(&L)"), kVerifyAllDeleteLeft, kVerifyAllDeleteLeft);
+    row->addStretch();
+    add(QStringLiteral("OK"), kCtlOk, kVerifyAllOk)->setDefault(true);
+    add(QStringLiteral("中止"), kIdVerifyStop, kVerifyAllStop);
+    add(QString::fromUtf16(kCancelText), kCtlCancel, kVerifyAllCancel);
+    row->addWidget(HelpButton());
+    row->addStretch();
+    add(QStringLiteral("削除(&R)"), kVerifyAllDeleteRight, kVerifyAllDeleteRight);
+    layout->addLayout(row);
+  }
+  int answer() const { return answer_; }
+
+ private:
+  void Answer(int answer) {
+    if (answer == kVerifyAllDeleteLeft || answer == kVerifyAllDeleteRight) {
+      const int position = positions_[answer == kVerifyAllDeleteLeft ? 0 : 1];
+      // No or Cancel returns to the dialog; only Yes deletes.
+      if (ShowFormattedMessage(ToWindowHandle(this), kMsgDeleteRecordNumber, nullptr, position, nullptr,
+                               kMsgKindYesNoCancel) != kIdYes)
+        return;
+    }
+    answer_ = answer;
+    accept();
+  }
+  int positions_[2];
+  int answer_ = kVerifyAllCancel;  // closing the window is Cancel
+};
+
+}  // namespace
+
+int ShowVerifyAllDialog(WindowHandle owner, DatabaseState& db, int leftRecord, int rightRecord,
+                        const std::function<void(int)>& showHelp) {
+  VerifyAllWindow dialog(ToQWidget(owner), db, leftRecord, rightRecord, showHelp);
+  dialog.exec();
+  return dialog.answer();
+}
+
 }  // namespace qib

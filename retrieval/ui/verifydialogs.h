@@ -47,4 +47,11 @@ void PaintRecordPreview(QWidget* widget, const QString& head, const QString& bod
 int ShowDuplicateDialog(WindowHandle owner, DatabaseState& db, const DuplicateDialogRequest& request,
                         const std::function<void()>& beep, const std::function<void(int)>& showHelp);
 
+// QibVerifyAll: the run's first record (left) and the candidate (right) side by
+// side with their list positions; OK (1), 中止 (3) and Cancel (2) answer at once,
+// 削除(&L) (456) and 削除(&R) (457) only after message 264 (Yes/No/Cancel) with
+// the record's list position was answered Yes. A kVerifyAll* answer.
+int ShowVerifyAllDialog(WindowHandle owner, DatabaseState& db, int leftRecord, int rightRecord,
+                        const std::function<void(int)>& showHelp);
+
 }  // namespace qib

@@ -171,6 +171,32 @@ TEST(Matchers, BlankRule) {
   }
 }
 
+TEST(Matchers, ExtentCoversTheBlanksTheRuleSkipped) {
+  struct Case {
+    const char16_t* pattern;
+    const char16_t* text;
+    bool fold;
+    int position;
+    int extent;
+  } cases[] = {
+      {u"a b", u"xa   b", false, 2, 5},
+      {u"ab", u"ab ab", false, 1, 2},
+      {u"A+B", u"x a+b y", true, 3, 3},
+      {u"AB", u"xyz", true, 0, 0},
+      {u"", u"abc", false, 0, 0},
+      {u"\u5B66 \u4F1A", u"\u65E5\u672C\u5B66  \u4F1A", false, 3, 4},
+  };
+  for (const Case& c : cases) {
+    int extent = -1;
+    EXPECT_EQ(FindTextExtent(c.pattern, c.text, c.fold, &extent), c.position);
+    EXPECT_EQ(extent, c.extent);
+    // The position is the one the plain matchers give.
+    if (!c.fold) {
+      EXPECT_EQ(FindTextExact(c.pattern, c.text), c.position);
+    }
+  }
+}
+
 TEST(Matchers, NormalizeSearchText) {
   std::u16string text = Buffer(u"new   York  京都 x");
   NormalizeSearchText(text.data());

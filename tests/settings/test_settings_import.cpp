@@ -157,6 +157,10 @@ TEST_F(Import, SortMethodValidationAndBits) {
       {u"SortTarget1=2\r\nSortTarget2=2\r\nSortTarget3=5\r\n", 0, 6, 1, 0, 0},
       {u"SortTarget1=-1\r\n", 0, 6, 1, 0, 0},
       {u"SortTarget1=12\r\nSortTarget2=3\r\nSortTarget3=5\r\nSortOption=13\r\n", 12, 3, 5, 5, 1},
+      // One key and "- (Nothing)" twice is a choice the sort dialog accepts.
+      {u"SortTarget1=6\r\nSortTarget2=11\r\nSortTarget3=11\r\n", 6, 11, 11, 0, 0},
+      {u"SortTarget1=11\r\nSortTarget2=11\r\nSortTarget3=11\r\n", 0, 6, 1, 0, 0},
+      {u"SortTarget1=6\r\nSortTarget2=7\r\nSortTarget3=7\r\n", 0, 6, 1, 0, 0},
   };
   for (const auto& c : cases) {
     PutAnsi(u"[SortMethod]\r\n" + c.text);

@@ -703,7 +703,7 @@ class RecordWindowTest : public QObject {
     auto menu = CommandMenu();
     record_->EnableRecordMenuItems(menu.get());
     for (int id : {kCmdUtilityPlugin,
-                   kCmdFind, kCmdSelect})
+                   kCmdFind})
       QVERIFY2(!MenuEnabled(menu.get(), id), qPrintable(QString::number(id)));
     TypeAtEnd(kFieldTitle, QStringLiteral("Z"));
     record_->RunCommand(kCmdUtilityPlugin);
