@@ -1,7 +1,6 @@
 // Fonts: descriptions, Qt fonts and metrics, device heights, the font dialogs.
 #include "shell/fonts.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontInfo>
@@ -15,6 +14,8 @@
 #include <cmath>
 
 #include "core/ui/dialogids.h"
+#include "platform/colordialog.h"
+#include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 #include "shell/listwindow.h"
 
@@ -130,8 +131,9 @@ class QibFontDialog : public QibDialogBase {
   QibFontDialog(QWidget* parent, const FontDescription& font, int points, bool withColor, QColor color,
                 std::function<void(int)> help)
       : QibDialogBase(parent, QStringLiteral("QibDisplayFont"), QStringLiteral("ﾌｫﾝﾄ"), kHelpDisplayFont,
-                      std::move(help)),
-        color_(color) {
+                      help),
+        color_(color),
+        help_(help) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     face_ = new QFontComboBox(this);
@@ -147,8 +149,13 @@ class QibFontDialog : public QibDialogBase {
     if (withColor) {
       auto* colorButton = MakeButton(QStringLiteral("色(&C)..."), kCtlFontColor);
       connect(colorButton, &QPushButton::clicked, this, [this] {
-        QColor chosen = QColorDialog::getColor(color_, this);
-        if (chosen.isValid()) color_ = chosen;
+        ColorDialogRequest request;
+        request.owner = ToWindowHandle(this);
+        request.initial = color_.red() | (color_.green() << 8) | (color_.blue() << 16);
+        request.helpTopic = kHelpDisplayFont;
+        request.onHelp = help_;
+        int32_t chosen = 0;
+        if (ChooseColor(request, chosen) == 1) color_ = ColorFromRgbValue(chosen);
         UpdateSample();
       });
       layout->addWidget(colorButton);
@@ -180,6 +187,7 @@ class QibFontDialog : public QibDialogBase {
   QSpinBox* points_ = nullptr;
   QLabel* sample_ = nullptr;
   QColor color_;
+  std::function<void(int)> help_;
 };
 
 int32_t RgbValue(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }

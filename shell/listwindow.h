@@ -74,6 +74,10 @@ class QibList : public QAbstractScrollArea {
   int HitRow(const QPoint& point);
   // Shows the context menu at a point (tests take it back).
   QMenu* contextMenuAt(const QPoint& globalPoint, bool exec);
+  // RefreshStatusBar: the status bar's panes show the list's state again.
+  void RefreshStatusBar();
+  // Commands 59, 64 and 69-72 (shell/displaycommands.cpp).
+  void DisplaySettingsCommand(int id);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

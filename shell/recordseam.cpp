@@ -28,6 +28,9 @@ RecordWindowFactory MakeRecordWindowFactory() {
       if (QibList* list = frame.list()) list->MoveListCursor(command);
     };
     host.closeFrame = [&frame] { frame.CloseRecordFrame(); };
+    host.refreshStatusBar = [&frame] {
+      if (QibList* list = frame.list()) list->RefreshStatusBar();
+    };
     host.frameCommand = [&frame](int id) { frame.onCommand(id); };
     host.jumpDialog = [&frame, &s] {
       int row = ShowJumpDialog(frame, s, s.cursor.currentRow);

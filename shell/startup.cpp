@@ -13,6 +13,7 @@
 #include "platform/keymodifiers.h"
 #include "platform/qt/beep_qt.h"
 #include "platform/qt/clipboard_qt.h"
+#include "platform/qt/colordialog_qt.h"
 #include "platform/qt/filedialog_qt.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
@@ -55,9 +56,9 @@ void ReadDisplaySettings(ShellState& s) {
 void ReadListSettings(ShellState& s) {
   const std::u16string& ini = s.settingsFile();
   LoadListLayouts(s.view, ini);
-  s.switches.storedToolBar = GetToolBarOption(ini);
-  s.switches.storedHeader = GetHeaderOption(ini);
-  s.switches.storedStatusBar = GetStatusBarOption(ini);
+  s.switches.toolBar = GetToolBarOption(ini);
+  s.switches.header = GetHeaderOption(ini);
+  s.switches.statusBar = GetStatusBarOption(ini);
   s.switches.showRemark = GetRemarkStrings(ini, s.remarks, RemarkStrings{});
   ExtraGroups extra;
   GetExtraGroups(ini, extra, kUserGroupRoom);
@@ -140,6 +141,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
       if (!s.db.file.chosenPath.empty()) PrepareStartupFile(s);
     }
   }
+  GetRecentFiles(s.settingsFile(), s.recentFiles);  // ReadRecentFiles
   f->UpdateTitleBar();
   LoadFolderSettings(s.folders);
   s.fileTree = GetDisplayFileTree(s.settingsFile());
@@ -170,6 +172,7 @@ int RunQib(int argc, char** argv) {
   InstallQtTimerHook();
   InstallQtBeepHook();
   InstallQtScreenHooks();
+  InstallQtColorDialogHook();
 
   ShellState state;
   StartupOptions options;
