@@ -65,6 +65,15 @@ ListFontMetrics MeasureListFont(const QFont& font) {
   return m;
 }
 
+ListFontMetrics MeasureListFont(const QFont& font, const ShellState& s) {
+  ListFontMetrics m = MeasureListFont(font);
+  if (s.lineHeightOverride > 0) {
+    m.height = s.lineHeightOverride;
+    m.externalLeading = 0;
+  }
+  return m;
+}
+
 int TenPointHeight(int dpi) { return OutputFontHeight(10, dpi); }
 
 int OutputFontHeight(int points, int dpi) {

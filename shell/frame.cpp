@@ -727,7 +727,7 @@ void QibFrame::ApplyDisplayFont() {
     list_->MeasureFont();
     list_->RepaintList();
   } else {
-    ListFontMetrics metrics = MeasureListFont(MakeDisplayFont(state_.displayFont));
+    ListFontMetrics metrics = MeasureListFont(MakeDisplayFont(state_.displayFont), state_);
     state_.cursor.lineHeight = static_cast<int16_t>(std::max(1, metrics.height + metrics.externalLeading));
     state_.cursor.charWidth = static_cast<int16_t>(std::max(1, metrics.averageCharWidth));
   }

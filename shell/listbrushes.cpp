@@ -2,7 +2,9 @@
 // and selection brushes, and command 71's change of the background.
 #include "shell/listbrushes.h"
 
+#include <QFile>
 #include <QImageReader>
+#include <cstdlib>
 
 #include "platform/colordialog.h"
 #include "platform/qt/qtext.h"
@@ -16,6 +18,31 @@ constexpr int kHelpBackgroundColor = 501;  // the colour dialog of kind 0
 // The largest bitmap file read for a background (pixels, about 64 MB decoded):
 // the brush itself is only 8 x 2048 pixels at most.
 constexpr qint64 kMaxBitmapPixels = 16LL * 1024 * 1024;
+
+uint32_t Le32At(const QByteArray& b, int at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+// Whether an uncompressed BMP holds all the pixel rows its header declares: the
+// image reader fills a cut-off file with whatever it finds, which would paint
+// rubbish. Other formats and compressed bitmaps are left to the reader.
+bool BmpPixelsPresent(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(54);
+  if (head.size() < 2 || head[0] != 'B' || head[1] != 'M') return true;  // not a BMP
+  if (head.size() < 54) return false;
+  const uint32_t offset = Le32At(head, 10);
+  const int64_t width = static_cast<int32_t>(Le32At(head, 18));
+  const int64_t height = static_cast<int32_t>(Le32At(head, 22));
+  const int bits = static_cast<uint8_t>(head[28]) | (static_cast<uint8_t>(head[29]) << 8);
+  const uint32_t compression = Le32At(head, 30);
+  if (compression != 0 && compression != 3) return true;  // run-length coded: the reader checks
+  const int64_t rowBytes = (std::abs(width) * bits + 31) / 32 * 4;
+  return file.size() >= static_cast<int64_t>(offset) + rowBytes * std::abs(height);
+}
 
 QBrush SolidBrush(const ShellState& s) { return QBrush(ColorFromRgbValue(s.colors.background)); }
 
@@ -48,6 +75,7 @@ QImage BuiltInPatternImage(int id) {
 
 QImage LoadUserBitmap(const std::u16string& path, int height, int lineHeight) {
   if (!IsUsableBitmapHeight(height, lineHeight)) return QImage();
+  if (!BmpPixelsPresent(ToQString(path))) return QImage();
   QImageReader reader(ToQString(path));
   reader.setAllocationLimit(static_cast<int>(kMaxBitmapPixels * 4 / (1024 * 1024)));
   const QSize size = reader.size();

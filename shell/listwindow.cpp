@@ -132,7 +132,7 @@ void QibList::MeasureFont() {
   const QFont font = MakeDisplayFont(state_.displayFont);
   viewport()->setFont(font);
   state_.view.screenWidth = GetScreenSize().width;
-  ComputeListLayout(state_.view, state_.cursor, MeasureListFont(font), state_.db.list.capacity);
+  ComputeListLayout(state_.view, state_.cursor, MeasureListFont(font, state_), state_.db.list.capacity);
   state_.lineHeight = state_.cursor.lineHeight;
   ResetListScrollRange();
 }
@@ -282,7 +282,7 @@ void QibList::paintEvent(QPaintEvent* event) {
   ShellState& s = state_;
   ListCursor& c = s.cursor;
   const QFont font = viewport()->font();
-  ComputeListLayout(s.view, c, MeasureListFont(font), s.db.list.capacity);
+  ComputeListLayout(s.view, c, MeasureListFont(font, s), s.db.list.capacity);
   const QColor background = ColorFromRgbValue(s.colors.background);
   const QColor text = ColorFromRgbValue(s.colors.text);
   // The background (a pattern from the list's top edge, so its rows follow the rows).

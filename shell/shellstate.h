@@ -65,6 +65,7 @@ struct ShellState {
   FontDescription outputFont;
   int outputPoint = 12;
   int lineHeight = 20;           // the list's line height (the frame's first paint replaces it)
+  int lineHeightOverride = 0;    // tests: the line height the display font is taken to give (0: measured)
   int windowsVersion = 8;        // WindowsVersionKind
   std::u16string systemName = u"Linux";
   WindowRect mainRect;           // as read and adjusted at start

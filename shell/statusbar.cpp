@@ -17,11 +17,9 @@ constexpr int kLabelGap = 6;          // after a label
 constexpr int kPaneExtra = 6;         // a pane is "888888" wide plus this
 constexpr int kPaneGap = 18;          // after a pane
 
+// Selection record n is named by the n-th letter from A.
 char16_t SelectionLetter(const ShellState& s) {
-  const RecordList& list = s.db.list;
-  const int current = std::clamp<int>(list.currentSelection, 0, kMaxSelectionRecords - 1);
-  const char16_t letter = list.selections[static_cast<size_t>(current)].letter[0];
-  return letter != 0 ? letter : static_cast<char16_t>(u'A' + current);
+  return static_cast<char16_t>(u'A' + std::clamp<int>(s.db.list.currentSelection, 0, kMaxSelectionRecords - 1));
 }
 
 }  // namespace
