@@ -254,8 +254,9 @@ void BuildRecentFileMenu(QMenu* menu, const RecentFiles& files, bool fileOpen, c
     const int id = action->data().toInt();
     const bool recent = (id >= kRecentNoFileBase && id < kRecentFileOpenBase + kRecentFileCount) || id == kClearRecentId;
     if (recent || action->objectName() == QStringLiteral("cmd_33")) {
+      // Rebuilt as the menu opens, never while one of its items runs: gone at once.
       menu->removeAction(action);
-      action->deleteLater();
+      delete action;
     }
   }
   QAction* exit = nullptr;

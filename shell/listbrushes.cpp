@@ -94,6 +94,8 @@ void BuildListBrushes(ShellState& s) {
   const int lh = s.cursor.lineHeight > 0 ? s.cursor.lineHeight : s.lineHeight;
   brushes->lineHeight = lh;
   brushes->kind = s.listPattern;
+  brushes->background = s.colors.background;
+  brushes->selectionColor = s.selectColors.current;
   brushes->solidBackground = SolidBrush(s);
   brushes->selection = QBrush(ColorFromRgbValue(s.selectColors.current));
   QBrush pattern = PatternBrush(s, s.listPattern, lh);
@@ -105,12 +107,16 @@ void BuildListBrushes(ShellState& s) {
 const ListBrushes& EnsureListBrushes(ShellState& s) {
   const int lh = s.cursor.lineHeight > 0 ? s.cursor.lineHeight : s.lineHeight;
   if (!s.brushes || s.brushes->lineHeight != lh) BuildListBrushes(s);
+  if (s.brushes->background != s.colors.background || s.brushes->selectionColor != s.selectColors.current)
+    RebuildColorBrushes(s);
   return *s.brushes;
 }
 
 void RebuildColorBrushes(ShellState& s) {
-  EnsureListBrushes(s);
+  if (!s.brushes) BuildListBrushes(s);
   ListBrushes& b = *s.brushes;
+  b.background = s.colors.background;
+  b.selectionColor = s.selectColors.current;
   b.solidBackground = SolidBrush(s);
   b.selection = QBrush(ColorFromRgbValue(s.selectColors.current));
   if (!b.pattern) b.listBackground = b.solidBackground;

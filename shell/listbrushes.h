@@ -18,6 +18,8 @@ struct ListBrushes {
   QBrush selection;        // the current selection colour
   int lineHeight = 0;      // the line height they were built for
   int kind = 0;            // the pattern kind they were built for
+  int32_t background = 0;  // the colours they were built with
+  int32_t selectionColor = 0;
   bool pattern = false;    // listBackground is a pattern
 };
 
@@ -32,7 +34,8 @@ QImage LoadUserBitmap(const std::u16string& path, int height, int lineHeight);
 // height (the solid background when the height has no pattern or the bitmap does
 // not load), the solid and the selection brushes.
 void BuildListBrushes(ShellState& state);
-// The brushes, built first when missing or made for another line height.
+// The brushes, built first when missing or made for another line height; the
+// solid and selection brushes follow the colours held.
 const ListBrushes& EnsureListBrushes(ShellState& state);
 // The solid and selection brushes again after a colour changed; the background
 // brush too while it is solid.

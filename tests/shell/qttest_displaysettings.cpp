@@ -77,6 +77,14 @@ std::vector<QAction*> FileMenuActions(QibFrame& frame) {
   return std::vector<QAction*>(actions.begin(), actions.end());
 }
 
+// The item of the File pop-up with an id, as opening the menu shows it.
+QAction* FileMenuAction(QibFrame& frame, int id) {
+  for (QAction* a : FileMenuActions(frame))
+    if (a->data().toInt() == id) return a;
+  qWarning("no item %d in the File menu", id);
+  return nullptr;
+}
+
 // The File pop-up's items from the first recent item on: texts, "|" for a separator.
 QStringList RecentPart(QibFrame& frame) {
   QStringList items;
@@ -252,6 +260,32 @@ class DisplaySettingsTest : public QObject {
     h.list()->onCommand(kCmdBackground);
     QCOMPARE(h.state.listPattern, 1);
     QCOMPARE(PixelOfList(h, RowPoint(h, 1).x(), RowPoint(h, 1).y()), QColor(0, 255, 0));
+  }
+
+  void backgroundAndColoursAreKeptAcrossARestart() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(4)) == 4);
+    QCOMPARE(h.Start(), 0);
+    OpenAt(h, h.File("Lib.qib"), 16);
+    WhenDialog(QStringLiteral("QibSetListPattern"), [](QDialog* d) {
+      Click(d, kCtlPatternStripes);
+      Click(d, kCtlOk);
+    });
+    h.list()->onCommand(kCmdBackground);
+    ScriptedColorDialog colours;
+    colours.Choose(0x0000C0);
+    h.list()->onCommand(kCmdIdColor);
+    h.frame->close();
+    QVERIFY(IniValue(h.Ini(), u"DiplayOption", u"ListPattern") == u"2");
+    QVERIFY(IniValue(h.Ini(), u"DiplayOption", u"IDColor") == u"192");
+    Harness again;
+    QVERIFY(QFile::copy(ToQString(h.Ini()), ToQString(again.Ini())));
+    QCOMPARE(again.Start(), 0);
+    QCOMPARE(again.state.listPattern, 2);
+    QCOMPARE(again.state.colors.id, 0x0000C0);
+    OpenAt(again, h.File("Lib.qib"), 16);
+    QCOMPARE(PixelOfList(again, RowPoint(again, 1).x(), RowPoint(again, 1).y()), QColor(214, 211, 206));
   }
 
   void damagedBitmapsGiveTheSolidBackground() {
@@ -619,6 +653,26 @@ class DisplaySettingsTest : public QObject {
     QCOMPARE(RecentPart(*h.frame), QStringList{});
   }
 
+  void fourDatabasesThenTheFirstFromTheFileMenu() {
+    Harness h;
+    ScriptedMessageBox box;
+    const char* names[] = {"One.qib", "Two.qib", "Three.qib", "Four.qib"};
+    for (int i = 0; i < 4; ++i) QVERIFY(BuildDatabase(h.File(names[i]), NumberedRecords(i + 1)) == i + 1);
+    QCOMPARE(h.Start(), 0);
+    for (const char* name : names) {
+      ScriptedFileDialog files;
+      files.Choose(h.File(name));
+      h.frame->routeCommand(h.state.fileOpen() ? kCmdListOpen : kCmdOpen);
+    }
+    QCOMPARE(h.state.db.file.title, std::u16string(u"Four"));
+    QCOMPARE(RecentPart(*h.frame), (QStringList{"39:&1 Four", "40:&2 Three", "41:&3 Two", "42:&4 One",
+                                                "186:ﾌｧｲﾙ名をｸﾘｱする(&C)", "|33", "53:終了(&X)"}));
+    FileMenuAction(*h.frame, 42)->trigger();
+    QCOMPARE(h.state.db.file.title, std::u16string(u"One"));
+    QCOMPARE(h.list()->rowCount(), 1);
+    QCOMPARE(RecentPart(*h.frame).first(), QStringLiteral("39:&1 One"));
+  }
+
   void recentFilesFollowOpensAndReopen() {
     Harness h;
     ScriptedMessageBox box;
@@ -636,18 +690,18 @@ class DisplaySettingsTest : public QObject {
     QCOMPARE(h.state.db.file.title, std::u16string(u"Other"));
     QVERIFY((h.state.recentFiles == RecentFiles{h.File("Other.qib"), h.File("Lib.qib"), u"", u""}));
     // 40: the open file closes and entry 2 opens.
-    h.frame->action(40)->trigger();
+    FileMenuAction(*h.frame, 40)->trigger();
     QCOMPARE(h.state.db.file.title, std::u16string(u"Lib"));
     QCOMPARE(h.list()->rowCount(), 3);
     QVERIFY((h.state.recentFiles == RecentFiles{h.File("Lib.qib"), h.File("Other.qib"), u"", u""}));
     // 39: entry 1 is the open file itself: closed and opened again.
-    h.frame->action(39)->trigger();
+    FileMenuAction(*h.frame, 39)->trigger();
     QCOMPARE(h.state.db.file.title, std::u16string(u"Lib"));
     QVERIFY(h.state.fileOpen());
     // 186 with a file open keeps only the open file.
     QCOMPARE(RecentPart(*h.frame), (QStringList{"39:&1 Lib", "40:&2 Other", "186:ﾌｧｲﾙ名をｸﾘｱする(&C)", "|33",
                                                 "53:終了(&X)"}));
-    h.frame->action(186)->trigger();
+    FileMenuAction(*h.frame, 186)->trigger();
     QVERIFY(IniValue(h.Ini(), u"QibMRUFiles", u"File1") == h.File("Lib.qib"));
     QVERIFY(IniValue(h.Ini(), u"QibMRUFiles", u"File2") == u"");
     QCOMPARE(RecentPart(*h.frame), (QStringList{"39:&1 Lib", "|33", "53:終了(&X)"}));
@@ -657,8 +711,7 @@ class DisplaySettingsTest : public QObject {
     QVERIFY(WriteProfileString(u"QibMRUFiles", u"File1", h.File("Other.qib"), again.Ini()) >= 0);
     QCOMPARE(again.Start(), 0);
     QVERIFY(again.state.recentFiles[0] == h.File("Other.qib"));
-    again.frame->InitPopup(0);  // as opening the File menu does
-    again.frame->action(35)->trigger();
+    FileMenuAction(*again.frame, 35)->trigger();
     QCOMPARE(again.state.db.file.title, std::u16string(u"Other"));
   }
 };
