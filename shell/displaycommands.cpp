@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "platform/qt/messagebox_qt.h"
+#include "shell/accessors.h"
 #include "shell/commandids.h"
 #include "shell/displaydialogs.h"
 #include "shell/framebars.h"
@@ -29,7 +30,7 @@ void QibList::DisplaySettingsCommand(int id) {
   switch (id) {
     case kCmdShowMemo:
       frame.RequestRecordSave();
-      s.switches.showMemo = EditMemoDisplay(&frame, s.switches.showMemo, s.folders.showHelp);
+      SetMemoDisplayMode(s, EditMemoDisplay(&frame, s.switches.showMemo, s.folders.showHelp));
       frame.RebuildRecordFrame();
       break;
     case kCmdTitleBar:

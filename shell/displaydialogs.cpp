@@ -344,6 +344,10 @@ class TitleBarDialog : public QibDialogBase {
 
 }  // namespace
 
+int32_t GetSelectColor(const ShellState& s, int index) {
+  return index >= 0 && index < 4 ? s.selectColors.colors[static_cast<size_t>(index)] : 0;
+}
+
 int ChooseListPattern(QWidget* owner, ShellState& s, int currentKind) {
   std::u16string name;
   const int height = GetBackgroundBitmap(s.settingsFile(), name);

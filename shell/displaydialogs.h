@@ -4,6 +4,7 @@
 // 59) and QibSetTitleBar (the caption style, 64), with the number and ID colour
 // choice of commands 69 and 70.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,9 @@ constexpr int kCtlTitleFull = 267;          // radio: kind of file, folder and n
 constexpr int kHelpTitleBar = 406;
 
 constexpr int kHelpNumberColors = 509;      // the colour dialog of commands 69 and 70
+
+// GetSelectColor: the colour of selection record A..D (index 0..3; 0 outside).
+int32_t GetSelectColor(const ShellState& state, int index);
 
 // ChooseListPattern: the dialog on the current kind; the new kind, or -1 when
 // cancelled. On OK, BitmapFile and BitmapHeight are written.

@@ -540,12 +540,21 @@ class DisplaySettingsTest : public QObject {
     QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
     h.Set(u"DiplayOption", u"ToolBar", u"0");
     h.Set(u"DiplayOption", u"StatusBar", u"0");
+    h.Set(u"DiplayOption", u"Header", u"0");
     QCOMPARE(h.Start(), 0);
     QVERIFY(h.frame->clientArea()->toolbar() == nullptr);
     OpenAt(h, h.File("Lib.qib"), 16);
-    QVERIFY(h.frame->clientArea()->toolbar() == nullptr);
-    QVERIFY(h.frame->clientArea()->statusBar() == nullptr);
-    QVERIFY(h.frame->clientArea()->header() != nullptr);
+    QibClientArea* client = h.frame->clientArea();
+    QVERIFY(client->toolbar() == nullptr);
+    QVERIFY(client->statusBar() == nullptr);
+    QVERIFY(client->header() == nullptr);
+    QCOMPARE(client->stack()->geometry().top(), 0);
+    QCOMPARE(client->stack()->height(), client->height());
+    // 107 with the header switched off shows it and switches it on.
+    h.list()->onCommand(kCmdNextLayout);
+    QVERIFY(client->header() != nullptr);
+    QCOMPARE(h.state.switches.header, 1);
+    QCOMPARE(client->stack()->geometry().top(), 17);
   }
 
   void headerShowsTheLayoutAndDragsWidths() {
