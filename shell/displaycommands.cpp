@@ -25,7 +25,10 @@ void QibList::DisplaySettingsCommand(int id) {
     RepaintList();
     RefreshStatusBar();
     if (QibClientArea* client = frame.clientArea()) client->update();
-    if (frame.recordWindow() != nullptr) frame.recordWindow()->update();
+    if (frame.recordWindow() != nullptr) {
+      ApplyRecordPaneColors(frame.recordWindow(), state_);
+      frame.recordWindow()->update();
+    }
   };
   switch (id) {
     case kCmdShowMemo:

@@ -10,6 +10,7 @@
 #include "platform/qt/qtext.h"
 #include "shell/listbackground.h"
 #include "shell/listwindow.h"
+#include "shell/recordconst.h"
 
 namespace qib {
 namespace {
@@ -120,6 +121,21 @@ void RebuildColorBrushes(ShellState& s) {
   b.solidBackground = SolidBrush(s);
   b.selection = QBrush(ColorFromRgbValue(s.selectColors.current));
   if (!b.pattern) b.listBackground = b.solidBackground;
+}
+
+void ApplyRecordPaneColors(QWidget* recordWindow, const ShellState& s) {
+  if (recordWindow == nullptr) return;
+  const std::pair<const char*, int32_t> panes[] = {
+      {kNumberPaneName, s.colors.figure}, {kIdPaneName, s.colors.id}, {kDatePaneName, s.colors.text}};
+  for (const auto& [name, colour] : panes) {
+    QWidget* pane = recordWindow->findChild<QWidget*>(QString::fromLatin1(name));
+    if (pane == nullptr) continue;
+    QPalette p = pane->palette();
+    p.setColor(QPalette::Window, ColorFromRgbValue(s.colors.background));
+    p.setColor(QPalette::WindowText, ColorFromRgbValue(colour));
+    pane->setPalette(p);
+    pane->update();
+  }
 }
 
 bool ApplyListPattern(ShellState& s, WindowHandle owner, int kind) {

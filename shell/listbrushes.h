@@ -6,6 +6,7 @@
 #pragma once
 #include <QBrush>
 #include <QImage>
+#include <QWidget>
 #include <string>
 
 #include "shell/shellstate.h"
@@ -40,6 +41,10 @@ const ListBrushes& EnsureListBrushes(ShellState& state);
 // The solid and selection brushes again after a colour changed; the background
 // brush too while it is solid.
 void RebuildColorBrushes(ShellState& state);
+
+// The record window's number, ID and date panes in the display colours: the
+// background colour behind the figure, ID and text colours.
+void ApplyRecordPaneColors(QWidget* recordWindow, const ShellState& state);
 
 // Command 71 with the kind the pattern dialog answered (-1: cancelled). Kind 0
 // asks the colour dialog for the background colour (a cancel keeps it); kinds 1

@@ -12,6 +12,7 @@
 #include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/jumphistory.h"
+#include "shell/listbrushes.h"
 #include "shell/listwindow.h"
 #include "shell/record.h"
 #include "shell/smalldialogs.h"
@@ -103,6 +104,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
     options.showUid = s.switches.showUid;
     auto* record = new QibRecord(&popup, s.db, s.settingsFile(), std::move(host), options, s.cursor.currentRow);
     record->setFont(MakeDisplayFont(s.displayFont));
+    ApplyRecordPaneColors(record, s);
     popup.installEventFilter(record);
     return record;
   };

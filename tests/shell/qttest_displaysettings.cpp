@@ -434,6 +434,15 @@ class DisplaySettingsTest : public QObject {
     QCOMPARE(colours.calls()[0].initial, 0x008000);
     QCOMPARE(colours.calls()[1].initial, 0xA00000);
     QCOMPARE(colours.calls()[1].helpTopic, 509);
+    // The record window's panes show the colours.
+    h.list()->onCommand(kCmdCurrentRecord);
+    QWidget* record = h.frame->recordWindow();
+    QVERIFY(record != nullptr);
+    QCOMPARE(record->findChild<QWidget*>("numberPane")->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    colours.Choose(0x00C000);
+    h.list()->onCommand(kCmdIdColor);
+    QCOMPARE(record->findChild<QWidget*>("idPane")->palette().color(QPalette::WindowText), QColor(0, 192, 0));
+    QCOMPARE(record->findChild<QWidget*>("idPane")->palette().color(QPalette::Window), QColor(255, 255, 255));
   }
 
   // ---- toolbars, layout, header, status bar ---------------------------------------
