@@ -599,7 +599,7 @@ bool QibFrame::OpenRecordFrame() {
   const ScreenSize screen = GetScreenSize();
   WindowRect r = ComputeRecordFrameRect(saved, s.switches.saveRecordScreen != 0, s.switches.setRecordBelow != 0,
                                         RectOf(frameGeometry()), screen.width, screen.height,
-                                        std::max<int>(1, s.cursor.lineHeight), 0);
+                                        std::max<int>(1, s.cursor.lineHeight), client_->recordToolbarHeight());
   popup_ = new QibPopup(*this, s);
   if (s.switches.toolBar) client_->ShowRecordToolbar(popup_, true);
   int width = r.right - r.left;

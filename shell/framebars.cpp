@@ -97,6 +97,14 @@ QToolBar* RecordToolbarOf(QibPopup* popup) {
   return popup != nullptr ? popup->findChild<QToolBar*>(QStringLiteral("RecordToolbar")) : nullptr;
 }
 
+int QibClientArea::recordToolbarHeight() const {
+  if (!state_.switches.toolBar) return 0;
+  QToolBar probe;
+  probe.setIconSize(QSize(16, 16));
+  probe.addAction(QIcon(ToolbarImage(0)), QString());
+  return probe.sizeHint().height();
+}
+
 void QibClientArea::ShowRecordToolbar(QibPopup* popup, bool show) {
   if (popup == nullptr) return;
   QToolBar* existing = RecordToolbarOf(popup);

@@ -59,6 +59,8 @@ class QibClientArea : public QWidget {
   void RefreshStatusBar();
   // Enables the toolbar buttons like their menu items.
   void UpdateToolbarEnabling();
+  // The height the record frame's toolbar takes while the toolbar is on, else 0.
+  int recordToolbarHeight() const;
   // ShowRecordToolbar: the record frame's toolbar shown (made when missing) or removed.
   void ShowRecordToolbar(QibPopup* popup, bool show);
 
