@@ -14,6 +14,7 @@ class QibColorDialog : public QColorDialog {
   QibColorDialog(const QColor& initial, QWidget* parent, int topic, std::function<void(int)> help)
       : QColorDialog(initial, parent), topic_(topic), help_(std::move(help)) {
     setObjectName(QStringLiteral("QibChooseColor"));
+    setOption(QColorDialog::DontUseNativeDialog);  // F1 must reach this dialog
   }
 
  protected:
