@@ -16,6 +16,11 @@ constexpr int kWired[] = {
     // frame
     kCmdCreate, kCmdOpenNewWindow, kCmdOpen, kCmdExit, kCmdDisplayFont, kCmdHelp, kCmdInputHelp,
     kCmdPersonalMemo, kCmdAbout, kCmdInternetHelp,
+    // frame: recent files and the three bars
+    kCmdRecentFirst, 36, 37, kCmdRecentLast, kCmdClearRecent, kCmdToolbar, kCmdHeader, kCmdStatusBar,
+    // list: recent files, display settings and colours
+    kCmdListRecentFirst, 40, 41, kCmdListRecentLast, kCmdShowMemo, kCmdTitleBar, kCmdFigureColor, kCmdIdColor,
+    kCmdBackground, kCmdSelectColors,
     // list: files
     kCmdListOpen, kCmdClose, kCmdOpenPartial, kCmdSavePartial, kCmdStartupFile, kCmdListExit,
     // list: display
@@ -40,8 +45,7 @@ constexpr int kWired[] = {
 
 // Waiting for their engines (the reason in the comment):
 //   19 open elsewhere is wired; 22, 31, 32 backup, restore and deletion of databases;
-//   35-42, 186 recent files; 54-56 toolbar, header, status bar; 59, 64, 69-72 display
-//   dialogs and colours; 185 import; 88-96, 98, 99 searches; 106 the
+//   185 import; 88-96, 98, 99 searches; 106 the
 //   selected-records list; 124 index list-up; 166-169
 //   plug-ins and source reform; 171 links; 182 the home
 //   page has no address.

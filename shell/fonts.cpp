@@ -1,7 +1,6 @@
 // Fonts: descriptions, Qt fonts and metrics, device heights, the font dialogs.
 #include "shell/fonts.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontInfo>
@@ -15,6 +14,8 @@
 #include <cmath>
 
 #include "core/ui/dialogids.h"
+#include "platform/colordialog.h"
+#include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 #include "shell/listwindow.h"
 
@@ -61,6 +62,15 @@ ListFontMetrics MeasureListFont(const QFont& font) {
   m.fixedPitch = QFontInfo(font).fixedPitch();
   m.digits4Width = fm.horizontalAdvance(QStringLiteral("8888"));
   m.digits5Width = fm.horizontalAdvance(QStringLiteral("88888"));
+  return m;
+}
+
+ListFontMetrics MeasureListFont(const QFont& font, const ShellState& s) {
+  ListFontMetrics m = MeasureListFont(font);
+  if (s.lineHeightOverride > 0) {
+    m.height = s.lineHeightOverride;
+    m.externalLeading = 0;
+  }
   return m;
 }
 
@@ -130,8 +140,9 @@ class QibFontDialog : public QibDialogBase {
   QibFontDialog(QWidget* parent, const FontDescription& font, int points, bool withColor, QColor color,
                 std::function<void(int)> help)
       : QibDialogBase(parent, QStringLiteral("QibDisplayFont"), QStringLiteral("ﾌｫﾝﾄ"), kHelpDisplayFont,
-                      std::move(help)),
-        color_(color) {
+                      help),
+        color_(color),
+        help_(help) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     face_ = new QFontComboBox(this);
@@ -147,8 +158,13 @@ class QibFontDialog : public QibDialogBase {
     if (withColor) {
       auto* colorButton = MakeButton(QStringLiteral("色(&C)..."), kCtlFontColor);
       connect(colorButton, &QPushButton::clicked, this, [this] {
-        QColor chosen = QColorDialog::getColor(color_, this);
-        if (chosen.isValid()) color_ = chosen;
+        ColorDialogRequest request;
+        request.owner = ToWindowHandle(this);
+        request.initial = color_.red() | (color_.green() << 8) | (color_.blue() << 16);
+        request.helpTopic = kHelpDisplayFont;
+        request.onHelp = help_;
+        int32_t chosen = 0;
+        if (ChooseColor(request, chosen) == 1) color_ = ColorFromRgbValue(chosen);
         UpdateSample();
       });
       layout->addWidget(colorButton);
@@ -180,6 +196,7 @@ class QibFontDialog : public QibDialogBase {
   QSpinBox* points_ = nullptr;
   QLabel* sample_ = nullptr;
   QColor color_;
+  std::function<void(int)> help_;
 };
 
 int32_t RgbValue(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }

@@ -20,6 +20,9 @@ void InitFonts(ShellState& state);
 QFont MakeDisplayFont(const FontDescription& font);
 // The list's metrics of a font: average width, height, leading, pitch, "8888".
 ListFontMetrics MeasureListFont(const QFont& font);
+// The same for the list of a state: a set lineHeightOverride stands for the
+// font's line height (tests fix it; the program leaves it 0).
+ListFontMetrics MeasureListFont(const QFont& font, const ShellState& state);
 // The ten-point height for a device: -(10 x dpi / 72), rounded to nearest.
 int TenPointHeight(int dpi);
 // The height of an output font of `points` on a device: -(points x dpi / 72), rounded.

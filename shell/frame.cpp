@@ -34,7 +34,9 @@
 #include "shell/availability.h"
 #include "shell/commandids.h"
 #include "shell/fonts.h"
+#include "shell/framebars.h"
 #include "shell/listwindow.h"
+#include "shell/recentfiles.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
 
@@ -252,13 +254,14 @@ QibFrame::QibFrame(ShellState& state) : state_(state) {
   setObjectName(QStringLiteral("Qib"));
   setWindowTitle(QStringLiteral("Qib"));
   setAcceptDrops(true);
-  auto* stack = new QStackedWidget(this);
+  client_ = new QibClientArea(*this, state_);
+  QStackedWidget* stack = client_->stack();
   empty_ = new QWidget(stack);
   empty_->setObjectName(QStringLiteral("QibEmpty"));
   empty_->setAutoFillBackground(true);
   empty_->setBackgroundRole(QPalette::Mid);
   stack->addWidget(empty_);
-  setCentralWidget(stack);
+  setCentralWidget(client_);
   SetFrameMenu(FrameMenuNoFile());
   UpdateTitleBar();
 }
@@ -287,6 +290,11 @@ void QibFrame::InitPopup(int index) {
   QMenu* menu = menus[index]->menu();
   auto run = [this](int id) { routeCommand(id); };
   const bool open = state_.fileOpen();
+  if (index == 0) {  // the File pop-up: the recent files before the exit item
+    const auto actions = menu->actions();
+    const int first = actions.isEmpty() ? 0 : ActionId(actions.first());
+    if (first == kCmdOpen || first == kCmdListOpen) BuildRecentFileMenu(menu, state_.recentFiles, open, run);
+  }
   if (open && index == kFramePopupSort) {
     const auto actions = menu->actions();
     if (actions.size() < 3 || ActionId(actions[2]) != StoredOrderMenuItem().id)
@@ -365,6 +373,7 @@ void QibFrame::EnableMainWindows(bool enable, bool alsoFrame) {
   } else if (list_ != nullptr && enable) {
     list_->raise();
   }
+  if (enable && client_ != nullptr) client_->UpdateToolbarEnabling();
 }
 
 int QibFrame::onCommand(int id, intptr_t arg) {
@@ -380,6 +389,26 @@ int QibFrame::onCommand(int id, intptr_t arg) {
       // The destruction steps run in closeEvent; the application ends with its
       // last window.
       close();
+      return 1;
+    case 35:
+    case 36:
+    case 37:
+    case kCmdRecentLast:
+      if (GetRecentFile(state_.recentFiles, id, state_.db.file.chosenPath) < 1) return 0;
+      PrepareStartupFile(state_);
+      return CommandOpen();
+    case kCmdClearRecent:
+      if (ClearRecentFiles(state_.recentFiles, state_.fileOpen()) && state_.saveSettingsAtExit)
+        SaveRecentFiles(state_.settingsFile(), state_.recentFiles);
+      return 1;
+    case kCmdToolbar:
+      client_->ToggleToolbar();
+      return 1;
+    case kCmdHeader:
+      client_->ToggleHeader();
+      return 1;
+    case kCmdStatusBar:
+      client_->ToggleStatusBar();
       return 1;
     case kCmdDisplayFont:
       if (ChooseDisplayFont(this, state_)) {
@@ -477,6 +506,7 @@ void QibFrame::FileOpened() {
   s.cursor.topRow = 1;
   s.db.buffers->listRow.recordNumber = 0;
   ResetJumpHistory(s.jump);
+  PushRecentFile(s.recentFiles, s.partialMode() ? s.db.file.partial.path : s.db.file.main.path);
   SetFrameMenu(FrameMenuFileOpen());
   CreateListWindows();
   list_->SetCurrentRow(s.cursor.currentRow, kRowSilent);
@@ -510,7 +540,7 @@ int QibFrame::CommandOpenNewWindow() {
 // ---- list windows -----------------------------------------------------------------
 
 void QibFrame::CreateListWindows() {
-  auto* stack = static_cast<QStackedWidget*>(centralWidget());
+  QStackedWidget* stack = client_->stack();
   if (list_ == nullptr) {
     list_ = new QibList(*this, state_);
     stack->addWidget(list_);
@@ -518,13 +548,14 @@ void QibFrame::CreateListWindows() {
   stack->setCurrentWidget(list_);
   list_->show();
   list_->MeasureFont();
+  client_->FileOpened();
   list_->setFocus();
 }
 
 void QibFrame::DestroyListWindows() {
   CloseRecordFrame();
   if (list_ != nullptr) {
-    auto* stack = static_cast<QStackedWidget*>(centralWidget());
+    QStackedWidget* stack = client_->stack();
     QibList* list = list_;
     list_ = nullptr;
     stack->removeWidget(list);
@@ -532,6 +563,7 @@ void QibFrame::DestroyListWindows() {
     list->deleteLater();  // it may be running the command that closed it
     stack->setCurrentWidget(empty_);
   }
+  client_->FileClosed();
 }
 
 bool QibFrame::CloseFile(bool asking) {
@@ -567,8 +599,9 @@ bool QibFrame::OpenRecordFrame() {
   const ScreenSize screen = GetScreenSize();
   WindowRect r = ComputeRecordFrameRect(saved, s.switches.saveRecordScreen != 0, s.switches.setRecordBelow != 0,
                                         RectOf(frameGeometry()), screen.width, screen.height,
-                                        std::max<int>(1, s.cursor.lineHeight), 0);
+                                        std::max<int>(1, s.cursor.lineHeight), client_->recordToolbarHeight());
   popup_ = new QibPopup(*this, s);
+  if (s.switches.toolBar) client_->ShowRecordToolbar(popup_, true);
   int width = r.right - r.left;
   if (RecordWindowBase* record = popup_->recordWindow()) {
     QSize needed = record->measuredSize(QSize(width, r.bottom - r.top));
@@ -694,11 +727,12 @@ void QibFrame::ApplyDisplayFont() {
     list_->MeasureFont();
     list_->RepaintList();
   } else {
-    ListFontMetrics metrics = MeasureListFont(MakeDisplayFont(state_.displayFont));
+    ListFontMetrics metrics = MeasureListFont(MakeDisplayFont(state_.displayFont), state_);
     state_.cursor.lineHeight = static_cast<int16_t>(std::max(1, metrics.height + metrics.externalLeading));
     state_.cursor.charWidth = static_cast<int16_t>(std::max(1, metrics.averageCharWidth));
   }
   state_.lineHeight = state_.cursor.lineHeight;
+  client_->DisplayFontChanged();
 }
 
 // ---- first paint, shut-down, events --------------------------------------------------------
@@ -719,7 +753,7 @@ void QibFrame::FirstPaint() {
   if (!state_.zoomed && !isMaximized() && !isMinimized()) {
     const int lh = std::max<int>(1, state_.cursor.lineHeight);
     const int area = list_ != nullptr ? list_->viewport()->height()
-                                      : centralWidget()->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                                      : client_->stack()->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
                                             2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const int excess = area > lh ? area % lh : 0;
     if (excess > 0) resize(width(), height() - excess);
@@ -744,9 +778,9 @@ void QibFrame::ShutDown() {
   FreeWorkTextBuffer(s.work);
   if (s.saveSettingsAtExit != 1) return;  // a restored Qib.ini stays as restored
   const std::u16string& ini = s.settingsFile();
-  SaveToolBarOption(ini, s.switches.storedToolBar);
-  SaveHeaderOption(ini, s.switches.storedHeader);
-  SaveStatusBarOption(ini, s.switches.storedStatusBar);
+  SaveToolBarOption(ini, s.switches.toolBar);
+  SaveHeaderOption(ini, s.switches.header);
+  SaveStatusBarOption(ini, s.switches.statusBar);
   SaveRecordDisplayOptions(ini, s.switches.showRemark, s.switches.showMemo, s.switches.showNote, s.switches.showUid);
   SaveCharacterSetValue(ini, s.characterSet);
   SaveDisplayColors(ini, s.colors, s.listPattern);
@@ -756,6 +790,7 @@ void QibFrame::ShutDown() {
   placement.rect = isVisible() ? RectOf(normalGeometry()) : s.mainRect;
   SaveMainWindowPlacement(ini, &placement, nullptr);
   SaveDisplayFileTree(ini, s.fileTree);
+  SaveRecentFiles(ini, s.recentFiles);  // WriteRecentFiles
   SaveCitationFormatSettings(ini, s.format, s.format.CurrentFormat);
   SaveFontSettings(s, s.lineHeight);
 }

@@ -16,6 +16,7 @@ class QMenu;
 
 namespace qib {
 
+class QibClientArea;
 class QibFrame;
 class QibList;
 class QibPopup;
@@ -99,6 +100,8 @@ class QibFrame : public QMainWindow {
   void InitPopup(int index);
 
   QibList* list() const { return list_; }
+  // The client area: toolbar, column header, list and status bar (shell/framebars.h).
+  QibClientArea* clientArea() const { return client_; }
   QibPopup* recordFrame() const { return popup_; }
   RecordWindowBase* recordWindow() const { return popup_ ? popup_->recordWindow() : nullptr; }
   bool recordWindowAvailable() const { return static_cast<bool>(state_.makeRecordWindow); }
@@ -164,6 +167,7 @@ class QibFrame : public QMainWindow {
 
   ShellState& state_;
   QibList* list_ = nullptr;
+  QibClientArea* client_ = nullptr;
   QPointer<QibPopup> popup_;
   QWidget* empty_ = nullptr;  // the central widget while nothing is open
   QString menuName_;

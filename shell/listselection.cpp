@@ -271,6 +271,47 @@ void QibList::SortCommand(int id) {
   AfterListChanged(record > 0 && list.positions[record] != 0 ? list.positions[record] : 1);
 }
 
+void QibList::SortByColumn(int slot, const std::array<int, 3>& keys) {
+  ShellState& s = state_;
+  if (slot < 0 || slot >= kColumnSlotCount || keys[0] < 0) return;
+  SortState& descriptor = headerSorts_[static_cast<std::size_t>(slot)];
+  bool same = true;
+  for (int k = 0; k < 3; ++k) {
+    const int row = keys[static_cast<std::size_t>(k)] < 0 ? kSortKeyNothing : keys[static_cast<std::size_t>(k)];
+    if (descriptor.keyRows[k] != row) same = false;
+    descriptor.keyRows[k] = static_cast<int16_t>(row);
+  }
+  if (!same) descriptor.reverseBits = 0;  // new keys start in their own direction
+  const SortWarningDialog warning = [this](bool& suppress) { return RunSortWarningDialog(this, suppress); };
+  const int warned = ShowSortWarning(s.sortCommands, rowCount(), warning);
+  if (warned < 0) return;
+  frame_.RequestRecordSave();
+  if (rowCount() == 0) return;
+  RecordList& list = s.db.list;
+  const int current = s.cursor.currentRow;
+  const int record = current >= 1 && current <= rowCount() ? list.order[current] : 0;
+  SortOptions options;
+  options.settingsFile = s.settingsFile();
+  options.groups = &s.groups;
+  RunSortWithSettings(handle(), s.db, s.db.buffers->scratch, s.sortKeys, options, descriptor, warned == 1);
+  if (s.partialMode()) s.db.file.changeFlags |= kDbPartialChanged;
+  AfterListChanged(record > 0 && list.positions[record] != 0 ? list.positions[record] : 1);
+  frame_.NotifyRecordWindowRow(s.cursor.currentRow);
+  setFocus();
+}
+
+void QibList::ToggleNumberOrder() {
+  ShellState& s = state_;
+  frame_.RequestRecordSave();
+  if (rowCount() == 0) return;
+  RecordList& list = s.db.list;
+  const int current = s.cursor.currentRow;
+  const int record = current >= 1 && current <= rowCount() ? list.order[current] : 0;
+  ToggleRecordNumberOrder(handle(), s.db, s.sortCommands);
+  AfterListChanged(record > 0 && list.positions[record] != 0 ? list.positions[record] : 1);
+  frame_.NotifyRecordWindowRow(s.cursor.currentRow);
+}
+
 // ---- the duplicate check ------------------------------------------------------------------------------------
 
 void QibList::DuplicateCheckCommand() {

@@ -50,6 +50,9 @@
 #include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/searchlink.h"
+#include "shell/framebars.h"
+#include "shell/listbrushes.h"
+#include "shell/toolbars.h"
 #include "shell/smalldialogs.h"
 
 namespace qib {
@@ -131,7 +134,7 @@ void QibList::MeasureFont() {
   const QFont font = MakeDisplayFont(state_.displayFont);
   viewport()->setFont(font);
   state_.view.screenWidth = GetScreenSize().width;
-  ComputeListLayout(state_.view, state_.cursor, MeasureListFont(font), state_.db.list.capacity);
+  ComputeListLayout(state_.view, state_.cursor, MeasureListFont(font, state_), state_.db.list.capacity);
   state_.lineHeight = state_.cursor.lineHeight;
   ResetListScrollRange();
 }
@@ -288,10 +291,13 @@ void QibList::paintEvent(QPaintEvent* event) {
   ShellState& s = state_;
   ListCursor& c = s.cursor;
   const QFont font = viewport()->font();
-  ComputeListLayout(s.view, c, MeasureListFont(font), s.db.list.capacity);
+  ComputeListLayout(s.view, c, MeasureListFont(font, s), s.db.list.capacity);
   const QColor background = ColorFromRgbValue(s.colors.background);
   const QColor text = ColorFromRgbValue(s.colors.text);
-  p.fillRect(event->rect(), background);
+  // The background (a pattern from the list's top edge, so its rows follow the rows).
+  const ListBrushes& brushes = EnsureListBrushes(s);
+  p.setBrushOrigin(0, 0);
+  p.fillRect(event->rect(), brushes.listBackground);
   const int lh = std::max<int>(1, c.lineHeight);
   const int x0 = (1 - c.horizontalPos) * c.charWidth;
   const QRect update = event->rect();
@@ -305,8 +311,7 @@ void QibList::paintEvent(QPaintEvent* event) {
     const int y = (j - c.topRow) * lh;
     const int record = s.db.list.order[j];
     if (s.db.list.selectedCount > 0 && IsInChain(chain, record))
-      p.fillRect(QRect(x0 + cols[1].x, y, viewport()->width() + 1 - (x0 + cols[1].x), lh - 1),
-                 ColorFromRgbValue(s.selectColors.current));
+      p.fillRect(QRect(x0 + cols[1].x, y, viewport()->width() + 1 - (x0 + cols[1].x), lh - 1), brushes.selection);
     const QString number = QString::number(byId ? record : j);
     const int numberWidth = fm.horizontalAdvance(number);
     const QRect numberRect(x0 + cols[0].x - numberWidth, y, numberWidth, lh);
@@ -697,6 +702,20 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdListOpen:
         if (frame.CloseFile(true)) frame.routeCommand(kCmdOpen);
         break;
+      case kCmdListRecentFirst:
+      case kCmdListRecentFirst + 1:
+      case kCmdListRecentFirst + 2:
+      case kCmdListRecentLast:
+        if (frame.CloseFile(true)) frame.routeCommand(id - (kCmdListRecentFirst - kCmdRecentFirst));
+        break;
+      case kCmdShowMemo:
+      case kCmdTitleBar:
+      case kCmdFigureColor:
+      case kCmdIdColor:
+      case kCmdBackground:
+      case kCmdSelectColors:
+        DisplaySettingsCommand(id);
+        break;
       case kCmdListExit:
         frame.RequestRecordSave();
         if (frame.CloseFile(true)) frame.routeCommand(kCmdExit);
@@ -780,6 +799,7 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdNextLayout:
       case kCmdPreviousLayout:
         CycleListLayout(state_.view, id == kCmdNextLayout ? +1 : -1);
+        if (QibClientArea* client = frame.clientArea()) client->RebuildHeadingBar();
         viewport()->update();
         break;
       case kCmdStoredOrder:
@@ -971,6 +991,10 @@ void QibList::NumberWritingCommand(int id, int row) {
       return RunSetWriteNumberModeDialog(owner, data, [] { BeepIfEnabled(); }, s.folders.showHelp);
     };
     ChooseWriteNumberMode(handle(), s.settingsFile(), s.numberWriting, dialog, true);
+    // The select-on-write flag changes at once, also when the dialog is cancelled.
+    QibClientArea* client = frame_.clientArea();
+    SetWriteNumberButtonImage(s.numberWriting.selectOnWrite ? 1 : 0, client ? client->toolbar() : nullptr,
+                              RecordToolbarOf(frame_.recordFrame()));
     return;
   }
   frame_.RequestRecordSave();
@@ -1226,7 +1250,8 @@ void QibList::SelectionToOrderCommand() {
 }
 
 void QibList::EditLayoutsCommand() {
-  EditListDisplay(&frame_, state_);
+  const int result = EditListDisplay(&frame_, state_);
+  if (result != 0 && frame_.clientArea() != nullptr) frame_.clientArea()->RebuildHeadingBar();
   if (state_.saveSettingsAtExit) SaveListLayouts(state_.view, state_.settingsFile());
   viewport()->update();
   frame_.update();
@@ -1238,7 +1263,9 @@ void QibList::DisplayFontCommand() {
   s.folders.helpContextId = kHelpDisplayFont;
   if (!ChooseDisplayFont(&frame_, s)) return;
   MeasureFont();
-  s.listPattern = 0;  // a pattern made for the old line height does not fit the new one
+  // The brushes follow the new line height at the next paint (a pattern kind
+  // without a bitmap for it paints the background colour).
+  if (frame_.clientArea() != nullptr) frame_.clientArea()->DisplayFontChanged();
   s.switches.saveRecordScreen = 0;
   if (s.saveSettingsAtExit) SaveRecordWindowOptions(s.settingsFile(), 0, s.switches.setRecordBelow);
   frame_.RebuildRecordFrame();

@@ -83,6 +83,10 @@ class QibList : public QAbstractScrollArea {
   int HitRow(const QPoint& point);
   // Shows the context menu at a point (tests take it back).
   QMenu* contextMenuAt(const QPoint& globalPoint, bool exec);
+  // RefreshStatusBar: the status bar's panes show the list's state again.
+  void RefreshStatusBar();
+  // Commands 59, 64 and 69-72 (shell/displaycommands.cpp).
+  void DisplaySettingsCommand(int id);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -134,6 +138,15 @@ class QibList : public QAbstractScrollArea {
   void ReferenceListCommand();
   void OutputFontsCommand();
   void PrintCommand();
+
+ public:
+  // A click on a column title: the list sorted by the column's keys, the other
+  // way at the next click; a click on the number column: record-number order
+  // switched between ascending and descending.
+  void SortByColumn(int slot, const std::array<int, 3>& keys);
+  void ToggleNumberOrder();
+
+ private:
   void MaintenanceCommand(int id);
   // The commands of the selection records (100, 102-105, 109-112), the bulk
   // edits and replace (80, 81, 97), the moves (114, 116), sorting (113, 119) and
@@ -153,6 +166,7 @@ class QibList : public QAbstractScrollArea {
 
   QibFrame& frame_;
   ShellState& state_;
+  std::array<SortState, kColumnSlotCount> headerSorts_{};  // each column's sort, its direction kept
   bool syncing_ = false;  // scroll bars being set from the cursor
   TimerFlag dragTimer_;    // timer 1: set for 200 ms after a press
   bool dragging_ = false;

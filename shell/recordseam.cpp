@@ -13,6 +13,7 @@
 #include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/jumphistory.h"
+#include "shell/listbrushes.h"
 #include "shell/listwindow.h"
 #include "shell/record.h"
 #include "shell/smalldialogs.h"
@@ -30,6 +31,9 @@ RecordWindowFactory MakeRecordWindowFactory() {
       if (QibList* list = frame.list()) list->MoveListCursor(command);
     };
     host.closeFrame = [&frame] { frame.CloseRecordFrame(); };
+    host.refreshStatusBar = [&frame] {
+      if (QibList* list = frame.list()) list->RefreshStatusBar();
+    };
     host.frameCommand = [&frame](int id) { frame.onCommand(id); };
     host.jumpDialog = [&frame, &s] {
       int row = ShowJumpDialog(frame, s, s.cursor.currentRow);
@@ -124,6 +128,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
     options.showUid = s.switches.showUid;
     auto* record = new QibRecord(&popup, s.db, s.settingsFile(), std::move(host), options, s.cursor.currentRow);
     record->setFont(MakeDisplayFont(s.displayFont));
+    ApplyRecordPaneColors(record, s);
     popup.installEventFilter(record);
     return record;
   };

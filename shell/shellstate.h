@@ -33,6 +33,7 @@ namespace qib {
 class QibFrame;
 class QibPopup;
 class RecordWindowBase;
+struct ListBrushes;  // shell/listbrushes.h: the list's background and colour brushes (Qt)
 struct ShellState;
 // Makes the record window inside the record frame (shell/frame.h); empty while
 // the program has no record window.
@@ -40,12 +41,9 @@ using RecordWindowFactory = std::function<RecordWindowBase*(QibPopup& popup, She
 
 // The display switches read at start and written at exit.
 struct DisplaySwitches {
-  int toolBar = 0;  // the toolbar, header and status bar are not built here: always off
-  int header = 0;
-  int statusBar = 0;
-  int storedToolBar = 1;  // the values read, written back unchanged
-  int storedHeader = 1;
-  int storedStatusBar = 1;
+  int toolBar = 1;  // ToolBar, Header, StatusBar: the three bars shown
+  int header = 1;
+  int statusBar = 1;
   int titleBar = 1;
   int showRemark = 0;
   int showMemo = 0;
@@ -66,10 +64,13 @@ struct ShellState {
   DisplayColors colors;
   int listPattern = 0;
   SelectColors selectColors;
+  std::shared_ptr<ListBrushes> brushes;  // built once the display font is measured
+  RecentFiles recentFiles;       // QibMRUFiles File1..4, most recent first
   FontDescription displayFont;
   FontDescription outputFont;
   int outputPoint = 12;
   int lineHeight = 20;           // the list's line height (the frame's first paint replaces it)
+  int lineHeightOverride = 0;    // tests: the line height the display font is taken to give (0: measured)
   int windowsVersion = 8;        // WindowsVersionKind
   std::u16string systemName = u"Linux";
   WindowRect mainRect;           // as read and adjusted at start

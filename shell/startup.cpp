@@ -15,6 +15,7 @@
 #include "storage/dictionary.h"
 #include "platform/qt/beep_qt.h"
 #include "platform/qt/clipboard_qt.h"
+#include "platform/qt/colordialog_qt.h"
 #include "platform/qt/filedialog_qt.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/print_qt.h"
@@ -60,9 +61,9 @@ void ReadDisplaySettings(ShellState& s) {
 void ReadListSettings(ShellState& s) {
   const std::u16string& ini = s.settingsFile();
   LoadListLayouts(s.view, ini);
-  s.switches.storedToolBar = GetToolBarOption(ini);
-  s.switches.storedHeader = GetHeaderOption(ini);
-  s.switches.storedStatusBar = GetStatusBarOption(ini);
+  s.switches.toolBar = GetToolBarOption(ini);
+  s.switches.header = GetHeaderOption(ini);
+  s.switches.statusBar = GetStatusBarOption(ini);
   s.switches.showRemark = GetRemarkStrings(ini, s.remarks, RemarkStrings{});
   ExtraGroups extra;
   GetExtraGroups(ini, extra, kUserGroupRoom);
@@ -155,6 +156,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
       if (!s.db.file.chosenPath.empty()) PrepareStartupFile(s);
     }
   }
+  GetRecentFiles(s.settingsFile(), s.recentFiles);  // ReadRecentFiles
   f->UpdateTitleBar();
   LoadFolderSettings(s.folders);
   s.fileTree = GetDisplayFileTree(s.settingsFile());
@@ -186,6 +188,7 @@ int RunQib(int argc, char** argv) {
   InstallQtBeepHook();
   InstallQtScreenHooks();
   InstallQtPrintHook();
+  InstallQtColorDialogHook();
 
   ShellState state;
   StartupOptions options;

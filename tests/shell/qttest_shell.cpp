@@ -1060,6 +1060,7 @@ class ShellTest : public QObject {
     WindowPlacement placement;
     SaveMainWindowPlacement(ini, &placement, nullptr);
     SaveDisplayFileTree(ini, 1);
+    SaveRecentFiles(ini, RecentFiles{});
     SaveCitationFormatSettings(ini, h.state.format, h.state.format.CurrentFormat);
     SaveDisplayFont(ini, h.state.displayFont, 20);
     SavePrinterFont(ini, h.state.outputFont, 12);
