@@ -15,9 +15,10 @@ namespace {
 constexpr int kWired[] = {
     // frame
     kCmdCreate, kCmdOpenNewWindow, kCmdOpen, kCmdExit, kCmdDisplayFont, kCmdHelp, kCmdInputHelp,
-    kCmdPersonalMemo, kCmdAbout, kCmdInternetHelp,
+    kCmdPersonalMemo, kCmdAbout, kCmdInternetHelp, kCmdDeleteDatabase, kCmdBackup,
     // list: files
-    kCmdListOpen, kCmdClose, kCmdOpenPartial, kCmdSavePartial, kCmdStartupFile, kCmdListExit,
+    kCmdListOpen, kCmdClose, kCmdOpenPartial, kCmdSavePartial, kCmdStartupFile, kCmdListExit, kCmdListBackup,
+    kCmdLinkOptions,
     // list: display
     kCmdShowRemark, kCmdSaveRecordScreen, kCmdSetRecordBelow, kCmdShowNote, kCmdShowUid, kCmdListLayouts,
     kCmdListDisplayFont,
@@ -33,12 +34,11 @@ constexpr int kWired[] = {
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 22, 31, 32 backup, restore and deletion of databases;
 //   35-42, 186 recent files; 54-56 toolbar, header, status bar; 59, 64, 69-72 display
 //   dialogs and colours; 185 import; 30 print; 80, 81, 97,
 //   114, 116 field edits and moves; 88-99 searches; 100-112 selection; 113, 119
 //   sorting; 122 duplicates; 124 index list-up; 166-169
-//   plug-ins and source reform; 171 links; 182 the home
+//   plug-ins and source reform; 182 the home
 //   page has no address.
 
 constexpr std::array<int, 48> kNeedRows = {25,  26,  29,  30,  34,  74,  77,  78,  80,  81,  83,  84,

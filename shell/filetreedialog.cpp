@@ -306,13 +306,16 @@ int ShowDirectoryTree(QWidget* owner, ShellState& state) {
   return 1;
 }
 
-int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTopic) {
+int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTopic, bool withPartials) {
   if (GetUseFileTree(state) != 0) {
-    const int r = ShowFileTree(owner, state, db, helpTopic, true);
+    const int r = ShowFileTree(owner, state, db, helpTopic, withPartials);
     return r > 0 ? r : kDialogCancelled;
   }
   state.folders.helpContextId = helpTopic;
-  return ChooseDatabaseFile(state.folders, ToWindowHandle(owner), db, 1);
+  const int r = ChooseDatabaseFile(state.folders, ToWindowHandle(owner), db, withPartials ? 1 : 0);
+  // The dialog's tree box may have stored a new DisplayFileTree.
+  if (!state.folders.settingsFrozen) state.fileTree = GetDisplayFileTree(state.settingsFile()) != 0 ? 1 : 0;
+  return r;
 }
 
 }  // namespace qib

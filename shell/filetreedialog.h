@@ -96,7 +96,9 @@ int ShowFileTree(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTo
 int ShowDirectoryTree(QWidget* owner, ShellState& state);
 
 // The database chooser of commands 19, 20 and 22: the file tree while
-// DisplayFileTree is 1, else the open dialog. 128 or 1 chosen, -1 not.
-int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTopic);
+// DisplayFileTree is 1, else the open dialog; partial files are offered with
+// `withPartials`. 128 or 1 chosen, -1 not.
+int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTopic,
+                          bool withPartials = true);
 
 }  // namespace qib

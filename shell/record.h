@@ -78,6 +78,14 @@ struct RecordWindowHost {
   // record selected when select-on-write is on); command 177: the mark form dialog.
   std::function<void(int row)> writeNumber;
   std::function<void()> numberFormat;
+  // Command 179: the link dialog (or its short form) on the record; 1 when it
+  // changed the Memo.
+  std::function<int(RecordBuffer& record, bool shortForm)> showLinks;
+  // A file dropped on a field: registered and put in the record's Memo; 1 when
+  // the Memo changed.
+  std::function<int(RecordBuffer& record, const std::u16string& path)> dropLinkFile;
+  // A double-clicked Memo line: opened when it is a link line (1), 0 when it is none.
+  std::function<int(const std::u16string& line)> openLinkLine;
 };
 
 // Everything the layout places, in client coordinates.
@@ -123,8 +131,13 @@ class QibRecord : public RecordWindowBase {
 
   // ---- commands -------------------------------------------------------------------------
   // WM_COMMAND: ids 1..12 are field notifications, every other id a command.
-  // `argument` is the row of 85 and 86. Returns 0.
+  // `argument` is the row of 85 and 86. Returns 0 (kCmdSaveBeforeLink: 1 to go
+  // on, 0 when the save was cancelled).
   int RunCommand(int id, int argument = 0);
+  // A file dropped on a field becomes a link in the Memo, shown at once.
+  void LinkDroppedFile(const QString& path);
+  // A double-click at a Memo line: true when the line was a link (and opened).
+  bool OpenMemoLine(const QString& line);
   // Grays and checks the items (actions named "cmd_<id>") of a record menu.
   void EnableRecordMenuItems(QMenu* menu);
   // The record frame's seam: commands, the size the layout needs, menu enabling.
@@ -225,6 +238,7 @@ class QibRecord : public RecordWindowBase {
   void PasteRecord();
   void CheckDuplicate();
   void RunUtility();
+  void LinksCommand();
   void RecordConfirmation();
   void RemarkStringsDialog();
   void ExtraGroupsDialog();
