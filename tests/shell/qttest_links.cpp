@@ -4,6 +4,7 @@
 // file dropped on a list row while the record window holds an edit, and a
 // screenshot of QibLink.
 #include <QCheckBox>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +247,32 @@ class LinkDialogTest : public QObject {
     QCOMPARE(launcher.calls().size(), size_t{1});
     QCOMPARE(launcher.calls()[0].target, h_->File("Test/Test00007.png"));
     QVERIFY(!record->OpenMemoLine(QStringLiteral("plain words")));
+  }
+
+  // A double-click in the Memo field on its link line opens the link.
+  void memoDoubleClick() {
+    StartOnTest();
+    std::filesystem::create_directories(Native("Test"));
+    WriteFile(Native("Test/Test00007.pdf"), "pdf");
+    h_->state.switches.showMemo = 3;
+    h_->list()->SetCurrentRow(6, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    QVERIFY(record != nullptr);
+    SetRecordField(record->editBuffer(), u"LINK:Test00007.pdf\r\nplain words", kFieldMemo);
+    QCOMPARE(record->SaveEditedRecordIfModified(0), 1);
+    record->ShowRecordFieldTexts(kFieldMemo);
+    auto* memo = qobject_cast<QAbstractScrollArea*>(record->GetFieldEditWindow(kFieldMemo));
+    QVERIFY(memo != nullptr);
+    QTRY_VERIFY(memo->isVisible());
+    ScriptedLauncher launcher;
+    const int lineHeight = memo->fontMetrics().lineSpacing();
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, lineHeight / 2 + 2));
+    QCOMPARE(launcher.calls().size(), size_t{1});
+    QCOMPARE(launcher.calls()[0].target, h_->File("Test/Test00007.pdf"));
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, lineHeight + lineHeight / 2 + 2));
+    QCOMPARE(launcher.calls().size(), size_t{1});
+    QVERIFY(box_->calls().empty());
   }
 };
 
