@@ -526,6 +526,8 @@ int GetFileInfo(std::u16string_view path, FileInfo& info) {
   struct stat st{};
   if (::stat(native.c_str(), &st) != 0) return ErrnoToResult(errno);
   FillInfo(native, st, info);
+  struct stat lst{};
+  info.is_link = ::lstat(native.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
   auto slash = native.find_last_of('/');
   std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
   info.hidden = !name.empty() && name[0] == '.' && name != "." && name != "..";
@@ -685,6 +687,8 @@ int ListDirectory(std::u16string_view folder, std::vector<DirectoryEntry>& entri
     std::string full = native + "/" + n;
     struct stat st{};
     if (::stat(full.c_str(), &st) == 0) FillInfo(full, st, entry.info);
+    struct stat lst{};
+    entry.info.is_link = ::lstat(full.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     entry.info.hidden = !n.empty() && n[0] == '.';
     entries.push_back(std::move(entry));
   }
@@ -759,6 +763,101 @@ int WriteFileAtomic(std::u16string_view path, std::string_view bytes) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  return kFileOk;
+}
+
+namespace {
+
+// Flushes the folder holding a native path, so that a rename in it is durable.
+void FlushFolderOf(const std::string& native) {
+  auto slash = native.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash);
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// Streams `limit` bytes (all when negative) from one descriptor to another and
+// flushes the target. kFileOk, kFileReadFailed or kFileError.
+int StreamBytes(int in, int out, int64_t limit, int64_t& written) {
+  std::vector<char> buffer(1 << 20);
+  written = 0;
+  for (;;) {
+    size_t want = buffer.size();
+    if (limit >= 0) {
+      if (written >= limit) break;
+      want = static_cast<size_t>(std::min<int64_t>(limit - written, static_cast<int64_t>(want)));
+    }
+    ssize_t n = ::read(in, buffer.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kFileReadFailed;
+    if (n == 0) {
+      if (limit >= 0 && written < limit) return kFileReadFailed;
+      break;
+    }
+    size_t done = 0;
+    while (done < static_cast<size_t>(n)) {
+      ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n) - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return kFileError;
+      done += static_cast<size_t>(w);
+    }
+    written += n;
+  }
+  return ::fsync(out) == 0 ? kFileOk : kFileError;
+}
+
+}  // namespace
+
+int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool replace, int64_t limit) {
+  std::string source;
+  int r = ResolvePath(from, source);
+  if (r != kFileOk) return r == kFilePathTooLong ? kFileError : kFileNotFound;
+  std::string target = NativePath(to);
+  if (target.empty() || to.size() > kMaxPathUnits) return kFileError;
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno == ENOENT ? kFileNotFound : kFileReadFailed;
+  struct stat st{};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return kFileReadFailed;
+  }
+  const int64_t expected = limit >= 0 ? limit : static_cast<int64_t>(st.st_size);
+  std::string written_name = target;
+  int out = -1;
+  if (replace) {
+    std::vector<char> name(target.begin(), target.end());
+    const char kSuffix[] = ".tmpXXXXXX";
+    name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);  // with the terminator
+    out = ::mkstemp(name.data());
+    if (out >= 0) written_name = name.data();
+  } else {
+    out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0 && errno == EEXIST) {
+      ::close(in);
+      return kFileExists;
+    }
+  }
+  if (out < 0) {
+    ::close(in);
+    return kFileError;
+  }
+  ::fchmod(out, (st.st_mode & 0777) | 0600);
+  int64_t written = 0;
+  int result = StreamBytes(in, out, limit, written);
+  ::close(in);
+  struct stat ost{};
+  if (result == kFileOk && (::fstat(out, &ost) != 0 || ost.st_size != expected || written != expected))
+    result = kFileError;
+  ::close(out);
+  if (result == kFileOk && replace && ::rename(written_name.c_str(), target.c_str()) != 0) result = kFileError;
+  if (result != kFileOk) {
+    ::unlink(written_name.c_str());
+    return result;
+  }
+  FlushFolderOf(target);
   return kFileOk;
 }
 

@@ -121,6 +121,7 @@ struct FileInfo {
   bool is_regular = false;
   bool read_only = false;  // not writable: no write permission bit set, or the user may not write it
   bool hidden = false;     // name starts with '.'
+  bool is_link = false;    // the entry itself is a symbolic link (the other fields describe its target)
   int64_t size = 0;
   int64_t modified = 0;    // seconds since 1970, UTC
   uint32_t owner = 0;      // user id
@@ -174,6 +175,19 @@ int ReadWholeFile(std::u16string_view path, std::string& bytes);
 // Writes through a temporary file in the same folder, flushed, then renamed over
 // the target (and the folder flushed), so a failed write leaves the old file whole.
 int WriteFileAtomic(std::u16string_view path, std::string_view bytes);
+
+// Copies a file's bytes in a stream (the first `limit` bytes when limit >= 0;
+// a source shorter than that is a read failure). With replace false the target is
+// created exclusively (an existing name, a symbolic link included, gives
+// kFileExists) and removed again when the copy fails. With replace true the bytes
+// go to a temporary file in the target's folder, which is renamed over the
+// target only when complete, so a failed or killed copy leaves the old file
+// whole; a symbolic link at the target is replaced, never written through. The
+// copy is flushed and its size checked before it counts. kFileOk, kFileNotFound
+// (no source), kFileExists, kFileReadFailed (the source could not be read whole)
+// or kFileError (the target could not be made or written).
+constexpr int kFileReadFailed = -6;
+int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool replace, int64_t limit = -1);
 
 // The folder of the running program (no final '/').
 std::u16string ProgramFolder();

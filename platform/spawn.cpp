@@ -39,6 +39,13 @@ void ReapChildren() {
   std::erase_if(children, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
+// http and https addresses, the scheme in any letter case (as links store them).
+bool HasWebScheme(const std::string& target) {
+  std::string head = target.substr(0, 8);
+  for (char& c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
+
 int DefaultLaunch(const LaunchRequest& request) {
   const std::string target = ToUtf8(request.target);
   switch (request.kind) {
@@ -51,7 +58,7 @@ int DefaultLaunch(const LaunchRequest& request) {
       if (target.empty() || target.front() != '/' || !IsRegularFile(target)) return kLaunchNotFound;
       return SpawnProgram("xdg-open", {FileUrl(target)});
     case LaunchRequest::Kind::kUrl:
-      if (target.rfind("http://", 0) != 0 && target.rfind("https://", 0) != 0) return kSpawnFailed;
+      if (!HasWebScheme(target)) return kSpawnFailed;
       return SpawnProgram("xdg-open", {target});
   }
   return kSpawnFailed;

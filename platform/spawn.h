@@ -37,8 +37,8 @@ int StartInstance(std::u16string_view path);
 // Opens a document with the desktop's opener (xdg-open and its file:// URL): a
 // path that is not absolute or names no existing file gives kLaunchNotFound.
 int OpenDocument(std::u16string_view path);
-// Opens an http or https address with the desktop's opener; any other scheme
-// gives kSpawnFailed.
+// Opens an http or https address (scheme in any letter case) with the desktop's
+// opener; any other scheme gives kSpawnFailed.
 int OpenUrl(std::u16string_view url);
 
 // Launches for tests: installed for its lifetime, records every request and

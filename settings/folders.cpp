@@ -246,7 +246,7 @@ int ChooseDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& db,
   req.checkBoxChecked = tree;
   FileDialogResult result;
   int chosen = ShowFileDialog(req, result);
-  if (result.checkBoxChecked != tree) SaveDisplayFileTree(state.settingsFile, result.checkBoxChecked ? 1 : 0);
+  if (result.checkBoxChecked != tree && !state.settingsFrozen) SaveDisplayFileTree(state.settingsFile, result.checkBoxChecked ? 1 : 0);
   if (chosen != 1 || result.path.empty() || result.path.size() > kMaxPathUnits) return kDialogCancelled;
   db.chosenPath = result.path;
   db.main.path = std::u16string(NameOf(result.path));

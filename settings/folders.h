@@ -88,6 +88,7 @@ struct FolderState {
   std::u16string textFilter = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|全ﾌｧｲﾙ (*.*)|*.*||";        // bar form
   int helpContextId = 0;                  // help topic of the next common dialog
   std::function<void(int topic)> showHelp;  // opens the help file at a topic (the shell's)
+  bool settingsFrozen = false;  // a settings restore ran: Qib.ini is not written again this run
 };
 
 // Applies the folder rule: settings and data folders, and settingsFile. An
@@ -126,7 +127,8 @@ std::vector<FileDialogFilter> DialogFilterEntries(std::u16string_view dialogForm
 // The database open dialog. Mode 1 offers database and partial files, any other
 // mode database files only. Fills db.chosenPath and db.main.path (the file's
 // name; replaced when the path is classified). 128, or -1 when cancelled. The
-// file-tree check box saves DisplayFileTree when its state changes.
+// file-tree check box saves DisplayFileTree when its state changes (unless the
+// settings are frozen after a restore).
 int ChooseDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& db, int mode);
 // The database create dialog: classifies the chosen path (a refused name gives
 // -1 without a message); an existing file gives message 16 and -1; otherwise

@@ -15,14 +15,15 @@ namespace {
 constexpr int kWired[] = {
     // frame
     kCmdCreate, kCmdOpenNewWindow, kCmdOpen, kCmdExit, kCmdDisplayFont, kCmdHelp, kCmdInputHelp,
-    kCmdPersonalMemo, kCmdAbout, kCmdInternetHelp,
+    kCmdPersonalMemo, kCmdAbout, kCmdInternetHelp, kCmdDeleteDatabase, kCmdBackup,
     // frame: recent files and the three bars
     kCmdRecentFirst, 36, 37, kCmdRecentLast, kCmdClearRecent, kCmdToolbar, kCmdHeader, kCmdStatusBar,
     // list: recent files, display settings and colours
     kCmdListRecentFirst, 40, 41, kCmdListRecentLast, kCmdShowMemo, kCmdTitleBar, kCmdFigureColor, kCmdIdColor,
     kCmdBackground, kCmdSelectColors,
     // list: files
-    kCmdListOpen, kCmdClose, kCmdOpenPartial, kCmdSavePartial, kCmdStartupFile, kCmdListExit,
+    kCmdListOpen, kCmdClose, kCmdOpenPartial, kCmdSavePartial, kCmdStartupFile, kCmdListExit, kCmdListBackup,
+    kCmdLinkOptions,
     // list: display
     kCmdShowRemark, kCmdSaveRecordScreen, kCmdSetRecordBelow, kCmdShowNote, kCmdShowUid, kCmdListLayouts,
     kCmdListDisplayFont,
@@ -44,10 +45,9 @@ constexpr int kWired[] = {
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 22, 31, 32 backup, restore and deletion of databases;
-//   185 import; 88-96, 98, 99 searches; 106 the
+//   19 open elsewhere is wired; 185 import; 88-96, 98, 99 searches; 106 the
 //   selected-records list; 124 index list-up; 166-169
-//   plug-ins and source reform; 171 links; 182 the home
+//   plug-ins and source reform; 182 the home
 //   page has no address.
 
 constexpr std::array<int, 48> kNeedRows = {25,  26,  29,  30,  34,  74,  77,  78,  80,  81,  83,  84,

@@ -164,6 +164,9 @@ constexpr int kCmdCopyRecord = 173;
 constexpr int kCmdEraseRecord = 174;
 constexpr int kCmdPasteRecord = 175;
 constexpr int kCmdLinks = 179;
+// Requests of the list window to the record window that no menu carries.
+constexpr int kCmdSaveBeforeLink = 3603;  // save first in mode 6: 1 go on, 0 cancelled
+constexpr int kCmdReloadRecord = 3604;    // reread record `arg` when it is the one shown
 
 // The range of ids the list window's dispatch takes.
 constexpr int kListCommandFirst = 21;

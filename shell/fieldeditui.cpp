@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QUrl>
 #include <QDropEvent>
 #include <QMenu>
 #include <QPainter>
@@ -262,6 +265,16 @@ bool RecordKeyFilter::eventFilter(QObject* watched, QEvent* event) {
                       event->type() == QEvent::Drop)) {
       return DropOnField(widget->parentWidget(), event);
     }
+    // A double-click on a Memo line that is a link opens it.
+    if (owner == kFieldMemo && event->type() == QEvent::MouseButtonDblClick) {
+      const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+      QString line;
+      if (auto* plain = qobject_cast<QPlainTextEdit*>(widget->parentWidget()))
+        line = plain->cursorForPosition(at).block().text();
+      else if (auto* rich = qobject_cast<QTextEdit*>(widget->parentWidget()))
+        line = rich->cursorForPosition(at).block().text();
+      return record_->OpenMemoLine(line);
+    }
     return false;
   }
   switch (event->type()) {
@@ -318,11 +331,15 @@ bool RecordKeyFilter::DropOnField(QWidget* control, QEvent* event) {
   const QMimeData* data = drop->mimeData();
   if (!data || !data->hasUrls()) return false;  // text drags stay the edit's own
   // Files are taken, so that the drop reaches the field; a dropped file is never
-  // inserted as text. The field is committed first; registering the file as a
-  // link of the record waits for the links of records.
-  if (event->type() == QEvent::Drop) record_->CommitRecordField(control, false);
+  // inserted as text. The field is committed first; exactly one local file then
+  // becomes a link in the record's Memo.
   drop->setDropAction(Qt::CopyAction);
   drop->accept();
+  if (event->type() == QEvent::Drop) {
+    record_->CommitRecordField(control, false);
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile()) record_->LinkDroppedFile(urls.first().toLocalFile());
+  }
   return true;
 }
 

@@ -32,7 +32,10 @@
 #include "platform/spawn.h"
 #include "platform/text.h"
 #include "shell/availability.h"
+#include "shell/backup.h"
+#include "shell/backupdialog.h"
 #include "shell/commandids.h"
+#include "shell/filetreedialog.h"
 #include "shell/fonts.h"
 #include "shell/framebars.h"
 #include "shell/listwindow.h"
@@ -55,6 +58,7 @@ constexpr int kHelpTopicInternet = 600;
 constexpr int kHelpContextOpen = 510;
 constexpr int kHelpContextOpenNewWindow = 511;
 constexpr int kHelpContextCreate = 503;
+constexpr int kHelpContextDeleteDatabase = 504;
 constexpr int kFramePopupSort = 5;    // QIBLIST's Sort pop-up
 constexpr int kFramePopupRecord = 2;  // QIBLIST's Record pop-up
 constexpr int kRecordPopupRecord = 0;  // QIBRECORD's Record pop-up
@@ -385,6 +389,11 @@ int QibFrame::onCommand(int id, intptr_t arg) {
       return CommandOpen();
     case kCmdOpenNewWindow:
       return CommandOpenNewWindow();
+    case kCmdDeleteDatabase:
+      return CommandDeleteDatabase();
+    case kCmdBackup:
+      RunBackup(this, state_, false);
+      return 1;
     case kCmdExit:
       // The destruction steps run in closeEvent; the application ends with its
       // last window.
@@ -474,9 +483,8 @@ int QibFrame::CommandOpen() {
   DatabaseFile& db = s.db.file;
   int mode = 0;
   if ((s.db.openState & kOpenRequested) == 0) {
-    s.folders.helpContextId = kHelpContextOpen;
     db.stateFlags &= ~kDbPartialMode;
-    if (ChooseDatabaseFile(s.folders, handle(), db, 1) < 0) {
+    if (ChooseDatabaseInShell(this, s, db, kHelpContextOpen) < 0) {
       ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
       s.db.openState = kOpenNothing;
       return 0;
@@ -527,14 +535,32 @@ int QibFrame::CommandOpenNewWindow() {
   shifted.bottom += 20;
   placement.rect = shifted;
   if (s.saveSettingsAtExit) SaveMainWindowPlacement(s.settingsFile(), &placement, &shifted);
-  s.folders.helpContextId = kHelpContextOpenNewWindow;
   DatabaseFile chosen;  // the open database's own file stays as it is
-  if (ChooseDatabaseFile(s.folders, handle(), chosen, 1) < 0) return 0;
+  if (ChooseDatabaseInShell(this, s, chosen, kHelpContextOpenNewWindow) < 0) return 0;
   if (StartInstance(chosen.chosenPath) != kSpawnOk) {
     ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
     return 0;
   }
   return 1;
+}
+
+int QibFrame::CommandDeleteDatabase() {
+  ShellState& s = state_;
+  DatabaseFile chosen;  // the open database's own file stays as it is
+  if (ChooseDatabaseInShell(this, s, chosen, kHelpContextDeleteDatabase, false) < 0) return 0;
+  if (DeriveDatabaseFileNames(chosen) != 0) {
+    ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
+    return 0;
+  }
+  const std::u16string path = chosen.main.path;
+  if (ShowFormattedMessage(handle(), kMsgMoveDatabaseToTrash, path.c_str(), -1, nullptr, kMsgKindYesNo) != kIdYes)
+    return 0;
+  const int withFolder =
+      ShowFormattedMessage(handle(), kMsgMoveFolderToTrash, path.c_str(), -1, nullptr, kMsgKindYesNo) == kIdYes;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int result = DeleteDatabaseFiles(handle(), chosen, withFolder);
+  QApplication::restoreOverrideCursor();
+  return result == 1 ? 1 : 0;
 }
 
 // ---- list windows -----------------------------------------------------------------

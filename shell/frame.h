@@ -162,6 +162,7 @@ class QibFrame : public QMainWindow {
   int CommandCreate();
   int CommandOpen();
   int CommandOpenNewWindow();
+  int CommandDeleteDatabase();
   void FileOpened();
   void BuildMenu(QMenuBar* bar, const MenuData& menu, bool forRecordFrame);
 

@@ -53,6 +53,8 @@
 #include "shell/framebars.h"
 #include "shell/listbrushes.h"
 #include "shell/toolbars.h"
+#include "shell/linkdialogs.h"
+#include "shell/backupdialog.h"
 #include "shell/smalldialogs.h"
 
 namespace qib {
@@ -482,12 +484,23 @@ bool QibList::TakesRecordTransfer(const QDropEvent& event) const {
          event.mimeData() != nullptr && event.mimeData()->hasFormat(kRecordTransferMime);
 }
 
+QString QibList::DraggedLinkFile(const QDropEvent& event) const {
+  const QMimeData* data = event.mimeData();
+  if (!state_.fileOpen() || data == nullptr || data->hasFormat(kRecordTransferMime) || !data->hasUrls() ||
+      data->urls().size() != 1 || !data->urls().first().isLocalFile())
+    return {};
+  const int lh = std::max<int>(1, state_.cursor.lineHeight);
+  const int row = static_cast<int>(event.position().y()) / lh + state_.cursor.topRow;
+  if (row < 1 || row > rowCount()) return {};
+  return data->urls().first().toLocalFile();
+}
+
 void QibList::dragEnterEvent(QDragEnterEvent* event) {
-  if (TakesRecordTransfer(*event)) event->acceptProposedAction();
+  if (TakesRecordTransfer(*event) || !DraggedLinkFile(*event).isEmpty()) event->acceptProposedAction();
 }
 
 void QibList::dragMoveEvent(QDragMoveEvent* event) {
-  if (TakesRecordTransfer(*event)) {
+  if (TakesRecordTransfer(*event) || !DraggedLinkFile(*event).isEmpty()) {
     event->acceptProposedAction();
   } else {
     event->ignore();
@@ -495,6 +508,14 @@ void QibList::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void QibList::dropEvent(QDropEvent* event) {
+  if (const QString file = DraggedLinkFile(*event); !file.isEmpty()) {
+    const int lh = std::max<int>(1, state_.cursor.lineHeight);
+    const int row = static_cast<int>(event->position().y()) / lh + state_.cursor.topRow;
+    event->acceptProposedAction();
+    const std::u16string path = file.toStdU16String();
+    QTimer::singleShot(0, this, [this, row, path] { LinkDroppedFile(row, path); });
+    return;
+  }
   if (!TakesRecordTransfer(*event)) return;
   const std::u16string text = QString::fromUtf8(event->mimeData()->data(kRecordTransferMime)).toStdU16String();
   const int lh = std::max<int>(1, state_.cursor.lineHeight);
@@ -510,6 +531,29 @@ void QibList::ReceiveDroppedRecord(int row, const std::u16string& text) {
   frame_.activateWindow();
   if (!state_.receiveRecord || state_.receiveRecord(row, text) <= 0) return;
   state_.db.order.sort.listSorted = 1;
+  RepaintList();
+}
+
+void QibList::LinkDroppedFile(int row, const std::u16string& path) {
+  ShellState& s = state_;
+  frame_.raise();
+  frame_.activateWindow();
+  if (!s.fileOpen() || row < 1 || row > rowCount()) return;
+  // The record window's copy is saved first, so that it never overwrites the link.
+  if (RecordWindowBase* record = frame_.recordWindow(); record != nullptr && record->onCommand(kCmdSaveBeforeLink, 0) == 0)
+    return;
+  const int number = s.db.list.order[row];
+  auto buffer = std::make_unique<RecordBuffer>();
+  if (ReadRecord(s.db, *buffer, number) < 0) {
+    ShowMessage(handle(), kMsgReadFailed, kMsgKindOk, 0);
+    return;
+  }
+  auto old = std::make_unique<RecordBuffer>(*buffer);
+  buffer->changed = 0;
+  if (DropLinkFile(this, s, *buffer, path) != 1) return;
+  if (SaveRecordIfChanged(handle(), s.db, *buffer, *old, number, false, 0) != 1) return;
+  if (RecordWindowBase* record = frame_.recordWindow(); record != nullptr) record->onCommand(kCmdReloadRecord, number);
+  ForgetRowBuffer();
   RepaintList();
 }
 
@@ -872,6 +916,13 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdDatabaseCheck:
       case kCmdIndexRebuild:
         MaintenanceCommand(id);
+        break;
+      case kCmdListBackup:
+        frame.RequestRecordSave();
+        RunBackup(this, state_, true);
+        break;
+      case kCmdLinkOptions:
+        EditLinkOptions(this, state_);
         break;
       case kCmdFormatEditor: {
         FormatDialogContext context;

@@ -128,6 +128,11 @@ class QibList : public QAbstractScrollArea {
   bool TakesRecordTransfer(const QDropEvent& event) const;
   // The receipt of a dropped record, run once the drop itself has been answered.
   void ReceiveDroppedRecord(int row, const std::u16string& text);
+  // A single local file dragged over a row: its path, else empty.
+  QString DraggedLinkFile(const QDropEvent& event) const;
+  // A file dropped on a row becomes a link of that row's record: the record
+  // window saves first (Cancel ends it) and rereads the record afterwards.
+  void LinkDroppedFile(int row, const std::u16string& path);
   // InsertReceivedRecord's two cases.
   int StoreReceivedRecord(int row);
   int ListReceivedRecord(int row, int recordNumber);

@@ -87,6 +87,14 @@ struct RecordWindowHost {
   std::function<std::u16string(QWidget* owner)> showCharTable;
   // Command 100 (and the state button): toggles the selection of the record at `row`.
   std::function<void(int row)> toggleSelection;
+  // Command 179: the link dialog (or its short form) on the record; 1 when it
+  // changed the Memo.
+  std::function<int(RecordBuffer& record, bool shortForm)> showLinks;
+  // A file dropped on a field: registered and put in the record's Memo; 1 when
+  // the Memo changed.
+  std::function<int(RecordBuffer& record, const std::u16string& path)> dropLinkFile;
+  // A double-clicked Memo line: opened when it is a link line (1), 0 when it is none.
+  std::function<int(const std::u16string& line)> openLinkLine;
 };
 
 // Everything the layout places, in client coordinates.
@@ -132,8 +140,13 @@ class QibRecord : public RecordWindowBase {
 
   // ---- commands -------------------------------------------------------------------------
   // WM_COMMAND: ids 1..12 are field notifications, every other id a command.
-  // `argument` is the row of 85 and 86. Returns 0.
+  // `argument` is the row of 85 and 86. Returns 0 (kCmdSaveBeforeLink: 1 to go
+  // on, 0 when the save was cancelled).
   int RunCommand(int id, int argument = 0);
+  // A file dropped on a field becomes a link in the Memo, shown at once.
+  void LinkDroppedFile(const QString& path);
+  // A double-click at a Memo line: true when the line was a link (and opened).
+  bool OpenMemoLine(const QString& line);
   // Grays and checks the items (actions named "cmd_<id>") of a record menu.
   void EnableRecordMenuItems(QMenu* menu);
   // The record frame's seam: commands, the size the layout needs, menu enabling.
@@ -242,6 +255,7 @@ class QibRecord : public RecordWindowBase {
   void PasteRecord();
   void CheckDuplicate();
   void RunUtility();
+  void LinksCommand();
   void RecordConfirmation();
   void TextTool(int command);
   void EditDate();

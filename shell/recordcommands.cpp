@@ -19,6 +19,7 @@
 #include "storage/dictionary.h"
 #include "storage/recordstore.h"
 #include "platform/clipboard.h"
+#include "platform/keymodifiers.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 #include "shell/fieldeditui.h"
@@ -96,7 +97,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdPasteRecord, 0, false, true, "PasteRecordFromClipboard through the shell"},
     {kCmdWriteNumber, 0, false, true, "number writing"},
     {kCmdNumberFormat, 0, false, true, "number writing format"},
-    {kCmdLinks, kAsk5, false, false, "links to files and web pages"},
+    {kCmdLinks, kAsk5, false, true, "ShowRecordLinks through the shell"},
     {kCmdAbout, 0, false, true, "frame: about box"},
     {kCmdInternetHelp, 0, false, true, "frame: help"},
     {kCmdHomePage, 0, false, true, "frame: home page"},
@@ -140,9 +141,23 @@ int QibRecord::RunCommand(int id, int argument) {
     if (QWidget* control = GetFieldEditWindow(id)) CommitRecordField(control, true);
     return 0;
   }
+  if (id == kCmdSaveBeforeLink) {
+    CommitFocusedField();
+    if (editBuffer().changed == 0) return 1;
+    const int saved = SaveEditedRecordIfModified(kSaveAskYesNoCancel);
+    if (saved == 0) return 0;
+    if (saved == -1) LoadRecordIntoView(newRecordPending_ ? RowCount() + 1 : currentRow_, newRecordPending_ ? 0 : 1, 1);
+    return 1;
+  }
+  if (id == kCmdReloadRecord) {
+    if (!newRecordPending_ && argument > 0 && editBuffer().recordNumber == argument && currentRow_ <= RowCount())
+      LoadRecordIntoView(currentRow_, 1, 0);
+    return 1;
+  }
   const RecordCommand* entry = FindRecordCommand(id);
   if (!entry || !entry->available) return 0;
   if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
+  if (id == kCmdLinks && !host_.showLinks) return 0;
   if (GoesToFrame(id)) {
     if (host_.frameCommand) host_.frameCommand(id);
     return 0;
@@ -231,6 +246,7 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdPasteRecord: PasteRecord(); break;
     case kCmdRecordDuplicateCheck: CheckDuplicate(); break;
     case kCmdUtilityPlugin: RunUtility(); break;
+    case kCmdLinks: LinksCommand(); break;
     case kCmdWriteNumber:
       // A new record has no number yet.
       if (newRecordPending_ || currentRow_ < 1 || currentRow_ > RowCount()) {
@@ -281,6 +297,7 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdSelectionGuide:
     case kCmdSourceReform: return !empty;
     case kCmdUtilityPlugin: return static_cast<bool>(host_.runUtilityPlugin) && !IsReadOnly();
+    case kCmdLinks: return static_cast<bool>(host_.showLinks);
     case kCmdRecordDuplicateCheck:
       if (!host_.checkDuplicate) return false;
       [[fallthrough]];
@@ -523,6 +540,33 @@ void QibRecord::RunUtility() {
   editBuffer().changed = kAllFieldsChanged;
   ShowRecordFieldTexts(0);
   RepaintPanes();
+}
+
+void QibRecord::LinksCommand() {
+  RecordBuffer& edit = editBuffer();
+  // The unique file name needs the record's ID.
+  if (!newRecordPending_ && currentRow_ >= 1 && currentRow_ <= RowCount()) savedBuffer().recordNumber = CurrentRecordNumber();
+  const bool shortForm = IsShiftHeld() || IsControlHeld();
+  const int otherChanges = edit.changed & ~(1 << kFieldMemo);
+  if (host_.enableMainWindows) host_.enableMainWindows(false);
+  const int changed = host_.showLinks(edit, shortForm);
+  if (host_.enableMainWindows) host_.enableMainWindows(true);
+  if (changed != 1) return;
+  ShowRecordFieldTexts(kFieldMemo);
+  // The Memo alone changed: stored at once without asking.
+  if (otherChanges == 0) SaveEditedRecordIfModified(0);
+}
+
+void QibRecord::LinkDroppedFile(const QString& path) {
+  if (!host_.dropLinkFile || path.isEmpty()) return;
+  if (host_.dropLinkFile(editBuffer(), path.toStdU16String()) == 1) ShowRecordFieldTexts(kFieldMemo);
+}
+
+bool QibRecord::OpenMemoLine(const QString& line) {
+  if (!host_.openLinkLine) return false;
+  QString text = line.left(260);
+  if (text.endsWith(QLatin1Char(' '))) text.chop(1);
+  return host_.openLinkLine(text.toStdU16String()) != 0;
 }
 
 void QibRecord::CheckDuplicate() {

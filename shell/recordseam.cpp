@@ -14,6 +14,7 @@
 #include "shell/frame.h"
 #include "shell/jumphistory.h"
 #include "shell/listbrushes.h"
+#include "shell/linkdialogs.h"
 #include "shell/listwindow.h"
 #include "shell/record.h"
 #include "shell/smalldialogs.h"
@@ -120,6 +121,17 @@ RecordWindowFactory MakeRecordWindowFactory() {
       request.font = MakeDisplayFont(s.displayFont);
       request.showHelp = [&frame](int topic) { frame.ShowHelp(topic); };
       return ShowCharTable(owner, request);
+    };
+    host.showLinks = [&frame, &s](RecordBuffer& record, bool shortForm) {
+      QWidget* owner = frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+      return ShowRecordLinks(owner, s, record, shortForm);
+    };
+    host.dropLinkFile = [&frame, &s](RecordBuffer& record, const std::u16string& path) {
+      QWidget* owner = frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+      return DropLinkFile(owner, s, record, path);
+    };
+    host.openLinkLine = [&frame, &s](const std::u16string& line) {
+      return OpenLinkLine(frame.handle(), s.db.file, s.folders, line);
     };
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;

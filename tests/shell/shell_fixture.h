@@ -77,6 +77,10 @@ class Harness {
   }
 
   int Start(std::vector<std::u16string> args = {}, bool show = true) {
+    // Opening goes through the common dialog unless a test asks for the file tree.
+    std::u16string tree;
+    GetProfileString(u"QibDataFile", u"DisplayFileTree", u"", tree, 16, Ini());
+    if (tree.empty()) Set(u"QibDataFile", u"DisplayFileTree", u"0");
     StartupOptions options;
     options.arguments = std::move(args);
     options.workingFolder = Folder();
