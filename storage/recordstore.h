@@ -47,17 +47,25 @@ int ReadOverflowChain(DatabaseState& state, RecordBuffer& buffer);
 
 // Writes the buffer as record n (a number above the total means a new record).
 // Returns the overflow block count, or for a new record its new number; on failure
-// a message (4, 60 or 2) and -101 .. -108 or the chain's code. A new record that
-// fails is rolled back: the overflow blocks it took are freed and the main header
-// (blocks in use, free list) is restored, so a retry appends it once.
+// a message (4, 60 or 2) and -101 .. -108 or the chain's code. A record that
+// fails is rolled back: the overflow blocks it took are freed and, for a new
+// record, the main header (blocks in use, free list) is restored, so a retry
+// appends it once.
+// A record is never left half old and half new, whenever the process stops: the
+// new chain goes into blocks the record does not use (the overflow file's free
+// list, then its end), then the main block is written, and only then are the
+// record's old overflow blocks freed. At worst a stop leaves blocks that are
+// neither free nor used, which the database check collects.
 int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, int recordNumber,
                 int flush);
-// Writes the overflow part of the image from word `overflowStart` on, reusing the
-// record's old blocks from the end of its old list. The number of blocks written
-// (filled into `blocks`, in chain order) or negative (-1 too many blocks, -116,
-// -117, -118). `reused` receives how many old blocks were taken.
-int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart,
-                       std::vector<int>& blocks, int& reused);
+// Writes the overflow part of the image from word `overflowStart` on into blocks
+// the record does not use: the overflow file's free list first, then its end. The
+// blocks from the end are written before the header that counts them, those from
+// the free list after the header that takes them off it. The number of blocks
+// written (filled into `blocks`, in chain order) or negative (-1 too many blocks,
+// -117, -118); after a failure the overflow file's accounting is as before (the
+// blocks taken are back on the free list or were never counted).
+int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart, std::vector<int>& blocks);
 
 // What SaveRecordIfChanged answers when the write itself failed (message 4 shown):
 // the buffer keeps its record number and changed mask, so the same save can be
