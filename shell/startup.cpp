@@ -93,6 +93,8 @@ void FillStorageHooks(ShellState& s, QibFrame* frame) {
     SaveListLayouts(s.view, s.settingsFile());
   };
   hooks.databaseOpened = [&s](int) { ResetJumpHistory(s.jump); };
+  // A database open for writing keeps its write note in the settings folder.
+  s.db.writeNote->folder = s.folders.settingsFolder;
   SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
 }
 
