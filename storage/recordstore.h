@@ -81,9 +81,14 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
 
 // Keeps the index in step with a written record: author keys (first part of the
 // Authors), keyword keys, and the duplicate-check key whenever Authors, Source,
-// Year or UID changed. 0, or -109 .. -112, or -115 when the only failure was an
-// index file too full for a key (the first such record and key are kept in the
-// IndexFile for ReportIndexUpkeepFailure). Keys that fit are still inserted.
+// Year or UID changed. One entry serves a key and record whatever field calls for
+// it: a key is deleted only when no field of the new record calls for it any more,
+// and inserted only when no field of the old record called for it (keys compared
+// as the index compares them). 0, or -109 .. -112 (a file error), -119 when only a
+// key to delete was missing for no known reason, -120 when the index could not be
+// synced, or -115 when the only failure was an index file too full for a key (the
+// first such record and key are kept in the IndexFile for
+// ReportIndexUpkeepFailure). Keys that fit are still inserted.
 // `verifyKey`, when given, is newBuffer's duplicate-check key as
 // MakeRecordVerifyKey made it already; it is then not made again.
 int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
@@ -99,7 +104,10 @@ void BeginIndexUpkeepRun(DatabaseState& state);
 // Tells the user of a failed UpdateRecordIndexes result (nothing for 0 or more):
 // -115 (index full) shows message 129 with "index full", the record number and
 // the key, once per run (a rebuild with the same key kinds cannot help, so message
-// 132 is not shown for it); any other failure shows message 132.
+// 132 is not shown for it); -119 (a key missing on delete) shows message 132 once
+// per run; -120 (a failed sync) shows message 4; any other failure shows message 132.
+// A key missing while the index has refused keys since it was opened, or is at its
+// maximum, is missing for that reason and never reaches this far.
 void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result);
 
 // Deletes every key of the record (before a delete). 0, or minus the failures.

@@ -60,16 +60,15 @@ int BeforeDatabaseWrite(WriteNote& note) {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
-  File file;
-  bool ok = file.Open(note.path, FileOpen::kCreateAlways) == kFileOk &&
-            file.WriteAt(0, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) &&
-            file.Flush() == kFileOk;
-  file.Close();
-  ok = ok && SyncFolder(note.folder) == kFileOk;
-  // Tried once per open: a note that cannot be written leaves the writes as they
-  // would be without notes.
+  // Tried once per open: a note that cannot be written (a settings folder that
+  // refuses it) leaves the writes as they would be without notes.
   note.written = true;
-  (void)ok;
+  File file;
+  if (file.Open(note.path, FileOpen::kCreateAlways) == kFileOk &&
+      file.WriteAt(0, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()) && file.Flush() == kFileOk) {
+    file.Close();
+    SyncFolder(note.folder);
+  }
   return 0;
 }
 
