@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "platform/filedialog.h"
 #include "platform/filefaults.h"
+#include "storage/overflowcheck.h"
 #include "storage/recordstore.h"
 #include "tests/import/import_test_util.h"
 
@@ -115,6 +116,11 @@ TEST(ImportFullIndex, AnIndexThatCannotGrowEndsTheImportWithEveryEarlierKeyKept)
   ASSERT_EQ(kOpenDatabase, Open(again, f.dbPath));
   EXPECT_TRUE(quiet.calls().empty());
   EXPECT_EQ(held, Held(again));
+  RecordBuffer scratch, copy;
+  OverflowCheckCounters counters;
+  EXPECT_EQ(kCheckCompleted, ScanOverflowChains(nullptr, again, scratch, copy, counters, nullptr));
+  EXPECT_TRUE(counters.rebuilt.empty());
+  EXPECT_EQ(0, counters.orphansFound);
   CloseDatabase(nullptr, again, kCloseNoQuestions);
 }
 
