@@ -281,5 +281,7 @@ constexpr int kMsgSwitchToClipboard = 318;  // クリップボードからの読
 constexpr int kMsgMoveDatabaseToTrash = 319;  // 文献ファイル %s をごみ箱に移動しようとしています / / この文献ファイルに所属するファイルを全てごみ箱に移動します…
 constexpr int kMsgMoveFolderToTrash = 320;  // 文献ファイル %s に所属する文献ファイルと同じ名前の / ディレクトリのファイルも全てごみ箱に移動しますか?
 constexpr int kMsgNotInstalledForUser = 321;  // Qib for Windows は、ログオン名 %s ではインストールされていません。 / インストールしてから使用して…
+constexpr int kMsgInterruptedWrite = 330;  // 前回 Qib を終了したとき、この文献ファイルへの書き込みが終わっていませんでした / … 検査と再編成をおこないますか?
+constexpr int kMsgMainFileShort = 331;  // 文献ファイルが途中で切れています（… %d 件分のレコードだけです） / 文献ファイルの検査をしてください
 
 }  // namespace qib

@@ -55,6 +55,8 @@ void PrepareRun(ImportContext& context, ImportRun& run) {
   run.options = context.options;
   run.layout = context.layout;
   run.duplicateDialog = context.dialogs.duplicate;
+  // The index messages of the run (a full index, a key not found) are told once.
+  BeginIndexUpkeepRun(*context.db);
 }
 
 // The end of every run: the stamp flag back on, the import record's number 0.
@@ -65,13 +67,20 @@ void EndRun(ImportRun& run) {
   run.record->recordNumber = 0;
 }
 
-// The main header's record count rewritten and the files flushed.
-void FinishStoringRun(DatabaseState& db) {
+// The main header's record count rewritten and the three files synced; a
+// failure is the write failure it is (message 4). 0 or -1.
+int FinishStoringRun(WindowHandle owner, DatabaseState& db) {
   db.file.main.header.blocksInUse = static_cast<int16_t>(std::max(db.list.recordTotal,
                                                                   static_cast<int32_t>(db.file.main.header.blocksInUse)));
-  WriteBlockFileHeader(db.file.main);
-  FlushBlockFile(db.file.main);
-  if (db.file.overflow.IsOpen()) FlushBlockFile(db.file.overflow);
+  bool failed = WriteBlockFileHeader(db.file.main) < 0;
+  failed = FlushBlockFile(db.file.main) < 0 || failed;
+  if (db.file.overflow.IsOpen()) failed = FlushBlockFile(db.file.overflow) < 0 || failed;
+  if (IndexFile* index = GetDatabaseIndex(db.file.index); index != nullptr && index->file.IsOpen() &&
+                                                           index->file.mode != kBlockModeReadOnly)
+    failed = WriteIndexFileHeader(*index, 1) < 0 || failed;
+  if (!failed) return 0;
+  ShowMessage(owner, kMsgWriteFailed, kMsgKindOk, 0);
+  return -1;
 }
 
 // Reads a decimal number after blanks; advances `pos`. -1 when there is none.
@@ -317,7 +326,7 @@ int ImportRecords(ImportContext& context) {
     repeatPass = true;
   }
   if (storingRun) {
-    FinishStoringRun(db);
+    FinishStoringRun(run->owner, db);
     if (run->source.kind == kSourceFile && run->target == kTargetTagged && !run->path.empty()) {
       std::u16string ext;
       if (SplitPath(run->path, nullptr, nullptr, nullptr, &ext) == 0 && !ext.empty())
@@ -367,7 +376,7 @@ int ReceiveRecords(ImportContext& context) {
   if (written > 0) {
     ShowCount(run->owner, kMsgClipboardRecordsRead, nullptr, written);
     if (partial) db.file.changeFlags |= kDbPartialChanged;
-    FinishStoringRun(db);
+    FinishStoringRun(run->owner, db);
   }
   EndRun(*run);
   return written;
@@ -488,6 +497,11 @@ int StoreRecordAndCount(ImportRun& run) {
   }
   run.firstHandled = 1;
   int result = StoreImportedRecord(run);
+  if (result == kStoredIndexFailed) {
+    // The record is stored; the index failure was told and ends the run.
+    if (run.storing == 1) ++run.writtenCount;
+    return -1;
+  }
   if (result < 0) {
     ShowMessage(run.owner, ImportFailureMessage(run), kMsgKindOk, 0);
     return -1;
@@ -553,10 +567,16 @@ int StoreImportedRecord(ImportRun& run) {
     if (run.deleteMark) {
       DeleteStoredRecord(run, stored, !isNew);
       run.deleteMark = 0;
-    } else if (UpdateRecordIndexes(db, record, isNew ? nullptr : run.oldCopy, stored, 0, isNew,
-                                   verifyKey ? &*verifyKey : nullptr) < 0) {
-      DropRecord(run);
-      return -1;
+    } else if (int r = UpdateRecordIndexes(db, record, isNew ? nullptr : run.oldCopy, stored, 0, isNew,
+                                           verifyKey ? &*verifyKey : nullptr);
+               r < 0) {
+      // A full index, or a key missing for no known reason, is told once and the
+      // import goes on; any other failure is told and stops it.
+      ReportIndexUpkeepFailure(run.owner, db, r);
+      if (r != kIndexUpkeepFull && r != kIndexUpkeepAbsent) {
+        DropRecord(run);
+        return kStoredIndexFailed;
+      }
     }
   }
   DropRecord(run);

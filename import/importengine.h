@@ -102,7 +102,11 @@ void RunImportSteps(ImportRun& run);
 int OpenImportSource(ImportRun& run);
 int ReadRecordAndCount(ImportRun& run);
 int StoreRecordAndCount(ImportRun& run);
-// 1 stored, 0 not stored, negative error.
+// 1 stored, 0 not stored, negative error. A full index (message 129, once per
+// run) does not stop the import: the record is stored and counted. Any other
+// index failure is told (message 132, or 4 for a failed sync) and stops the
+// import with kStoredIndexFailed: the record is stored and counted all the same.
+constexpr int kStoredIndexFailed = -2;
 int StoreImportedRecord(ImportRun& run);
 
 // Message numbers of the run's kind.

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/filefaults.h"
 #include "platform/text.h"
 
 namespace qib {
@@ -325,6 +326,10 @@ int64_t File::ReadAt(int64_t offset, void* buffer, size_t count) const {
 
 int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
   if (fd_ < 0 || !writable_ || offset < 0) return -1;
+  if (FileFaultsActive() && FaultBeforeWrite(fd_, offset, count) < 0) {
+    errno = ENOSPC;
+    return -1;
+  }
   size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
   while (done < count) {
@@ -342,7 +347,8 @@ int64_t File::WriteAt(int64_t offset, const void* buffer, size_t count) {
 
 size_t File::WritePieces(const WritePiece* pieces, size_t count) {
   if (count == 0) return 0;
-  if (locked_ && !mapRefused_ && count > 1) return WritePiecesMapped(pieces, count);
+  // Under test faults every piece is a write of its own, which the faults see.
+  if (locked_ && !mapRefused_ && count > 1 && !FileFaultsActive()) return WritePiecesMapped(pieces, count);
   return WritePiecesOneByOne(pieces, 0, count);
 }
 
@@ -515,7 +521,21 @@ int File::Truncate(int64_t size) {
 
 int File::Flush() {
   if (fd_ < 0) return kFileError;
-  return ::fsync(fd_) == 0 ? kFileOk : kFileError;
+  if (FileFaultsActive() && FaultBeforeSync(fd_) < 0) return kFileError;
+  if (::fsync(fd_) != 0) return kFileError;
+  if (FileFaultsActive()) FaultAfterSync(fd_);
+  return kFileOk;
+}
+
+int SyncFolder(std::u16string_view folder) {
+  std::string native;
+  if (ResolvePath(folder.empty() ? std::u16string_view(u".") : folder, native) != kFileOk) return kFileNotFound;
+  int dfd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return ErrnoToResult(errno);
+  const bool refused = FileFaultsActive() && FaultBeforeSync(dfd) < 0;
+  const bool ok = !refused && ::fsync(dfd) == 0;
+  ::close(dfd);
+  return ok ? kFileOk : kFileError;
 }
 
 int GetFileInfo(std::u16string_view path, FileInfo& info) {

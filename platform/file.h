@@ -138,6 +138,9 @@ int RenameNoReplace(std::u16string_view from, std::u16string_view to);
 // Renames over an existing target (atomic replace).
 int RenameReplace(std::u16string_view from, std::u16string_view to);
 int MakeDirectory(std::u16string_view path);  // kFileOk also when it already exists
+// Syncs a folder, so that the names made or removed in it are on the disk. kFileOk
+// or an error.
+int SyncFolder(std::u16string_view folder);
 // Free bytes for an unprivileged user on the file system holding the path (or
 // its nearest existing folder; the current folder for an empty path); -1 on
 // failure. 64-bit: never wraps (clamped to INT64_MAX).

@@ -109,6 +109,8 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
   // it is not open, closed with every database; a missing one stays closed.
   hooks.openDictionary = [&s, programPath] { OpenDictionaryFiles(s.dictionary, *s.dictionaryCache, programPath); };
   hooks.closeDictionary = [&s] { CloseDictionaryFiles(s.dictionary); };
+  // A database open for writing keeps its write note in the settings folder.
+  s.db.writeNote->folder = s.folders.settingsFolder;
   SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
 }
 

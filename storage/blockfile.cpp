@@ -105,6 +105,7 @@ int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t siz
   int64_t offset = BlockOffset(file, n);
   if (offset < 0) return kStorageSeekError;
   if (!file.handle.IsOpen()) return kStorageWriteError;
+  if (file.note != nullptr && BeforeDatabaseWrite(*file.note) < 0) return kStorageWriteError;
   const int64_t position = offset + static_cast<int64_t>(at);
   if (position < kBlockHeaderSize) file.headerOnDiskKnown = false;
   int64_t put = file.handle.WriteAt(position, data, size);
@@ -298,6 +299,7 @@ int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* fir
   if (firstFailed) *firstFailed = 0;
   if (writes.empty()) return 0;
   if (!file.handle.IsOpen()) return kStorageWriteError;
+  if (file.note != nullptr && BeforeDatabaseWrite(*file.note) < 0) return kStorageWriteError;
   std::vector<WritePiece> pieces;
   pieces.reserve(writes.size());
   for (const BlockWrite& w : writes) {
@@ -324,7 +326,8 @@ int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* fir
         if (firstFailed) *firstFailed = i;
       }
     }
-    from = whole + 1;  // a failed piece is passed over and the rest still written
+    if (result < 0) break;  // the writes after a failed one are never tried
+    from = whole + 1;
   }
   return result;
 }
@@ -382,9 +385,24 @@ int AllocateBlock(BlockFile& file, int reuse) {
 
 int WriteNewBlock(BlockFile& file, std::span<const uint8_t> data, int reuse) {
   if (data.size() < file.header.blockSize) return kStorageFailed;
-  int n = AllocateBlock(file, reuse);
-  if (n < 0) return n;
+  BlockFileHeader& h = file.header;
+  if (reuse && h.freeHead != kBlockLinkEnd) {
+    // A block taken off the free list leaves the list first: a process stopped
+    // before its data is written leaves a block that is neither free nor used,
+    // never a free list that runs through a block in use.
+    int n = AllocateBlock(file, reuse);
+    if (n < 0) return n;
+    int w = WriteBlock(file, n, data);
+    return w < 0 ? w : n;
+  }
+  // A block from the end of the file is written before the header counts it, so
+  // the header never counts a block the file does not hold.
+  if (h.blocksInUse >= h.maxBlocks) return kStorageFailed;
+  const int n = h.blocksInUse + 1;
   int w = WriteBlock(file, n, data);
+  if (w < 0) return w;
+  h.blocksInUse = static_cast<int16_t>(n);
+  w = WriteBlockFileHeader(file);
   return w < 0 ? w : n;
 }
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "storage/storageconst.h"
+#include "storage/writenote.h"
 #include "platform/file.h"
 #include "platform/largearea.h"
 
@@ -151,6 +152,10 @@ struct BlockFile {
   bool cacheBlocks = false;
   // The copies by block number; an empty entry is a block not held.
   BlockCopies blockCopies;
+  // The write note of the database the file belongs to (storage/writenote.h):
+  // every write of a block goes through BeforeDatabaseWrite first. None for files
+  // of other kinds.
+  WriteNote* note = nullptr;
 
   bool IsOpen() const { return handle.IsOpen(); }
   void Close() {
@@ -199,9 +204,11 @@ struct BlockWrite {
   const uint8_t* data = nullptr;
 };
 // Writes the blocks in the order given, as that many WriteBlock calls would, but
-// with as few system calls as the file layer allows (File::WritePieces). A failed
-// block is passed over and the rest are still written; the result is 0 or the
-// first failure, whose position in `writes` goes to `firstFailed` when given.
+// with as few system calls as the file layer allows (File::WritePieces). The
+// writes stop at the first one that fails, leaving the blocks after it untouched,
+// since a run of writes is ordered so that each write relies on those before it;
+// the result is 0 or that failure, whose position in `writes` goes to
+// `firstFailed` when given.
 int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* firstFailed = nullptr);
 // Ends deferred header writes without writing: true when a write was noted and
 // block 0 may not hold the header yet, with the header's bytes in `raw` for the
@@ -213,7 +220,12 @@ bool TakeDeferredHeader(BlockFile& file, std::array<uint8_t, kBlockHeaderSize>& 
 // changed). Writes the header; the block itself is not written. The block number,
 // or a negative code.
 int AllocateBlock(BlockFile& file, int reuse);
-// AllocateBlock, then writes `data` (one block) into it; the block number or negative.
+// Takes a block as AllocateBlock does and writes `data` (one block) into it; the
+// block number or negative. A block from the end of the file is written before
+// the header that counts it; one from the free list leaves the list (header)
+// before it is written. Either way a process stopped in between leaves at worst a
+// block that is neither free nor counted as used, never a counted block the file
+// does not hold.
 int WriteNewBlock(BlockFile& file, std::span<const uint8_t> data, int reuse);
 // Puts block n on the free list (its link word gets the old head). 0 or negative.
 int FreeBlock(BlockFile& file, int n);

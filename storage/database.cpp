@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "storage/partialfile.h"
 #include "storage/storedorder.h"
+#include "storage/writerecovery.h"
 #include "platform/collate.h"
 
 namespace qib {
@@ -280,12 +281,34 @@ int OpenDatabaseFiles(WindowHandle owner, DatabaseState& state, int mode) {
   db.changeFlags = 0;
   PrepareIndexFile(db.index, *state.nodeCache);
   db.index.kind = kIndexKindDatabase;
+  state.indexDamagedAtOpen = false;
   if (SetBlockFilePath(db.index.file, JoinName(db.folder, db.title, kExtIndex)) < 0) {
     CloseIndexFile(db.index);
   } else {
     db.index.file.mode = db.main.mode;
-    if (OpenIndexFile(db.index) < 0) CloseIndexFile(db.index);
+    if (OpenIndexFile(db.index) < 0) {
+      // A missing index is no damage; one that is there and cannot be used is.
+      state.indexDamagedAtOpen = PathExists(db.index.file.path);
+      CloseIndexFile(db.index);
+    } else if (CheckIndexRoot(db.index) < 0) {
+      state.indexDamagedAtOpen = true;
+      CloseIndexFile(db.index);
+    }
   }
+  // The write note: looked for before anything of this open writes, and only by
+  // a writer (the writer lock keeps any other writer of these files out, so a
+  // note found now was left by a run that ended).
+  WriteNote& note = *state.writeNote;
+  BeginWriteNote(note, db.main.path);
+  if (db.main.mode != kBlockModeReadWrite) note.path.clear();
+  state.writeNoteFoundAtOpen = WriteNoteFound(note);
+  db.main.note = db.overflow.note = db.index.file.note = &note;
+  // A header that counts more records than the file holds: nothing is written
+  // until the database check has run.
+  const int64_t size = db.main.handle.Size();
+  const int64_t held = size > 0 ? size / db.main.header.blockSize - 1 : 0;
+  state.mainFileShort = held < db.main.header.blocksInUse;
+  note.holdWrites = state.mainFileShort;
   if (state.hooks.openDictionary) state.hooks.openDictionary();
   return 0;
 }
@@ -315,7 +338,16 @@ int OpenDatabase(WindowHandle owner, DatabaseState& state, int mode) {
     return -1;
   }
   InitRecordListCounts(state);
+  if (state.mainFileShort) {
+    // Only the records the file holds are listed.
+    const int64_t held = std::max<int64_t>(0, db.main.handle.Size() / db.main.header.blockSize - 1);
+    state.list.recordTotal = static_cast<int32_t>(std::min<int64_t>(held, state.list.recordTotal));
+    state.list.listLength = state.list.recordTotal;
+    ShowFormattedMessage(owner, kMsgMainFileShort, nullptr, state.list.recordTotal, nullptr, kMsgKindOk);
+  }
+  if (state.indexDamagedAtOpen) ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
   ListWholeDatabase(owner, state);
+  if (state.writeNoteFoundAtOpen && !partial) RecoverInterruptedWrite(owner, state);
   if (!partial && (db.main.header.flags & kMainFlagReselect)) {
     BlockFile saved;
     SetBlockFilePath(saved, JoinName(db.folder, db.title, kExtPartial));
@@ -338,8 +370,33 @@ int OpenDatabase(WindowHandle owner, DatabaseState& state, int mode) {
   return kOpenDatabase;
 }
 
+int SettleWriteNote(DatabaseState& state) {
+  DatabaseFile& db = state.file;
+  WriteNote& note = *state.writeNote;
+  auto synced = [](BlockFile& file) {
+    return !file.IsOpen() || file.mode != kBlockModeReadWrite || FlushBlockFile(file) == 0;
+  };
+  bool ok = synced(db.main);
+  ok = synced(db.overflow) && ok;
+  ok = synced(db.index.file) && ok;
+  if (!ok) return -1;
+  if (note.written || state.writeNoteFoundAtOpen) {
+    if (RemoveWriteNote(note) < 0) return -1;
+    state.writeNoteFoundAtOpen = false;
+  }
+  return 0;
+}
+
 void CloseDatabaseFiles(DatabaseState& state) {
   DatabaseFile& db = state.file;
+  // A clean close: the files synced, then the note removed. A note left by an
+  // earlier run that this open did not settle (partial-file mode) stays.
+  if (state.writeNote->written && !state.writeNote->holdWrites) {
+    const bool earlier = state.writeNoteFoundAtOpen;
+    state.writeNoteFoundAtOpen = false;
+    if (!earlier) SettleWriteNote(state);
+  }
+  state.writeNote->path.clear();
   db.main.Close();
   db.overflow.Close();
   CloseIndexFile(db.index);
@@ -453,8 +510,17 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
   } else {
     CloseIndexFile(db.index);
   }
+  // The new files' names reach the disk with their folder.
+  if (SyncFolder(db.folder.empty() ? std::u16string_view(u".") : std::u16string_view(db.folder)) != kFileOk)
+    return fail(kMsgCreateFailed, -2);
   db.stateFlags = kDbFilesOpen;
   db.changeFlags = 0;
+  WriteNote& note = *state.writeNote;
+  BeginWriteNote(note, db.main.path);
+  state.writeNoteFoundAtOpen = false;
+  state.mainFileShort = false;
+  state.indexDamagedAtOpen = false;
+  db.main.note = db.overflow.note = db.index.file.note = &note;
 
   // 5. The dictionary.
   if (state.hooks.openDictionary) state.hooks.openDictionary();

@@ -87,6 +87,13 @@ struct DatabaseState {
   StoredOrderState order;
   StorageHooks hooks;
   IndexKeyWork keyWork;                // work buffers of the record key upkeep
+  // The note kept in the settings folder while the database is written
+  // (storage/writenote.h); its folder is set by the program, none in tests that
+  // do not set it. The main, overflow and index files point at it while open.
+  std::unique_ptr<WriteNote> writeNote = std::make_unique<WriteNote>();
+  bool writeNoteFoundAtOpen = false;   // the last open found a note left by an earlier run
+  bool mainFileShort = false;          // the last open found fewer blocks than the header counts
+  bool indexDamagedAtOpen = false;     // the last open found an index file it could not use
 };
 
 // ---- Naming ----
@@ -117,8 +124,13 @@ int OpenDatabase(WindowHandle owner, DatabaseState& state, int mode = 0);
 // Closes; how 0, 1 or 4 (kClose*). 0 closed, 1 partial-file mode left (the list
 // then shows the whole database), -1 not closed.
 int CloseDatabase(WindowHandle owner, DatabaseState& state, int how);
-// Closes main, overflow and index files and the dictionary.
+// Closes main, overflow and index files and the dictionary. When the write note
+// was written, the files are synced first and the note removed (it stays when a
+// sync fails, so that the next open tells).
 void CloseDatabaseFiles(DatabaseState& state);
+// Syncs the main, overflow and index files and, when all of them reached the
+// disk, removes the write note. 0, or -1 when a sync failed (the note stays).
+int SettleWriteNote(DatabaseState& state);
 // Refills the list with the whole database: the deleted-chain check (and repair),
 // positions, and the stored order when the header asks for it (message 239 when it
 // is broken). Used after opening and when partial-file mode is left.

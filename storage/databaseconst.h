@@ -41,6 +41,8 @@ constexpr int kIndexUpkeepFull = -115;       // a key could not be inserted: the
 constexpr int kChainRewriteFailed = -116;    // an old overflow block could not be rewritten
 constexpr int kChainAllocateFailed = -117;   // a new overflow block could not be had
 constexpr int kChainScratchOverflow = -118;  // the chain does not fit the 32 KB scratch
+constexpr int kIndexUpkeepAbsent = -119;     // a key to delete was not in the index (and no known reason for it)
+constexpr int kIndexUpkeepSync = -120;       // the index file could not be synced after the upkeep
 
 // ---- Database open results ----
 constexpr int kOpenMainFailed = -1;    // main file cannot be opened

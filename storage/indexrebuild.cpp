@@ -228,13 +228,13 @@ int RebuildIndexFile(WindowHandle owner, DatabaseState& state, MaintenanceState&
 }
 
 int ReorganizeIndex(WindowHandle owner, DatabaseState& state, MaintenanceState& maintenance,
-                    RecordBuffer& scratch, const MakeIndexDialog& dialog) {
+                    RecordBuffer& scratch, const MakeIndexDialog& dialog, bool askFirst) {
   DatabaseFile& db = state.file;
   maintenance.rebuildSucceeded = false;
   const bool hadIndex = GetDatabaseIndex(db.index) != nullptr && db.index.file.IsOpen();
 
   // 1 and 2. The confirmation and the choice; a cancel changes nothing.
-  if (hadIndex && ShowMessage(owner, kMsgRebuildIndex, kMsgKindOkCancel, 0) != kIdOk) return -1;
+  if (askFirst && hadIndex && ShowMessage(owner, kMsgRebuildIndex, kMsgKindOkCancel, 0) != kIdOk) return -1;
   IndexRebuildChoice choice;
   choice.uidFirst = (db.main.header.indexFlags & kIndexUidFirst) != 0;
   if (!dialog || !dialog(choice, maintenance)) {

@@ -68,8 +68,9 @@ using MakeIndexDialog = std::function<bool(IndexRebuildChoice& choice, Maintenan
 // taken by something else, 126 when the rename fails: the old index is then opened
 // again); then RebuildIndexFile behind a progress window (message 122). 0 when
 // the rebuild ran to its end, -1 otherwise.
+// With askFirst false message 121 is not asked (the caller asked already).
 int ReorganizeIndex(WindowHandle owner, DatabaseState& state, MaintenanceState& maintenance,
-                    RecordBuffer& scratch, const MakeIndexDialog& dialog);
+                    RecordBuffer& scratch, const MakeIndexDialog& dialog, bool askFirst = true);
 
 // QibMakeIndexResult: the records read and the keys written.
 using MakeIndexResultDialog = std::function<void(int recordsRead, long keysWritten)>;

@@ -291,17 +291,64 @@ bool HasRoomForNodes(const IndexFile& index, int nodes) {
 
 int FreeIndexNode(IndexFile& index, int block) {
   index.cache->Drop(index.identity, block);
-  // A node changed in this upkeep reaches its block before the block is freed,
-  // so the freed block holds what a write at every change would have left.
+  if (index.freeDepth <= 0) return FreeBlock(index.file, block);
+  // Inside an upkeep the node is let go now and freed when the upkeep ends, after
+  // the nodes that pointed at it are written; a node changed in this upkeep keeps
+  // its last content, written just before it is freed, so the freed block holds
+  // what a write at every change would have left.
+  IndexFile::PendingFree freed{block, false, IndexNode{}};
   if (IndexFile::PendingNode* pending = FindPending(index, block)) {
-    IndexNode node = pending->node;
+    freed.changed = true;
+    freed.node = pending->node;
     const auto at = pending - index.pendingNodes.data();
     index.pendingNodes.erase(index.pendingNodes.begin() + at);
     index.pendingBlocks.erase(index.pendingBlocks.begin() + at);
-    int w = WriteNodeNow(index, block, node);
-    if (w < 0) return w;
   }
-  return FreeBlock(index.file, block);
+  index.pendingFrees.push_back(freed);
+  return 0;
+}
+
+// Puts the nodes let go in the upkeep on the free list, in the order they were
+// let go, and writes the header once after them. 0 or the first failure.
+int FreePendingNodes(IndexFile& index) {
+  if (index.pendingFrees.empty()) return 0;
+  std::vector<IndexFile::PendingFree> frees;
+  frees.swap(index.pendingFrees);
+  const bool deferring = index.file.deferHeaderWrites;
+  index.file.deferHeaderWrites = true;
+  int result = 0;
+  for (const IndexFile::PendingFree& f : frees) {
+    if (f.changed && (result = WriteNodeNow(index, f.block, f.node)) < 0) break;
+    if ((result = FreeBlock(index.file, f.block)) < 0) break;
+  }
+  std::array<uint8_t, kBlockHeaderSize> header;
+  const bool headerChanged = TakeDeferredHeader(index.file, header);
+  index.file.deferHeaderWrites = deferring;
+  if (headerChanged && WriteBlockFileHeader(index.file) < 0 && result == 0) result = kStorageWriteError;
+  return result;
+}
+
+// After a write-out that stopped at a failure: the index as the file holds it.
+// The header is read back (the root and the free list with it); every cached
+// node and block copy of the file is dropped so that nodes are read again.
+void TakeUpIndexFromFile(IndexFile& index) {
+  index.pendingFrees.clear();
+  if (index.cache) index.cache->DropFile(index.identity);
+  index.file.DropBlockCopies();
+  index.file.headerOnDiskKnown = false;
+  std::array<uint8_t, kBlockHeaderSize> raw{};
+  if (!index.file.IsOpen() ||
+      index.file.handle.ReadAt(0, raw.data(), raw.size()) != static_cast<int64_t>(raw.size()))
+    return;
+  BlockFileHeader read;
+  UnpackBlockFileHeader(raw.data(), read);
+  if (ValidateBlockFileKind(read, BlockFileKind::kIndex) != 0 || read.root < 0 || read.root > read.blocksInUse)
+    return;
+  index.file.header = read;
+  std::copy(raw.begin(), raw.end(), index.file.headerOnDisk.begin());
+  index.file.headerOnDiskKnown = true;
+  index.root = read.root;
+  index.depth = 0;
 }
 
 int SetRoot(IndexFile& index, int root) {
@@ -637,6 +684,7 @@ void TakeIndexFields(IndexFile& index) {
   index.root = h.root;
   index.depth = 0;
   index.maxKeysPerRecord = GetMaxKeysPerRecord(index);
+  index.refusedKeys = false;
   if (index.cache == nullptr) index.cache = &SharedNodeCache();
   index.identity = g_nextIdentity.fetch_add(1);
 }
@@ -667,11 +715,21 @@ int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplica
   return 0;
 }
 
+int CheckIndexRoot(IndexFile& index) {
+  if (index.root == 0) return 0;
+  const IndexNode* node = nullptr;
+  int r = FindIndexNode(index, index.root, node);
+  if (r < 0) return r;
+  return node->count > 0 ? 0 : kStorageFailed;  // a root is never left empty
+}
+
 void CloseIndexFile(IndexFile& index) {
   index.pendingNodes.clear();
   index.pendingBlocks.clear();
   index.newBlocks.clear();
+  index.pendingFrees.clear();
   index.upkeepDepth = 0;
+  index.freeDepth = 0;
   index.file.deferHeaderWrites = false;
   index.file.headerWritePending = false;
   if (index.file.IsOpen()) index.file.Close();
@@ -685,12 +743,15 @@ IndexFile* GetDatabaseIndex(IndexFile& index) {
 }
 
 void BeginIndexUpkeep(IndexFile& index) {
+  ++index.freeDepth;
   if (index.writeThrough) return;
   if (index.upkeepDepth++ == 0) index.file.deferHeaderWrites = true;
 }
 
 int EndIndexUpkeep(IndexFile& index) {
-  if (index.writeThrough || index.upkeepDepth <= 0) return 0;
+  if (index.freeDepth > 0) --index.freeDepth;
+  if (index.writeThrough) return index.freeDepth > 0 ? 0 : FreePendingNodes(index);
+  if (index.upkeepDepth <= 0) return 0;
   if (--index.upkeepDepth > 0) return 0;
   // Every pending node once, with its last content, in an order that never hides a
   // key from a reader of the file should the writing stop half-way: first the
@@ -727,15 +788,12 @@ int EndIndexUpkeep(IndexFile& index) {
   if (TakeDeferredHeader(index.file, header)) writes.push_back(BlockWrite{0, header.data()});
   for (const IndexFile::PendingNode* p : existing) add(p);
   int result = WriteBlocks(index.file, writes);
-  if (result < 0 && index.cache) {
-    // After a failed write the cached nodes may differ from the file: they are
-    // read again from it (a node written whole reads back the same).
-    for (const BlockWrite& w : writes)
-      if (w.block != 0) index.cache->Drop(index.identity, w.block);
-  }
   index.pendingNodes.clear();
   index.pendingBlocks.clear();
   index.newBlocks.clear();
+  // The nodes let go are freed only once the nodes that pointed at them are written.
+  if (result == 0) result = FreePendingNodes(index);
+  if (result < 0) TakeUpIndexFromFile(index);
   return result;
 }
 

@@ -140,6 +140,16 @@ struct IndexFile {
   std::vector<int> pendingBlocks;  // the blocks of pendingNodes, in the same order
   std::vector<int> newBlocks;      // nodes allocated in the upkeep
   int32_t upkeepDepth = 0;
+  // Nodes let go in the upkeep, in the order they were let go, with their last
+  // content when they changed in it: they go on the free list only once every node
+  // that pointed at them has been written without them (see EndIndexUpkeep).
+  struct PendingFree {
+    int block;
+    bool changed;
+    IndexNode node;
+  };
+  std::vector<PendingFree> pendingFrees;
+  int32_t freeDepth = 0;  // nesting of upkeeps, counted in both write modes
   // Write every change at once even inside an upkeep (the files are the same
   // either way; this only costs more writes).
   bool writeThrough = false;
@@ -149,6 +159,11 @@ struct IndexFile {
   int32_t fullRecord = 0;
   std::u16string fullKey;
   bool fullReported = false;
+  // A key to delete that was not found has been reported in the current command run.
+  bool absentReported = false;
+  // An insert found the file full since it was opened: keys of the records are
+  // missing for a known reason, and a key not found on delete is no news.
+  bool refusedKeys = false;
   NodeCache* cache = nullptr;  // the cache its nodes go through
   uint32_t identity = 0;       // tags its nodes in the cache; new at every open
 };
@@ -164,6 +179,9 @@ int OpenIndexFile(IndexFile& index);
 // Creates index.file.path (replacing an existing file) as an empty index with the
 // given flags, key length (2..26) and duplicate flag, and sets it up as open. 0 or -1.
 int CreateIndexFile(IndexFile& index, int indexFlags, int keyLength, int duplicates);
+// The open check of the root: 0 when the tree is empty or its root block
+// reads as a node, else negative (-1 unreadable or damaged, -2 a free block).
+int CheckIndexRoot(IndexFile& index);
 // Closes the file when open and clears the open flag.
 void CloseIndexFile(IndexFile& index);
 // The index when its open flag is set, else nullptr.
@@ -176,9 +194,15 @@ int GetMaxKeysPerRecord(const IndexFile& index);
 // content) and then the header, so the file then holds exactly the bytes that
 // writing at every change would have left. Calls nest; only the outermost End
 // writes. EndIndexUpkeep returns 0 or the first failed write. It writes the new
-// nodes first, then the header, then the changed nodes nearest the root first, so
-// that writing stopped half-way (a killed process) can leave an entry twice but
-// never hides one an inserted key moved.
+// nodes first, then the header, then the changed nodes nearest the root first,
+// and only then puts the nodes let go on the free list, so that writing stopped
+// half-way (a killed process) can leave an entry twice but never hides one an
+// inserted key moved, and never leaves a free block in the tree. A write that
+// fails stops the write-out (the blocks after it stay as they were) and the
+// index is taken up again as the file holds it: its header read back, its cached
+// nodes and block copies dropped. In both write modes (writeThrough too) nodes
+// let go inside an upkeep are freed at its end, so the two modes take the same
+// blocks and leave the same bytes.
 void BeginIndexUpkeep(IndexFile& index);
 int EndIndexUpkeep(IndexFile& index);
 // Copies the index fields into the header copy and writes it; flushes when asked. 0 or negative.

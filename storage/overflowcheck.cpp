@@ -238,6 +238,8 @@ int RunDatabaseCheck(WindowHandle owner, DatabaseState& state, const DatabaseChe
     state.order.sort.listSorted = 0;
     state.order.inEffect = false;
   }
+  // The check is what a database found short at open waits for: it writes.
+  state.writeNote->holdWrites = false;
   RepairDeletedChain(owner, state);
   auto copy = std::make_unique<RecordBuffer>();
   OverflowCheckCounters counters;

@@ -196,9 +196,7 @@ int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumbe
 
 // ---- Writing ----
 
-int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart,
-                       std::vector<int>& blocks, int& reused) {
-  reused = 0;
+int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart, std::vector<int>& blocks) {
   blocks.clear();
   BlockFile& ovf = state.file.overflow;
   const int blockSize = ovf.header.blockSize;
@@ -216,55 +214,62 @@ int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowS
     int words = std::min(payloadWords, end - first);
     if (words > 0) ImageToBytes(buffer, first, words, scratch.data() + static_cast<size_t>(i) * blockSize + 4);
   }
-  std::vector<int> old(buffer.overflowBlocks.begin(), buffer.overflowBlocks.begin() + buffer.overflowCount);
-  int oldIndex = static_cast<int>(old.size()) - 1;
-  blocks.assign(count, 0);
-  // The blocks are taken first (old ones reused from the end of the old list, then
-  // new ones), each block linked to the one after it; then the header and the
-  // blocks, last first, go to the file in one run of writes: the order separate
-  // writes would have, header first, in fewer system calls.
+  // The blocks are taken in memory first (the header write deferred), so that a
+  // block that cannot be had leaves nothing to undo on disk.
+  const BlockFileHeader before = ovf.header;
+  const int countedBefore = before.blocksInUse;
   const bool deferring = ovf.deferHeaderWrites;
   ovf.deferHeaderWrites = true;
-  std::vector<BlockWrite> writes;
-  writes.reserve(static_cast<size_t>(count) + 1);
-  size_t firstNew = static_cast<size_t>(count);  // position in `writes` of the first new block
-  int next = kBlockLinkEnd;
+  std::vector<int> taken(static_cast<size_t>(count), 0);
   int allocateFailed = 0;
+  // The last block of the chain is taken first, the first block last, as the
+  // chain is linked from its end.
   for (int i = count - 1; i >= 0; --i) {
-    uint8_t* block = scratch.data() + static_cast<size_t>(i) * blockSize;
-    StoreInt16(block, 0);
-    StoreInt16(block + 2, next);
-    int number;
-    if (oldIndex >= 0) {
-      number = old[oldIndex--];
-      ++reused;
-    } else {
-      number = AllocateBlock(ovf, 1);
-      if (number <= 0) {
-        allocateFailed = kChainAllocateFailed;
-        break;
-      }
-      firstNew = std::min(firstNew, writes.size());
+    int number = AllocateBlock(ovf, 1);
+    if (number <= 0) {
+      allocateFailed = kChainAllocateFailed;
+      break;
     }
-    writes.push_back(BlockWrite{number, block});
-    blocks[i] = number;
-    next = number;
+    taken[static_cast<size_t>(i)] = number;
   }
   std::array<uint8_t, kBlockHeaderSize> header;
   const bool headerChanged = TakeDeferredHeader(ovf, header);
   ovf.deferHeaderWrites = deferring;
   if (allocateFailed) {
-    // What was taken stays taken, as when each block was written as it came.
-    if (headerChanged) WriteBlockFileHeader(ovf);
+    ovf.header = before;
     return allocateFailed;
   }
-  if (headerChanged) {
-    writes.insert(writes.begin(), BlockWrite{0, header.data()});
-    if (firstNew < static_cast<size_t>(count)) ++firstNew;
+  for (int i = 0; i < count; ++i) {
+    uint8_t* block = scratch.data() + static_cast<size_t>(i) * blockSize;
+    StoreInt16(block, 0);
+    StoreInt16(block + 2, i + 1 < count ? taken[static_cast<size_t>(i) + 1] : kBlockLinkEnd);
   }
+  // The order of the writes: blocks from the end of the file (counted by nothing
+  // yet), the header, then the blocks taken off the free list (which the header
+  // no longer lists). All of it in one run of writes that stops at a failure.
+  std::vector<BlockWrite> writes;
+  writes.reserve(static_cast<size_t>(count) + 1);
+  for (int i = count - 1; i >= 0; --i)
+    if (taken[static_cast<size_t>(i)] > countedBefore)
+      writes.push_back(BlockWrite{taken[static_cast<size_t>(i)], scratch.data() + static_cast<size_t>(i) * blockSize});
+  const size_t headerAt = writes.size();
+  if (headerChanged) writes.push_back(BlockWrite{0, header.data()});
+  for (int i = count - 1; i >= 0; --i)
+    if (taken[static_cast<size_t>(i)] <= countedBefore)
+      writes.push_back(BlockWrite{taken[static_cast<size_t>(i)], scratch.data() + static_cast<size_t>(i) * blockSize});
   size_t failedAt = 0;
-  if (WriteBlocks(ovf, writes, &failedAt) < 0)
-    return writes[failedAt].block == 0 || failedAt >= firstNew ? kChainAllocateFailed : kChainRewriteFailed;
+  if (WriteBlocks(ovf, writes, &failedAt) < 0) {
+    if (!headerChanged || failedAt <= headerAt) {
+      // The header on disk still lists the blocks as before.
+      ovf.header = before;
+      ovf.headerOnDiskKnown = false;
+    } else {
+      // The header took the blocks: they go back on the free list.
+      for (int i = 0; i < count; ++i) FreeBlock(ovf, taken[static_cast<size_t>(i)]);
+    }
+    return kChainAllocateFailed;
+  }
+  blocks = taken;
   buffer.image[kWordFirstOverflow] = static_cast<char16_t>(blocks[0]);
   return count;
 }
@@ -278,11 +283,23 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
   // A new record that fails leaves the files as they were: the overflow blocks it
   // took go back on the free list and the main header is restored.
   const BlockFileHeader mainHeaderBefore = main.header;
+  const int totalBefore = list.recordTotal, lengthBefore = list.listLength, numberBefore = buffer.recordNumber;
   std::vector<int> takenBlocks;
   auto fail = [&](int message, int code) {
+    // The new chain's blocks are used by nothing: they go back on the free list.
+    for (int block : takenBlocks) FreeBlock(state.file.overflow, block);
+    if (!takenBlocks.empty()) FlushBlockFile(state.file.overflow);
     if (isNew) {
-      for (int block : takenBlocks) FreeBlock(state.file.overflow, block);
-      if (!takenBlocks.empty()) FlushBlockFile(state.file.overflow);
+      // A new record appended and then not synced is taken back whole, so that
+      // the same save tried again appends it once.
+      if (list.recordTotal > totalBefore) {
+        if (list.recordTotal < static_cast<int>(list.positions.size())) list.positions[list.recordTotal] = 0;
+        if (list.listLength > lengthBefore && list.listLength < static_cast<int>(list.order.size()))
+          list.order[list.listLength] = 0;
+        list.recordTotal = totalBefore;
+        list.listLength = lengthBefore;
+      }
+      buffer.recordNumber = numberBefore;
       if (main.header.blocksInUse != mainHeaderBefore.blocksInUse ||
           main.header.freeHead != mainHeaderBefore.freeHead ||
           main.header.freeCount != mainHeaderBefore.freeCount) {
@@ -338,23 +355,17 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
     std::copy(stored.begin(), stored.end(), buffer.overflowBlocks.begin());
   }
 
-  // 4. The overflow chain.
+  // 4. The overflow chain, into blocks the record does not use.
   std::vector<int> chain;
-  int reused = 0;
   if (flags != 0) {
-    int r = WriteOverflowChain(state, buffer, mainWords, chain, reused);
+    int r = WriteOverflowChain(state, buffer, mainWords, chain);
     if (r < 0) return fail(kMsgOverflowWriteFailed, r);
   }
-  // 5. Old blocks the new chain did not take, in old-list order.
-  int leftover = buffer.overflowCount - reused;
-  for (int i = 0; i < leftover; ++i) {
-    if (FreeBlock(state.file.overflow, buffer.overflowBlocks[i]) < 0)
-      return fail(kMsgWriteFailed, kWriteFreeFailed);
-  }
-  buffer.overflowCount = static_cast<int>(chain.size());
-  std::copy(chain.begin(), chain.end(), buffer.overflowBlocks.begin());
-  if (isNew) takenBlocks = chain;
-  if (flush && FlushBlockFile(state.file.overflow) < 0) return fail(kMsgWriteFailed, kWriteOverflowFlush);
+  takenBlocks = chain;
+  // The chain reaches the disk before the main block that points at it.
+  if (flush && !chain.empty() && FlushBlockFile(state.file.overflow) < 0)
+    return fail(kMsgWriteFailed, kWriteOverflowFlush);
+  const std::vector<int> oldChain(buffer.overflowBlocks.begin(), buffer.overflowBlocks.begin() + buffer.overflowCount);
 
   // 6. The main block.
   std::array<uint8_t, kMainBlockSizeMax> bytes{};
@@ -393,11 +404,25 @@ int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, 
     if (WriteBlock(main, recordNumber, std::span<const uint8_t>(bytes.data(), bs)) < 0)
       return fail(kMsgWriteFailed, kWriteMainFailed);
     buffer.recordNumber = recordNumber;
-    result = buffer.overflowCount;
+    result = static_cast<int>(chain.size());
   }
-  // 7. Flush.
-  if (flush && FlushBlockFile(main) < 0) return fail(kMsgWriteFailed, kWriteMainFlush);
-  return result;
+  // 7. Flush. A new record that does not reach the disk is taken back; an
+  // existing one holds its new text and chain in the file, and the failure is
+  // reported once its old chain is freed.
+  const bool flushFailed = flush && FlushBlockFile(main) < 0;
+  if (flushFailed && isNew) return fail(kMsgWriteFailed, kWriteMainFlush);
+  // The main block names the new chain: the record's buffer follows it.
+  takenBlocks.clear();
+  buffer.overflowCount = static_cast<int>(chain.size());
+  std::copy(chain.begin(), chain.end(), buffer.overflowBlocks.begin());
+  // 5. The old chain is used by nothing now: its blocks go on the free list, in
+  // old-list order. A block that cannot be freed stays out of use (the record is
+  // whole) until the database check collects it; the user is told.
+  bool freeFailed = false;
+  for (int block : oldChain)
+    if (FreeBlock(state.file.overflow, block) < 0) freeFailed = true;
+  if (freeFailed || flushFailed) ShowMessage(owner, kMsgWriteFailed, kMsgKindOk, 0);
+  return flushFailed ? kWriteMainFlush : result;
 }
 
 int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer,
@@ -544,6 +569,7 @@ int InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
   int r = InsertIndexKey(index, key, recordNumber);
   if (r >= 0 || r == kStorageFailed || r == kIndexEmptyKey) return 0;
   if (r == kIndexFull) {
+    index.refusedKeys = true;
     if (index.fullRecord == 0) {
       index.fullRecord = recordNumber;
       index.fullKey.assign(key.substr(0, std::min<size_t>(key.size(), std::max(index.keyLength - 1, 0))));
@@ -553,16 +579,78 @@ int InsertKey(IndexFile& index, std::u16string_view key, int recordNumber) {
   return r;
 }
 
-// Keeps the first failure of an upkeep, a full index only when nothing else failed.
-void NoteFailure(int& result, int code, int failure) {
-  if (failure == kIndexUpkeepFull) {
-    if (result == 0) result = kIndexUpkeepFull;
-  } else if (result == 0 || result == kIndexUpkeepFull) {
-    result = code;
-  }
+// True when the index file can take no new node: every block handed out and none free.
+bool IndexAtMaximum(const IndexFile& index) {
+  const BlockFileHeader& h = index.file.header;
+  return h.blocksInUse >= h.maxBlocks && h.freeHead == kBlockLinkEnd;
 }
 
-void FinishIndexUpdate(IndexFile& index, int flush) { WriteIndexFileHeader(index, flush); }
+// Deletes `key` of the record: 0, kIndexUpkeepAbsent when the pair is not in the
+// index for no known reason, or the delete's file error. A key that is missing
+// while the index has refused keys since it was opened, or is at its maximum, is
+// missing for that reason: no failure.
+int DeleteKey(IndexFile& index, std::u16string_view key, int recordNumber) {
+  int r = DeleteIndexKey(index, key, recordNumber);
+  if (r >= 0) return 0;
+  if (r != kStorageFailed) return r;
+  return index.refusedKeys || IndexAtMaximum(index) ? 0 : kIndexUpkeepAbsent;
+}
+
+// Keeps the most telling failure of an upkeep: a file error (as the kind's code)
+// before a key not found on delete, before a full index.
+void NoteFailure(int& result, int code, int failure) {
+  auto rank = [](int r) {
+    if (r == 0) return 0;
+    if (r == kIndexUpkeepFull) return 1;
+    if (r == kIndexUpkeepAbsent) return 2;
+    return 3;
+  };
+  const int noted = failure == kIndexUpkeepFull || failure == kIndexUpkeepAbsent ? failure : code;
+  if (rank(noted) > rank(result)) result = noted;
+}
+
+// Writes the index header after an upkeep (and syncs the file when asked). 0, or
+// kIndexUpkeepSync when the header cannot be written or the file not synced.
+int FinishIndexUpdate(IndexFile& index, int flush) {
+  return WriteIndexFileHeader(index, flush) < 0 ? kIndexUpkeepSync : 0;
+}
+
+bool HoldsKey(const std::vector<std::u16string_view>& keys, std::u16string_view key) {
+  return std::any_of(keys.begin(), keys.end(), [&](std::u16string_view k) { return SameKey(k, key); });
+}
+
+// The keys one record calls for, of every kind the index keeps.
+struct RecordKeys {
+  const std::vector<std::u16string_view>& authors;
+  const std::vector<std::u16string_view>& keywords;
+  std::u16string_view verify;
+  bool CallsFor(std::u16string_view key) const {
+    return HoldsKey(authors, key) || HoldsKey(keywords, key) || (!verify.empty() && SameKey(verify, key));
+  }
+};
+
+// One kind of keys of an upkeep: inserts the keys `now` holds and `before` does
+// not, unless the old record called for them from any field (the entry is there
+// already), and deletes those `before` holds and `now` does not, unless the new
+// record still calls for them from any field. A key is inserted or deleted at most
+// once per record. The first failure goes to `result` as `code`.
+void UpdateKindKeys(IndexFile& index, const std::vector<std::u16string_view>& now,
+                    const std::vector<std::u16string_view>& before, const RecordKeys& newKeys,
+                    const RecordKeys* oldKeys, std::vector<std::u16string_view>& done, int recordNumber,
+                    int code, int& result) {
+  for (std::u16string_view key : now) {
+    if (HoldsKey(before, key) || (oldKeys && oldKeys->CallsFor(key)) || HoldsKey(done, key)) continue;
+    done.push_back(key);
+    int r = InsertKey(index, key, recordNumber);
+    if (r < 0) NoteFailure(result, code, r);
+  }
+  for (std::u16string_view key : before) {
+    if (HoldsKey(now, key) || newKeys.CallsFor(key) || HoldsKey(done, key)) continue;
+    done.push_back(key);
+    int r = DeleteKey(index, key, recordNumber);
+    if (r < 0) NoteFailure(result, code, r);
+  }
+}
 
 }  // namespace
 
@@ -591,8 +679,11 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
     if (r == kIndexUpkeepFull) full = true;
     else if (r < 0) return kListKeyInsert;
   }
-  for (std::u16string_view key : removed)
-    if (DeleteIndexKey(*index, key, recordNumber) < 0) return kListKeyDelete;
+  for (std::u16string_view key : removed) {
+    int r = DeleteKey(*index, key, recordNumber);
+    if (r == kIndexUpkeepAbsent) return kIndexUpkeepAbsent;
+    if (r < 0) return kListKeyDelete;
+  }
   return full ? kIndexUpkeepFull : 0;
 }
 
@@ -605,59 +696,81 @@ int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, con
   auto oldField = [&](int field) { return old ? GetFieldText(*old, field) : std::u16string_view(); };
   const int mask = newBuffer.changed;
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
-  const bool authorKeys = (mask & (1 << kFieldAuthors)) && (flags & kIndexAuthors);
-  const bool verifyKeys = (mask & kVerifyMaskBits) && (flags & kIndexVerify);
+  const bool keepAuthors = flags & kIndexAuthors, keepKeywords = flags & kIndexKeywords,
+             keepVerify = flags & kIndexVerify;
+  const bool authorKeys = (mask & (1 << kFieldAuthors)) && keepAuthors;
+  const bool keywordKeys = (mask & (1 << kFieldKeywords)) && keepKeywords;
+  const bool verifyKeys = (mask & kVerifyMaskBits) && keepVerify;
+  if (!authorKeys && !keywordKeys && !verifyKeys) return 0;
   int result = 0;
-  bool changed = false;
-  int firstKind = 0;  // the failure code of the first key kind changed
   BeginIndexUpkeep(*index);
 
-  // The first part of the new and old Authors, cut once for the author keys and
-  // the duplicate-check keys.
+  // The record's keys before and after, of every kind the index keeps: a key one
+  // field stops calling for stays while another field of the record still calls
+  // for it (one entry serves a key and record, whatever the field). A field the
+  // edit did not change gives the same keys before and after.
+  const int maxKeys = GetMaxKeysPerRecord(*index);
+  const int keyLength = index->keyLength;
   std::u16string_view nowAuthors, beforeAuthors;
-  if (authorKeys || verifyKeys) {
+  if (keepAuthors || keepVerify) {
     nowAuthors = CutAuthorsFirstPart(GetFieldText(newBuffer, kFieldAuthors), state.markers);
     beforeAuthors = CutAuthorsFirstPart(oldField(kFieldAuthors), state.markers);
   }
-  if (authorKeys) {
-    int r = UpdateListKeys(state, nowAuthors, beforeAuthors, recordNumber, kFieldAuthors);
-    if (r < 0) NoteFailure(result, kIndexAuthorFailed, r);
-    if (!changed) firstKind = kIndexAuthorFailed;
-    changed = true;
-  }
-  if ((mask & (1 << kFieldKeywords)) && (flags & kIndexKeywords)) {
-    int r = UpdateListKeys(state, GetFieldText(newBuffer, kFieldKeywords), oldField(kFieldKeywords), recordNumber,
-                           kFieldKeywords);
-    if (r < 0) NoteFailure(result, kIndexKeywordFailed, r);
-    if (!changed) firstKind = kIndexKeywordFailed;
-    changed = true;
-  }
-  if (verifyKeys) {
-    const std::u16string_view now =
-        verifyKey ? std::u16string_view(*verifyKey)
-                  : MakeVerifyKeyOfFirstPart(state, nowAuthors, GetFieldText(newBuffer, kFieldSource),
-                                             GetFieldText(newBuffer, kFieldYear), GetFieldText(newBuffer, kFieldUid),
-                                             work.newVerify, work.verify);
-    std::u16string_view before;
+  std::vector<std::u16string_view>& newA = work.newKeys;
+  std::vector<std::u16string_view>& oldA = work.oldKeys;
+  std::vector<std::u16string_view>& newK = work.newKeys2;
+  std::vector<std::u16string_view>& oldK = work.oldKeys2;
+  newA.clear(), oldA.clear(), newK.clear(), oldK.clear();
+  if (keepAuthors) {
+    SplitKeysInPlace(nowAuthors, kFieldAuthors, maxKeys, keyLength, work.newList, work.items, newA);
     if (old)
-      before = MakeVerifyKeyOfFirstPart(state, beforeAuthors, oldField(kFieldSource), oldField(kFieldYear),
-                                        oldField(kFieldUid), work.oldVerify, work.verify);
-    if (newRecord || old == nullptr) {
-      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
-      if (r < 0) NoteFailure(result, kIndexVerifyInsert, r);
-    } else if (before.empty() || now.empty() || !SameKey(before, now)) {
-      if (!before.empty() && DeleteIndexKey(*index, before, recordNumber) < 0)
-        NoteFailure(result, kIndexVerifyUpdate, kIndexVerifyUpdate);
-      int r = now.empty() ? 0 : InsertKey(*index, now, recordNumber);
-      if (r < 0) NoteFailure(result, kIndexVerifyUpdate, r);
-    }
-    if (!changed) firstKind = (newRecord || old == nullptr) ? kIndexVerifyInsert : kIndexVerifyUpdate;
-    changed = true;
+      SplitKeysInPlace(authorKeys ? beforeAuthors : nowAuthors, kFieldAuthors, maxKeys, keyLength, work.oldList,
+                       work.items, oldA);
   }
+  if (keepKeywords) {
+    const std::u16string_view nowKeywords = GetFieldText(newBuffer, kFieldKeywords);
+    SplitKeysInPlace(nowKeywords, kFieldKeywords, maxKeys, keyLength, work.newList2, work.items, newK);
+    if (old)
+      SplitKeysInPlace(keywordKeys ? oldField(kFieldKeywords) : nowKeywords, kFieldKeywords, maxKeys, keyLength,
+                       work.oldList2, work.items, oldK);
+  }
+  std::u16string_view nowVerify, beforeVerify;
+  if (keepVerify) {
+    nowVerify = verifyKey ? std::u16string_view(*verifyKey)
+                          : MakeVerifyKeyOfFirstPart(state, nowAuthors, GetFieldText(newBuffer, kFieldSource),
+                                                     GetFieldText(newBuffer, kFieldYear),
+                                                     GetFieldText(newBuffer, kFieldUid), work.newVerify, work.verify);
+    if (old && verifyKeys)
+      beforeVerify = MakeVerifyKeyOfFirstPart(state, beforeAuthors, oldField(kFieldSource), oldField(kFieldYear),
+                                              oldField(kFieldUid), work.oldVerify, work.verify);
+    else if (old)
+      beforeVerify = nowVerify;
+  }
+  const RecordKeys after{newA, newK, nowVerify};
+  const RecordKeys beforeKeys{oldA, oldK, beforeVerify};
+  const RecordKeys* before = old ? &beforeKeys : nullptr;
+  std::vector<std::u16string_view>& done = work.done;
+  done.clear();
+  const std::vector<std::u16string_view> none;
+  if (authorKeys) UpdateKindKeys(*index, newA, oldA, after, before, done, recordNumber, kIndexAuthorFailed, result);
+  if (keywordKeys)
+    UpdateKindKeys(*index, newK, oldK, after, before, done, recordNumber, kIndexKeywordFailed, result);
+  if (verifyKeys) {
+    std::vector<std::u16string_view> nowV, beforeV;
+    if (!nowVerify.empty()) nowV.push_back(nowVerify);
+    if (!beforeVerify.empty()) beforeV.push_back(beforeVerify);
+    UpdateKindKeys(*index, nowV, beforeV, after, before, done, recordNumber,
+                   old ? kIndexVerifyUpdate : kIndexVerifyInsert, result);
+  }
+  // The failure code of the first key kind changed, for a failed write-out.
+  const int firstKind = authorKeys ? kIndexAuthorFailed
+                        : keywordKeys ? kIndexKeywordFailed
+                        : old         ? kIndexVerifyUpdate
+                                      : kIndexVerifyInsert;
   // The changed nodes and the header reach the file once, as the upkeep ends; a
   // failed write there fails the upkeep.
   if (EndIndexUpkeep(*index) < 0) NoteFailure(result, firstKind, firstKind);
-  if (changed) FinishIndexUpdate(*index, flush);
+  if (int r = FinishIndexUpdate(*index, flush); r < 0) NoteFailure(result, r, firstKind);
   return result;
 }
 
@@ -666,11 +779,22 @@ void BeginIndexUpkeepRun(DatabaseState& state) {
   index.fullRecord = 0;
   index.fullKey.clear();
   index.fullReported = false;
+  index.absentReported = false;
 }
 
 void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result) {
   if (result >= 0) return;
   IndexFile& index = state.file.index;
+  if (result == kIndexUpkeepSync) {
+    ShowMessage(owner, kMsgWriteFailed, kMsgKindOk, 0);
+    return;
+  }
+  if (result == kIndexUpkeepAbsent) {
+    if (index.absentReported) return;
+    index.absentReported = true;
+    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+    return;
+  }
   if (result != kIndexUpkeepFull) {
     ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
     return;
@@ -689,7 +813,7 @@ int RemoveListKeys(DatabaseState& state, std::u16string_view text, int recordNum
   SplitKeysInPlace(text, fieldKind, GetMaxKeysPerRecord(*index), index->keyLength, work.oldList, work.items,
                    work.oldKeys);
   for (std::u16string_view key : work.oldKeys)
-    if (DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
+    if (DeleteKey(*index, key, recordNumber) < 0) ++failures;
   return -failures;
 }
 
@@ -698,21 +822,36 @@ int RemoveRecordIndexes(DatabaseState& state, const RecordBuffer& buffer, int re
   if (index == nullptr) return 0;
   IndexKeyWork& work = state.keyWork;
   const uint16_t flags = static_cast<uint16_t>(index->indexFlags);
+  const int maxKeys = GetMaxKeysPerRecord(*index);
   // The first part of the Authors, cut once for the author keys and the duplicate-check key.
   const std::u16string_view authors = CutAuthorsFirstPart(GetFieldText(buffer, kFieldAuthors), state.markers);
-  int failures = 0;
-  BeginIndexUpkeep(*index);
-  if (flags & kIndexAuthors) failures -= RemoveListKeys(state, authors, recordNumber, kFieldAuthors);
+  work.oldKeys.clear();
+  work.oldKeys2.clear();
+  if (flags & kIndexAuthors)
+    SplitKeysInPlace(authors, kFieldAuthors, maxKeys, index->keyLength, work.oldList, work.items, work.oldKeys);
   if (flags & kIndexKeywords)
-    failures -= RemoveListKeys(state, GetFieldText(buffer, kFieldKeywords), recordNumber, kFieldKeywords);
-  if (flags & kIndexVerify) {
-    std::u16string_view key =
-        MakeVerifyKeyOfFirstPart(state, authors, GetFieldText(buffer, kFieldSource), GetFieldText(buffer, kFieldYear),
-                                 GetFieldText(buffer, kFieldUid), work.oldVerify, work.verify);
-    if (!key.empty() && DeleteIndexKey(*index, key, recordNumber) < 0) ++failures;
-  }
+    SplitKeysInPlace(GetFieldText(buffer, kFieldKeywords), kFieldKeywords, maxKeys, index->keyLength, work.oldList2,
+                     work.items, work.oldKeys2);
+  std::u16string_view verify;
+  if (flags & kIndexVerify)
+    verify = MakeVerifyKeyOfFirstPart(state, authors, GetFieldText(buffer, kFieldSource),
+                                      GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid),
+                                      work.oldVerify, work.verify);
+  // Each key once: one entry serves a key and record whatever fields call for it.
+  std::vector<std::u16string_view>& done = work.done;
+  done.clear();
+  int failures = 0;
+  auto remove = [&](std::u16string_view key) {
+    if (key.empty() || HoldsKey(done, key)) return;
+    done.push_back(key);
+    if (DeleteKey(*index, key, recordNumber) < 0) ++failures;
+  };
+  BeginIndexUpkeep(*index);
+  for (std::u16string_view key : work.oldKeys) remove(key);
+  for (std::u16string_view key : work.oldKeys2) remove(key);
+  remove(verify);
   if (EndIndexUpkeep(*index) < 0) ++failures;
-  FinishIndexUpdate(*index, 1);
+  if (FinishIndexUpdate(*index, 1) < 0) ++failures;
   return -failures;
 }
 

@@ -47,17 +47,25 @@ int ReadOverflowChain(DatabaseState& state, RecordBuffer& buffer);
 
 // Writes the buffer as record n (a number above the total means a new record).
 // Returns the overflow block count, or for a new record its new number; on failure
-// a message (4, 60 or 2) and -101 .. -108 or the chain's code. A new record that
-// fails is rolled back: the overflow blocks it took are freed and the main header
-// (blocks in use, free list) is restored, so a retry appends it once.
+// a message (4, 60 or 2) and -101 .. -108 or the chain's code. A record that
+// fails is rolled back: the overflow blocks it took are freed and, for a new
+// record, the main header (blocks in use, free list) is restored, so a retry
+// appends it once.
+// A record is never left half old and half new, whenever the process stops: the
+// new chain goes into blocks the record does not use (the overflow file's free
+// list, then its end), then the main block is written, and only then are the
+// record's old overflow blocks freed. At worst a stop leaves blocks that are
+// neither free nor used, which the database check collects.
 int WriteRecord(WindowHandle owner, DatabaseState& state, RecordBuffer& buffer, int recordNumber,
                 int flush);
-// Writes the overflow part of the image from word `overflowStart` on, reusing the
-// record's old blocks from the end of its old list. The number of blocks written
-// (filled into `blocks`, in chain order) or negative (-1 too many blocks, -116,
-// -117, -118). `reused` receives how many old blocks were taken.
-int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart,
-                       std::vector<int>& blocks, int& reused);
+// Writes the overflow part of the image from word `overflowStart` on into blocks
+// the record does not use: the overflow file's free list first, then its end. The
+// blocks from the end are written before the header that counts them, those from
+// the free list after the header that takes them off it. The number of blocks
+// written (filled into `blocks`, in chain order) or negative (-1 too many blocks,
+// -117, -118); after a failure the overflow file's accounting is as before (the
+// blocks taken are back on the free list or were never counted).
+int WriteOverflowChain(DatabaseState& state, RecordBuffer& buffer, int overflowStart, std::vector<int>& blocks);
 
 // What SaveRecordIfChanged answers when the write itself failed (message 4 shown):
 // the buffer keeps its record number and changed mask, so the same save can be
@@ -73,9 +81,14 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
 
 // Keeps the index in step with a written record: author keys (first part of the
 // Authors), keyword keys, and the duplicate-check key whenever Authors, Source,
-// Year or UID changed. 0, or -109 .. -112, or -115 when the only failure was an
-// index file too full for a key (the first such record and key are kept in the
-// IndexFile for ReportIndexUpkeepFailure). Keys that fit are still inserted.
+// Year or UID changed. One entry serves a key and record whatever field calls for
+// it: a key is deleted only when no field of the new record calls for it any more,
+// and inserted only when no field of the old record called for it (keys compared
+// as the index compares them). 0, or -109 .. -112 (a file error), -119 when only a
+// key to delete was missing for no known reason, -120 when the index could not be
+// synced, or -115 when the only failure was an index file too full for a key (the
+// first such record and key are kept in the IndexFile for
+// ReportIndexUpkeepFailure). Keys that fit are still inserted.
 // `verifyKey`, when given, is newBuffer's duplicate-check key as
 // MakeRecordVerifyKey made it already; it is then not made again.
 int UpdateRecordIndexes(DatabaseState& state, const RecordBuffer& newBuffer, const RecordBuffer* oldBuffer,
@@ -91,7 +104,10 @@ void BeginIndexUpkeepRun(DatabaseState& state);
 // Tells the user of a failed UpdateRecordIndexes result (nothing for 0 or more):
 // -115 (index full) shows message 129 with "index full", the record number and
 // the key, once per run (a rebuild with the same key kinds cannot help, so message
-// 132 is not shown for it); any other failure shows message 132.
+// 132 is not shown for it); -119 (a key missing on delete) shows message 132 once
+// per run; -120 (a failed sync) shows message 4; any other failure shows message 132.
+// A key missing while the index has refused keys since it was opened, or is at its
+// maximum, is missing for that reason and never reaches this far.
 void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result);
 
 // Deletes every key of the record (before a delete). 0, or minus the failures.

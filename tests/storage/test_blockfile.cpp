@@ -488,8 +488,8 @@ TEST_F(BlockCopyTest, AShortWriteForgetsTheCopy) {
 }
 
 // A run of block writes leaves the bytes the same writes one by one leave; a
-// block that cannot be written is passed over, the ones after it still written,
-// and no held copy claims what the disk lacks.
+// block that cannot be written stops the run, the ones after it left as they
+// were, and no held copy claims what the disk lacks.
 TEST_F(BlockCopyTest, BlockRunsWriteLikeSingleWrites) {
   for (bool copies : {true, false}) {
     SCOPED_TRACE(copies ? "with copies" : "without copies");
@@ -517,7 +517,7 @@ TEST_F(BlockCopyTest, BlockRunsWriteLikeSingleWrites) {
     single.Close();
     EXPECT_EQ(ReadBytes(Native("Run.idx")), ReadBytes(Native("Single.idx")));
 
-    // The file may not grow past block 7: block 9 fails, the blocks after it land.
+    // The file may not grow past block 7: block 9 fails, the blocks after it stay.
     ASSERT_EQ(OpenExisting(run, "Run.idx", kBlockModeReadWrite), kBlockModeReadWrite);
     run.header.blocksInUse = 9;
     std::vector<uint8_t> block(kSize);
@@ -530,14 +530,18 @@ TEST_F(BlockCopyTest, BlockRunsWriteLikeSingleWrites) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     const std::vector<uint8_t> e = Pattern(61), f = Pattern(62);
     const BlockWrite failing[] = {{3, e.data()}, {9, f.data()}, {1, f.data()}};
-    int result = WriteBlocks(run, failing);
+    std::vector<uint8_t> firstBefore(kSize);
+    ASSERT_EQ(ReadBlock(run, 1, firstBefore), 0);
+    size_t failedAt = 0;
+    int result = WriteBlocks(run, failing, &failedAt);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, -6);
+    EXPECT_EQ(failedAt, 1u);
     ASSERT_EQ(ReadBlock(run, 3, block), 0);
     EXPECT_EQ(block, e);
     ASSERT_EQ(ReadBlock(run, 1, block), 0);
-    EXPECT_EQ(block, f);
+    EXPECT_EQ(block, firstBefore) << "a write after the failed one was tried";
     EXPECT_NE(ReadBlock(run, 9, block), 0) << "a block the disk lacks reads as written";
     run.Close();
   }

@@ -84,29 +84,38 @@ TEST_F(RecordStoreTest, OverflowChainOneWordAndOnePayloadPast) {
   EXPECT_EQ(2, back.overflowCount);
 }
 
-TEST_F(RecordStoreTest, ShrinkingKeepsLastOldBlockAndFreesTheRest) {
+// A rewrite never overwrites a block the record still uses: the new chain goes
+// into blocks from the free list or the end of the file, and the old chain is
+// freed once the main block names the new one.
+TEST_F(RecordStoreTest, ShrinkingWritesANewChainAndFreesTheOldOne) {
   Create(db, dir, "Test");
   int n = Add(db, {{kFieldComment, std::u16string(4500, u'c')}});  // three blocks
   RecordBuffer b;
   ASSERT_EQ(0, ReadRecord(db, b, n));
   ASSERT_EQ(3, b.overflowCount);
-  int oldLast = b.overflowBlocks[2];
+  const std::vector<int> old(b.overflowBlocks.begin(), b.overflowBlocks.begin() + 3);
   int freeBefore = db.file.overflow.header.freeCount;
+  ASSERT_EQ(0, freeBefore);
   EXPECT_EQ(1, Edit(db, n, {{kFieldComment, std::u16string(2500, u'c')}}));
   ASSERT_EQ(0, ReadRecord(db, b, n));
   ASSERT_EQ(1, b.overflowCount);
-  EXPECT_EQ(oldLast, b.overflowBlocks[0]);
-  EXPECT_EQ(freeBefore + 2, db.file.overflow.header.freeCount);
+  EXPECT_EQ(4, b.overflowBlocks[0]);  // a new block at the end: the free list was empty
+  for (int block : old) EXPECT_NE(block, b.overflowBlocks[0]);
+  EXPECT_EQ(freeBefore + 3, db.file.overflow.header.freeCount);
+  // Freed in old-list order: the last of the old chain heads the free list.
+  EXPECT_EQ(old[2], db.file.overflow.header.freeHead);
   std::string ovf = ReadBytes(dir.Native("Test.ovf"));
   EXPECT_EQ(db.file.overflow.header.freeCount, Word(ovf, 6));
   EXPECT_EQ(std::u16string(2500, u'c'), GetFieldText(b, kFieldComment));
 
-  // Growing again takes blocks back from the free list.
+  // Growing again takes blocks back from the free list first.
   EXPECT_EQ(1, Edit(db, n, {{kFieldComment, std::u16string(4999, u'd')}, {kFieldNote, std::u16string(4999, u'e')}}));
   ASSERT_EQ(0, ReadRecord(db, b, n));
   EXPECT_EQ(std::u16string(4999, u'd'), GetFieldText(b, kFieldComment));
   EXPECT_EQ(std::u16string(4999, u'e'), GetFieldText(b, kFieldNote));
-  EXPECT_EQ(freeBefore, db.file.overflow.header.freeCount);
+  ASSERT_GT(b.overflowCount, 4);
+  for (int block : old) EXPECT_NE(b.overflowBlocks.end(), std::find(b.overflowBlocks.begin(), b.overflowBlocks.begin() + b.overflowCount, block));
+  EXPECT_EQ(1, db.file.overflow.header.freeCount);  // the one block of the shorter chain
 }
 
 TEST_F(RecordStoreTest, AuthorKeysFollowRenamesButNotReordering) {
