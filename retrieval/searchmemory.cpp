@@ -56,7 +56,7 @@ void ReadHistory(SearchHistory& history, int count) {
 bool InRange(int n, int count) { return n >= 1 && n <= count; }
 
 std::u16string SlotDescription(const SearchMemory& memory, int n) {
-  const SearchSlot& slot = memory.slots[n];
+  const SearchSlot& slot = memory.searchSlots[n];
   return std::u16string(Terminated(slot.description, kSearchDescriptionLength + 1));
 }
 
@@ -104,8 +104,8 @@ void DeleteSearchResults(SearchMemory& memory, RecordList& list, int first, int 
     return;
   }
   if (first != 1 || last != 1 || request.count < 1) return;
-  for (int n = 1; n < request.count && n + 1 < kSearchSlotCount; ++n) memory.slots[n] = memory.slots[n + 1];
-  memory.slots[std::min(request.count, kSearchSlotCount - 1)] = SearchSlot{};
+  for (int n = 1; n < request.count && n + 1 < kSearchSlotCount; ++n) memory.searchSlots[n] = memory.searchSlots[n + 1];
+  memory.searchSlots[std::min(request.count, kSearchSlotCount - 1)] = SearchSlot{};
   for (uint16_t& marks : list.marks) marks = static_cast<uint16_t>(marks >> 1);
   request.count -= 1;
   request.current = request.count;
@@ -117,7 +117,7 @@ void MakeSearchRoom(SearchMemory& memory, RecordList& list) {
 
 void RecordSearchResult(SearchMemory& memory, int n, int hits) {
   if (n < 1 || n >= kSearchSlotCount) return;
-  SearchSlot& slot = memory.slots[n];
+  SearchSlot& slot = memory.searchSlots[n];
   const SearchRequest& request = memory.request;
   slot.topRow = 1;
   slot.currentRow = 1;
@@ -156,7 +156,7 @@ int CommitSearchResult(SearchMemory& memory) {
 
 void DecrementSearchHits(SearchMemory& memory, int n) {
   if (!InRange(n, memory.request.count)) return;
-  SearchSlot& slot = memory.slots[n];
+  SearchSlot& slot = memory.searchSlots[n];
   if (slot.hits > 0) slot.hits -= 1;
   slot.topRow = std::min(slot.topRow, slot.hits);
   slot.currentRow = std::min(slot.currentRow, slot.hits);
@@ -177,10 +177,10 @@ int SetCurrentSearchNumber(SearchMemory& memory, int n) {
 }
 
 SearchSlot* GetSearchSlot(SearchMemory& memory, int n) {
-  return n >= 0 && n < kSearchSlotCount ? &memory.slots[n] : nullptr;
+  return n >= 0 && n < kSearchSlotCount ? &memory.searchSlots[n] : nullptr;
 }
 const SearchSlot* GetSearchSlot(const SearchMemory& memory, int n) {
-  return n >= 0 && n < kSearchSlotCount ? &memory.slots[n] : nullptr;
+  return n >= 0 && n < kSearchSlotCount ? &memory.searchSlots[n] : nullptr;
 }
 
 std::u16string GetFieldOperatorPrefix(const SearchMemory& memory) {

@@ -58,7 +58,7 @@ extern const std::array<const char16_t*, kSearchOperatorCount> kSearchOperatorLa
 struct SearchMemory {
   SearchRequest request;  // the request; its count and current are the memory's counters
   SearchRequest saved;    // taken at every InitSearchState (multi-file and remote searches)
-  std::array<SearchSlot, kSearchSlotCount> slots{};
+  std::array<SearchSlot, kSearchSlotCount> searchSlots{};
   SearchHistory indexHistory;   // texts of QibIndex (IndexCommand1..4)
   SearchHistory searchHistory;  // texts of QibFind (SearchCommand1..4)
   int lastSavedTarget = kSearchTargetIndex;  // SearchTarget as last read or written
