@@ -2,7 +2,7 @@
 // guide and find in the screen (QibFindEditControl).
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,7 +87,7 @@ class GuideWindow : public QibDialogBase {
     connect(first, &QPushButton::clicked, this, [this] { First(); });
     connect(next, &QPushButton::clicked, this, [this] { Step(1); });
     connect(previous, &QPushButton::clicked, this, [this] { Step(-1); });
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     Refresh(false);
     if (LastGuideRect().isValid()) setGeometry(LastGuideRect());
   }
@@ -109,11 +109,9 @@ class GuideWindow : public QibDialogBase {
   }
 
  protected:
-  void reject() override { close(); }
-  void accept() override { close(); }
-  void closeEvent(QCloseEvent* event) override {
+  void hideEvent(QHideEvent* event) override {
     LastGuideRect() = geometry();
-    QDialog::closeEvent(event);
+    QDialog::hideEvent(event);
   }
 
  private:
@@ -194,13 +192,12 @@ class FindInScreenWindow : public QibDialogBase {
     row->addWidget(HelpButton());
     layout->addLayout(row);
     connect(find, &QPushButton::clicked, this, [this] { Find(); });
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(case_, &QCheckBox::toggled, this, [this](bool on) { state_.caseSensitive = on ? 1 : 0; });
   }
 
  protected:
   void accept() override { Find(); }
-  void reject() override { close(); }
 
  private:
   void Find() {
