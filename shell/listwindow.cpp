@@ -215,7 +215,10 @@ void QibList::SetCurrentRow(int row, int mode) {
   ForgetRowBuffer();
   if (mode == kRowNotify) frame_.NotifyRecordWindowRow(row);
   viewport()->update();
+  RefreshStatusBar();
 }
+
+void QibList::RefreshStatusBar() { RefreshSearchTools(frame_); }
 
 void QibList::GoToRow(int row) {
   row = std::clamp(row, rowCount() > 0 ? 1 : 0, rowCount());
@@ -802,6 +805,18 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdIndexRebuild:
         MaintenanceCommand(id);
         break;
+      case kCmdNextFound:
+      case kCmdPreviousFound:
+      case kCmdSearchResults:
+      case kCmdFind:
+      case kCmdCompoundFind:
+      case kCmdCommitSearch:
+      case kCmdCombineSearches:
+      case kCmdClearSearches:
+      case kCmdSelectedList:
+      case kCmdIndexListUp:
+        ListSearchCommand(*this, state_, frame, id);
+        break;
       case kCmdFormatEditor: {
         FormatDialogContext context;
         context.state = &state_.format;
@@ -968,6 +983,7 @@ void QibList::CloseCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
+  ResetSearchTools(s, s.db.fileGeneration);
   RebuildListPositions(list);
   const int row = record > 0 && record < static_cast<int>(list.positions.size()) ? list.positions[record] : 0;
   frame_.UpdateTitleBar();
@@ -1017,6 +1033,7 @@ void QibList::OpenPartialCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
+  ResetSearchTools(s, s.db.fileGeneration);
   s.cursor.topRow = 1;
   frame_.UpdateTitleBar();
   ListRebuilt(1);

@@ -53,6 +53,9 @@ class QibList : public QAbstractScrollArea {
   void ScrollLines(int amount);
   // RepaintList: repaints and recomputes the scroll ranges.
   void RepaintList();
+  // RefreshStatusBar: the open guide is sent the current row (the status bar's
+  // panes are not built here).
+  void RefreshStatusBar();
   void ResetListScrollRange();
   // The row buffer forgets its record (the next paint reads again).
   void ForgetRowBuffer();

@@ -78,6 +78,11 @@ struct RecordWindowHost {
   // record selected when select-on-write is on); command 177: the mark form dialog.
   std::function<void(int row)> writeNumber;
   std::function<void()> numberFormat;
+  // Commands 88-93, 96, 153 and 154: the search tools with the current row; the
+  // row to show afterwards, 0 for none.
+  std::function<int(int command, int row)> searchCommand;
+  // The record shown or a field changed: find in the screen starts afresh.
+  std::function<void()> resetFindInScreen;
 };
 
 // Everything the layout places, in client coordinates.
@@ -214,6 +219,7 @@ class QibRecord : public RecordWindowBase {
   void StoreRemark();
   void ShowRow(int row, bool scroll);
   void MoveRow(int command);
+  void SearchCommand(int command);
   void NewRecord();
   void Jump();
   void InsertSplitMarker(int command);

@@ -14,6 +14,7 @@
 #include "shell/jumphistory.h"
 #include "shell/listwindow.h"
 #include "shell/record.h"
+#include "shell/searchcommands.h"
 #include "shell/smalldialogs.h"
 
 namespace qib {
@@ -86,6 +87,13 @@ RecordWindowFactory MakeRecordWindowFactory() {
     };
     host.numberFormat = [&frame] {
       if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdNumberFormat, 0);
+    };
+    host.searchCommand = [&frame, &s](int command, int row) {
+      return RecordSearchCommand(s, frame, frame.recordWindow(), command, row);
+    };
+    host.resetFindInScreen = [&s] { ResetFindInScreen(s.search.findInScreen); };
+    host.refreshStatusBar = [&frame] {
+      if (QibList* list = frame.list()) list->RefreshStatusBar();
     };
     host.runUtilityPlugin = [&frame, &s](RecordBuffer& record) {
       PluginEnvironment env;

@@ -21,6 +21,7 @@
 #include "shell/jumphistory.h"
 #include "shell/listcursor.h"
 #include "shell/listlayout.h"
+#include "shell/searchcommands.h"
 
 namespace qib {
 
@@ -99,6 +100,7 @@ struct ShellState {
   RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
+  SearchToolsState search;  // the remembered searches and the search tools' choices
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }
   int rowCount() const { return db.list.listLength; }

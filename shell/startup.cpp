@@ -92,7 +92,11 @@ void FillStorageHooks(ShellState& s, QibFrame* frame) {
                        s.folders.linkFolderPath);
     SaveListLayouts(s.view, s.settingsFile());
   };
-  hooks.databaseOpened = [&s](int) { ResetJumpHistory(s.jump); };
+  hooks.databaseOpened = [&s](int generation) {
+    ResetJumpHistory(s.jump);
+    ResetSearchTools(s, generation);
+  };
+  hooks.searchHitRemoved = [&s](int slot) { DecrementSearchHits(s.search.memory, slot + 1); };
   SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
 }
 
