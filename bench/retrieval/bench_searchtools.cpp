@@ -8,6 +8,7 @@
 #include "retrieval/indexlistup.h"
 #include "retrieval/recordlists.h"
 #include "retrieval/searchmemory.h"
+#include "platform/file.h"
 #include "storage/recordstore.h"
 #include "tests/retrieval/fixture_db.h"
 
@@ -54,6 +55,25 @@ void BM_IndexListingLayout0(benchmark::State& state) {
   state.counters["characters"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_IndexListingLayout0)->Unit(benchmark::kMillisecond);
+
+// The same listing written to a new file in the ANSI code page, as the command does.
+void BM_IndexListingToFile(benchmark::State& state) {
+  fixture::Database* db = KeyedDatabase();
+  if (db == nullptr || !db->ok()) {
+    state.SkipWithError("fixture database not created");
+    return;
+  }
+  IndexListingOptions options;
+  options.recordIds = false;
+  IndexListingCounts counts;
+  const std::u16string path = FromUtf8((db->folder() / "listing.txt").string());
+  for (auto _ : state) {
+    RemoveFile(path);
+    benchmark::DoNotOptimize(WriteIndexListing(nullptr, db->state(), options, path, TextEncoding{}, nullptr, counts));
+  }
+  state.counters["entries"] = static_cast<double>(counts.entries);
+}
+BENCHMARK(BM_IndexListingToFile)->Unit(benchmark::kMillisecond);
 
 void BM_FoundListLastPage(benchmark::State& state) {
   fixture::Database* db = fixture::KeptGeneratedDatabase(30000, 7);
