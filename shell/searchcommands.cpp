@@ -9,6 +9,7 @@
 #include "platform/qt/messagebox_qt.h"
 #include "retrieval/ui/searchdialogs.h"
 #include "shell/commandids.h"
+#include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/listlayout.h"
 #include "shell/listwindow.h"
@@ -120,6 +121,7 @@ SearchToolHost MakeSearchToolHost(ShellState& s, QibFrame& frame, QWidget* owner
     if (QibList* list = frame.list()) list->RepaintList();
   };
   host.sortState = &s.db.order.sort;
+  host.displayFont = MakeDisplayFont(s.displayFont);
   return host;
 }
 

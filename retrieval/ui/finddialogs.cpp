@@ -33,8 +33,9 @@ QString Number2(int n) { return QString::asprintf("%2d", n); }
 QString SearchText(const SearchHistory& history, int i) { return ToQString(history.texts[i]); }
 
 // Fills a history combo: the non-empty entries, newest first, the first shown.
-QComboBox* MakeHistoryCombo(QWidget* parent, const SearchHistory& history) {
+QComboBox* MakeHistoryCombo(QWidget* parent, const SearchHistory& history, const SearchToolHost& host) {
   auto* combo = new QComboBox(parent);
+  if (host.displayFont) combo->setFont(*host.displayFont);
   combo->setEditable(true);
   combo->setInsertPolicy(QComboBox::NoInsert);
   combo->lineEdit()->setMaxLength(kSearchDescriptionLength);
@@ -131,7 +132,7 @@ class QibIndexDialog : public QibDialogBase {
     top->addWidget(number);
     top->addStretch();
     layout->addLayout(top);
-    text_ = MakeHistoryCombo(this, memory.indexHistory);
+    text_ = MakeHistoryCombo(this, memory.indexHistory, host);
     InstallSearchBoxMenu(text_->lineEdit(), host);
     layout->addWidget(text_);
     index_ = new QRadioButton(QStringLiteral("ｲﾝﾃﾞｯｸｽ検索(&I)"), this);
@@ -223,7 +224,7 @@ class QibFindDialog : public QibDialogBase {
     lists->addWidget(operatorButton, 1, 0);
     lists->addWidget(operators_, 1, 1);
     layout->addLayout(lists);
-    text_ = MakeHistoryCombo(this, memory.searchHistory);
+    text_ = MakeHistoryCombo(this, memory.searchHistory, host);
     InstallSearchBoxMenu(text_->lineEdit(), host);
     layout->addWidget(text_);
     narrowing_ = new QCheckBox(QStringLiteral("絞り込み(&N)"), this);

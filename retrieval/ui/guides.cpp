@@ -169,6 +169,7 @@ class FindInScreenWindow : public QibDialogBase {
     state_.lastFound = false;  // the previous find counts as having found nothing
     auto* layout = new QVBoxLayout(this);
     text_ = new QComboBox(this);
+    if (host.displayFont) text_->setFont(*host.displayFont);
     text_->setEditable(true);
     text_->setInsertPolicy(QComboBox::NoInsert);
     text_->lineEdit()->setMaxLength(kSearchDescriptionLength);

@@ -58,6 +58,8 @@ class QibRecordListDialog : public QibDialogBase {
     SetControlId(count_, kCtlHitCount);
     if (search_ > 0) {
       numbers_ = new QComboBox(this);
+      numbers_->setEditable(true);
+      numbers_->setInsertPolicy(QComboBox::NoInsert);
       SetControlId(numbers_, kCtlSearchCount);
       for (int n = 1; n <= memory_.request.count; ++n) numbers_->addItem(QString::number(n));
       numbers_->setCurrentIndex(search_ - 1);
@@ -72,6 +74,12 @@ class QibRecordListDialog : public QibDialogBase {
       top->addWidget(all, 0, 4);
       connect(all, &QPushButton::clicked, this, [this] { SelectAll(); });
       connect(numbers_, &QComboBox::activated, this, [this](int index) { ChooseSearch(index + 1); });
+      // A typed number is taken when the edit is left or Enter pressed in it.
+      connect(numbers_->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const int n = numbers_->currentText().trimmed().toInt(&ok);
+        if (n != search_) ChooseSearch(ok ? n : 0);
+      });
     } else {
       letter_ = new QLabel(this);
       SetControlId(letter_, kCtlSelectionLetter);
@@ -319,10 +327,12 @@ class QibRecordListDialog : public QibDialogBase {
     if (SetCurrentSearchNumber(memory_, n) != 1) {
       ShowMessage(ToWindowHandle(this), kMsgOutOfRange, kMsgKindOk, 0);
       numbers_->setCurrentIndex(search_ - 1);
+      numbers_->setEditText(QString::number(search_));
       return;
     }
     search_ = n;
     selectAll_ = false;
+    numbers_->setCurrentIndex(n - 1);
     ResetSideways();
   }
 

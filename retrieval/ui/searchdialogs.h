@@ -9,9 +9,11 @@
 // shell comes in through SearchToolHost.
 #pragma once
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,8 @@ constexpr int kToolModelessFindInScreen = 16;
 struct SearchToolHost {
   QWidget* owner = nullptr;
   std::function<void(int topic)> showHelp;
+  // The display font of the search text boxes (none: the dialog's own font).
+  std::optional<QFont> displayFont;
   // The modeless slot: the open window and its kind, storing one, closing it.
   std::function<QWidget*()> modeless;
   std::function<int()> modelessKind;

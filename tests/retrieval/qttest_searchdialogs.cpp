@@ -482,6 +482,21 @@ class SearchDialogsTest : public QObject {
       QCOMPARE(beeps.count(), 0);
       QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, 3), 0);
       QCOMPARE(beeps.count(), 1);
+      // A typed search number outside 1..count: message 8 and the number restored.
+      auto* numbers = Control<QComboBox>(d, kCtlSearchCount);
+      const size_t seen = boxes.calls().size();
+      numbers->setEditText(QStringLiteral("9"));
+      emit numbers->lineEdit()->editingFinished();
+      QCOMPARE(boxes.calls().size(), seen + 1);
+      QVERIFY(boxes.calls().back().text == LoadMessageText(kMsgOutOfRange));
+      QCOMPARE(numbers->currentText(), QStringLiteral("2"));
+      numbers->setEditText(QStringLiteral("4"));
+      emit numbers->lineEdit()->editingFinished();
+      QCOMPARE(GetCurrentSearchNumber(memory), 4);
+      QCOMPARE(Control<QLabel>(d, kCtlHitCount)->text(), QStringLiteral("    2"));
+      numbers->setEditText(QStringLiteral("2"));
+      emit numbers->lineEdit()->editingFinished();
+      QCOMPARE(GetCurrentSearchNumber(memory), 2);
       // The link switch: a change of the current row sends 86 with its position.
       QTest::keyClick(Control<QLineEdit>(d, kCtlHiddenKeys), Qt::Key_Down);
       QCOMPARE(listRows, (std::vector<int>{3}));
