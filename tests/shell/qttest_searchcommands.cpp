@@ -19,7 +19,10 @@
 #include "platform/timer.h"
 #include "retrieval/ui/linelist.h"
 #include "retrieval/ui/searchdialogs.h"
+#include "platform/beep.h"
 #include "shell/commandids.h"
+#include "shell/record.h"
+#include "shell/recordseam.h"
 #include "shell_fixture.h"
 
 using namespace qib;
@@ -131,6 +134,56 @@ class SearchCommandsTest : public QObject {
     box.Answer(kIdOk);
     h.frame->routeCommand(kCmdClearSearches);
     QCOMPARE(h.state.search.memory.request.count, 0);
+  }
+
+  // The record window's next hit, the search guide and find in the screen.
+  void recordWindowStepsThroughTheHits() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedBeep beeps;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+    h.recordWindow = MakeRecordWindowFactory();
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    SearchMemory& memory = h.state.search.memory;
+    std::u16string text = u"A:Author2 + A:Author4";
+    std::copy(text.begin(), text.end(), memory.request.text);
+    memory.request.hits = RunExpressionSearch(nullptr, h.state.db, h.state.db.buffers->scratch, memory.request,
+                                              memory.choice, nullptr);
+    QCOMPARE(memory.request.hits, 2);
+    QCOMPARE(CommitSearchResult(memory), 1);
+    h.frame->routeCommand(kCmdCurrentRecord);
+    auto* record = dynamic_cast<QibRecord*>(h.frame->recordWindow());
+    QVERIFY(record != nullptr);
+    QCOMPARE(record->currentRow(), 1);
+    h.frame->routeCommand(kCmdNextFound);
+    QCOMPARE(record->currentRow(), 2);
+    QCOMPARE(static_cast<int>(h.state.cursor.currentRow), 2);
+    h.frame->routeCommand(kCmdNextFound);
+    QCOMPARE(record->currentRow(), 4);
+    h.frame->routeCommand(kCmdNextFound);
+    QCOMPARE(record->currentRow(), 4);
+    QCOMPARE(beeps.count(), 1);
+    h.frame->routeCommand(kCmdPreviousFound);
+    QCOMPARE(record->currentRow(), 2);
+    h.frame->routeCommand(kCmdSearchGuide);
+    QCOMPARE(h.frame->modelessKind(), kModelessSearchGuide);
+    QWidget* guide = h.frame->modeless();
+    QCOMPARE(Ctl<QLabel>(guide, kCtlGuideOrdinal)->text(), QStringLiteral("1"));
+    Click(guide, kCtlGuideNext);
+    QCOMPARE(record->currentRow(), 4);
+    QCOMPARE(Ctl<QLabel>(guide, kCtlGuideOrdinal)->text(), QStringLiteral("2"));
+    // Find in the screen takes the slot: the guide closes.
+    h.frame->routeCommand(kCmdFindInScreen);
+    QCOMPARE(h.frame->modelessKind(), kModelessFindInScreen);
+    QWidget* find = h.frame->modeless();
+    Ctl<QComboBox>(find, kCtlSearchText)->setEditText(QStringLiteral("title"));
+    Click(find, kCtlOk);
+    QVERIFY(box.calls().empty());
+    h.frame->CloseModeless();
+    // Without selected records the select guide gives message 85.
+    h.frame->routeCommand(kCmdSelectionGuide);
+    QCOMPARE(box.calls().size(), size_t{1});
+    QVERIFY(box.calls()[0].text == LoadMessageText(kMsgNoSelectedRecords));
   }
 };
 
