@@ -560,6 +560,9 @@ TEST(IndexListing, LayoutZeroInUtf16Exactly) {
   ScriptedMessageBox boxes;
   fixture::Database db({{.authors = u"Doe, K."}, {.authors = u"Lee, J.; Doe, K."}, {.authors = u"Lee, J."}});
   ASSERT_TRUE(db.ok());
+  // An index of author keys only.
+  db.state().file.main.header.indexFlags = kIndexAuthors;
+  db.state().file.index.indexFlags = kIndexAuthors;
   ASSERT_TRUE(IndexAll(db));
   const auto out = db.folder() / "list.txt";
   IndexListingOptions options;
@@ -570,7 +573,7 @@ TEST(IndexListing, LayoutZeroInUtf16Exactly) {
   const int written = WriteIndexListing(nullptr, db.state(), options, FromUtf8(out.string()), utf16, nullptr, counts);
   const std::u16string path = db.state().file.chosenPath.empty() ? db.state().file.main.path : db.state().file.chosenPath;
   const std::u16string expected = u"文献ファイル: " + path +
-                                  u"\r\n  インデックス = 著者名 キイワード\r\n\r\nDoe, K.  . . . . . . . .  1,  2, "
+                                  u"\r\n  インデックス = 著者名\r\n\r\nDoe, K.  . . . . . . . .  1,  2, "
                                   u"\r\nLee, J.  . . . . . . . .  2,  3, ";
   EXPECT_EQ(Utf16Bytes(expected), ReadAll(out));
   EXPECT_EQ(static_cast<int>(expected.size()) + 1, written);
