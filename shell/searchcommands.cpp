@@ -2,11 +2,14 @@
 #include "shell/searchcommands.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
 
 #include "core/messageids.h"
 #include "core/messages.h"
 #include "platform/beep.h"
 #include "platform/qt/messagebox_qt.h"
+#include "platform/qt/qtext.h"
 #include "retrieval/ui/searchdialogs.h"
 #include "shell/commandids.h"
 #include "shell/fonts.h"
@@ -116,6 +119,23 @@ SearchToolHost MakeSearchToolHost(ShellState& s, QibFrame& frame, QWidget* owner
     if (column.kindCode == 0) return text;
     GetListColumnText(s.db, position, column.kindCode, column.maxLength, &s.groups, text);
     return text;
+  };
+  host.dragRecordOut = [&frame, &s](int position) {
+    QibList* list = frame.list();
+    if (list == nullptr || !s.transferCurrentRecord || !s.receiveRecord) return;
+    // The record is the list's current row for the drag; the old row comes back.
+    const int old = s.cursor.currentRow;
+    list->SetCurrentRow(position, kRowSilent);
+    const std::u16string text = s.transferCurrentRecord();
+    list->SetCurrentRow(old, kRowSilent);
+    if (text.empty()) return;
+    const QString qtext = ToQString(text);
+    auto* data = new QMimeData;
+    data->setData(kRecordTransferMime, qtext.toUtf8());
+    data->setText(qtext);
+    auto* drag = new QDrag(list);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
   };
   host.repaintList = [&frame] {
     if (QibList* list = frame.list()) list->RepaintList();

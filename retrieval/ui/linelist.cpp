@@ -59,8 +59,15 @@ void LineList::mousePressEvent(QMouseEvent* event) {
 
 void LineList::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton) || pressLine_ < 0) return;
-  if ((event->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance())
-    dragging_ = true;
+  const QPoint point = event->position().toPoint();
+  if ((point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) dragging_ = true;
+  if (dragging_ && draggedOut && (point.x() < 0 || point.x() >= viewport()->width())) {
+    // Out of the list: the row leaves as a drag of its own.
+    const int line = pressLine_;
+    dragging_ = false;
+    pressLine_ = -1;
+    draggedOut(line);
+  }
 }
 
 void LineList::mouseReleaseEvent(QMouseEvent* event) {

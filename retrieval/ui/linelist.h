@@ -30,6 +30,7 @@ class LineList : public QAbstractScrollArea {
   std::function<void(int line, const QPoint& point)> doubleClicked;
   std::function<void(int line, const QPoint& global)> rightClicked;
   std::function<void(int fromLine, int toLine)> dragged;  // a row dragged and dropped
+  std::function<void(int line)> draggedOut;               // a row dragged out of the list sideways
   std::function<void(int notches)> wheeled;
   std::function<void()> resized;
 

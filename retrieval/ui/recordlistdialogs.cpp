@@ -142,6 +142,12 @@ class QibRecordListDialog : public QibDialogBase {
       if (!global.isNull()) menu.exec(global);
     };
     list_->dragged = [this](int from, int to) { DropRow(View().topRow + from, View().topRow + to); };
+    list_->draggedOut = [this](int line) {
+      const int row = View().topRow + line;
+      if (row < 1 || row > Count() || !host_.dragRecordOut) return;
+      const int position = RecordListRowPosition(database_.list, search_, row);
+      if (position > 0) host_.dragRecordOut(position);
+    };
     list_->wheeled = [this](int notches) { ScrollTo(View().topRow - notches); };
     list_->resized = [this] { Refresh(); };
     connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {

@@ -121,6 +121,9 @@ struct SearchToolHost {
   // of column `slot` for the record at a list position.
   std::function<std::vector<std::pair<int, int>>()> columns;
   std::function<std::u16string(int position, int slot)> columnText;
+  // A record dragged out of a record list: the drag that carries it to another
+  // running Qib (the record at that list position); empty: rows stay inside.
+  std::function<void(int position)> dragRecordOut;
   // The list and the status bar after the selection changed.
   std::function<void()> repaintList;
   // The selection record switch (SwitchSelectionRecord) and the sort settings

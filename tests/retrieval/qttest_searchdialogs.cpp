@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -417,7 +418,27 @@ class SearchDialogsTest : public QObject {
     SearchToolHost host = Host();
     host.columns = [] { return std::vector<std::pair<int, int>>{{0, 200}}; };
     host.columnText = [](int position, int) { return u"row " + std::u16string(1, u'0' + position % 10); };
+    int draggedOut = 0;
+    host.dragRecordOut = [&](int position) { draggedOut = position; };
     WhenDialogShows(QStringLiteral("QibListSelected"), [&](QDialog* d) {
+      // A row dragged out of the list sideways leaves as a record of its own.
+      {
+        auto* rows = Control<LineList>(d, kCtlRecordList);
+        QWidget* port = rows->viewport();
+        const int y = rows->LineHeight() + rows->LineHeight() / 2;  // row 2: record 2
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, y), port->mapToGlobal(QPointF(40, y)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &press);
+        const QPointF out(port->width() + 20, y);
+        QMouseEvent move(QEvent::MouseMove, out, port->mapToGlobal(out), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(port, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, out, port->mapToGlobal(out), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &release);
+        QCOMPARE(draggedOut, 2);
+        QCOMPARE(SelectionChainRecords(list), (std::vector<int>{9, 2, 5}));
+      }
       QCOMPARE(Control<QLabel>(d, kCtlHitCount)->text(), QStringLiteral("    3"));
       QVERIFY(!Control<QPushButton>(d, kCtlSwitchSelection)->isEnabled());
       QCOMPARE((RecordListRowPositions(list, 0, 1, 3)), (std::vector<int>{9, 2, 5}));
