@@ -17,6 +17,8 @@ LineList::LineList(QWidget* parent, int visibleLines) : QAbstractScrollArea(pare
   setMinimumHeight(LineHeight() * visibleLines + 2 * frameWidth());
 }
 
+LineList::~LineList() { StopTimer(clickTimer_, reinterpret_cast<WindowHandle>(viewport())); }
+
 int LineList::LineHeight() const { return std::max(1, fontMetrics().height() + 2); }
 
 int LineList::VisibleLines() const { return std::max(1, viewport()->height() / LineHeight()); }
@@ -53,6 +55,9 @@ void LineList::mousePressEvent(QMouseEvent* event) {
   pressLine_ = line;
   pressPoint_ = at;
   dragging_ = false;
+  const WindowHandle owner = reinterpret_cast<WindowHandle>(viewport());
+  StopTimer(clickTimer_, owner);
+  ToggleTimer(clickTimer_, owner, kClickTimerMs, [this, owner] { StopTimer(clickTimer_, owner); });
   if (clicked) clicked(line, event->modifiers());
   viewport()->update();
 }
@@ -60,6 +65,7 @@ void LineList::mousePressEvent(QMouseEvent* event) {
 void LineList::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton) || pressLine_ < 0) return;
   const QPoint point = event->position().toPoint();
+  if (!dragging_ && IsTimerRunning(clickTimer_)) return;
   if ((point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) dragging_ = true;
   if (dragging_ && draggedOut && (point.x() < 0 || point.x() >= viewport()->width())) {
     // Out of the list: the row leaves as a drag of its own.

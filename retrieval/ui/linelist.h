@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <functional>
 
+#include "core/timer1.h"
+
 namespace qib {
 
 class LineList : public QAbstractScrollArea {
@@ -14,6 +16,11 @@ class LineList : public QAbstractScrollArea {
 
  public:
   explicit LineList(QWidget* parent, int visibleLines = 10);
+  ~LineList() override;
+  // The click timer (timer 1, 200 ms from a press): a row drag starts only
+  // once it has run out, so a quick click never moves a row.
+  static constexpr int kClickTimerMs = 200;
+  bool clickTimerRunning() const { return IsTimerRunning(clickTimer_); }
 
   int LineHeight() const;
   // Whole lines that fit in the viewport.
@@ -45,6 +52,7 @@ class LineList : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override {}
 
  private:
+  TimerFlag clickTimer_;
   int pressLine_ = -1;
   QPoint pressPoint_;
   bool dragging_ = false;

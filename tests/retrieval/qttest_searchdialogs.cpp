@@ -18,6 +18,9 @@
 #include "core/messages.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"
+#include "platform/qt/messagebox_qt.h"
+#include "platform/timer.h"
+#include "core/timer1.h"
 #include "platform/qt/qtext.h"
 #include "platform/scripted_hooks.h"
 #include "retrieval/selectionwalks.h"
@@ -418,6 +421,7 @@ class SearchDialogsTest : public QObject {
     SearchToolHost host = Host();
     host.columns = [] { return std::vector<std::pair<int, int>>{{0, 200}}; };
     host.columnText = [](int position, int) { return u"row " + std::u16string(1, u'0' + position % 10); };
+    ScriptedTimer timer;
     int draggedOut = 0;
     host.dragRecordOut = [&](int position) { draggedOut = position; };
     WhenDialogShows(QStringLiteral("QibListSelected"), [&](QDialog* d) {
@@ -429,6 +433,14 @@ class SearchDialogsTest : public QObject {
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, y), port->mapToGlobal(QPointF(40, y)),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(port, &press);
+        // A move before the click timer has run out drags nothing.
+        const QPointF near(40, y + rows->LineHeight());
+        QMouseEvent early(QEvent::MouseMove, near, port->mapToGlobal(near), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(port, &early);
+        QVERIFY(rows->clickTimerRunning());
+        QVERIFY(timer.Fire(ToWindowHandle(port), kTimerOneId) == 1);
+        QVERIFY(!rows->clickTimerRunning());
         const QPointF out(port->width() + 20, y);
         QMouseEvent move(QEvent::MouseMove, out, port->mapToGlobal(out), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
