@@ -3,6 +3,7 @@
 #include "retrieval/indexlistup.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/clipboardtext.h"
 #include "core/fileutil.h"
@@ -414,7 +415,13 @@ int WriteIndexListing(WindowHandle owner, DatabaseState& database, const IndexLi
                       std::u16string_view path, const TextEncoding& encoding, std::u16string* clipboardText,
                       IndexListingCounts& counts) {
   std::u16string text;
-  if (BuildIndexListing(owner, database, options, text, counts) < 0) return -1;
+  try {
+    if (BuildIndexListing(owner, database, options, text, counts) < 0) return -1;
+  } catch (const std::bad_alloc&) {
+    // The listing is built whole before anything is written: no room, nothing written.
+    ShowMessage(owner, kMsgOutOfMemory, kMsgKindOk, 0);
+    return -1;
+  }
   if (clipboardText != nullptr) {
     *clipboardText = std::move(text);
     return static_cast<int>(clipboardText->size()) + 1;
