@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "import/ui/importdialogs.h"
 #include "platform/clipboard.h"
+#include "platform/codepage.h"
 #include "platform/filedialog.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
@@ -129,6 +130,11 @@ class SearchCommandsTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.contains("Casbon JA"));
+    // A plain text file in the ANSI code page, as a text editor reads it.
+    const std::u16string decoded = DecodeAnsi(std::string_view(bytes.constData(), bytes.size()));
+    QVERIFY(decoded.rfind(u"文献ファイル: ", 0) == 0);
+    QVERIFY(decoded.find(u"\r\n  インデックス = 著者名 キイワード\r\n") != std::u16string::npos);
+    QVERIFY(decoded.find(u'\u30FB') == std::u16string::npos);  // no undecodable byte
 
     // Clearing the memory asks first.
     box.Answer(kIdOk);
