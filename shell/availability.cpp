@@ -42,12 +42,14 @@ constexpr int kWired[] = {
     kCmdSelect, kCmdCompoundSelect, kCmdRestoreSelection, kCmdInvertSelection, kCmdSelectAll,
     kCmdCombineSelections, kCmdSelectionDialog, kCmdNextSelection, kCmdClearSelection, kCmdFieldMove,
     kCmdBulkWrite, kCmdReplace, kCmdMoveRecords, kCmdSelectedToTop, kCmdSort, kCmdClearSort, kCmdDuplicateCheck,
+    // list: searches, the selected-record list, the index list-up
+    kCmdNextFound, kCmdPreviousFound, kCmdSearchResults, kCmdFind, kCmdCompoundFind, kCmdCommitSearch,
+    kCmdCombineSearches, kCmdClearSearches, kCmdSelectedList, kCmdIndexListUp,
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 185 import; 88-96, 98, 99 searches; 106 the
-//   selected-records list; 124 index list-up; 166-169
-//   plug-ins and source reform; 182 the home
+//   19 open elsewhere is wired; 185 import; 94, 95 searches between instances;
+//   166-169 plug-ins and source reform; 182 the home
 //   page has no address.
 
 constexpr std::array<int, 48> kNeedRows = {25,  26,  29,  30,  34,  74,  77,  78,  80,  81,  83,  84,

@@ -11,11 +11,13 @@
 #include "shell/frame.h"
 #include "shell/listbrushes.h"
 #include "shell/listwindow.h"
+#include "shell/searchcommands.h"
 
 namespace qib {
 
 void QibList::RefreshStatusBar() {
   if (QibClientArea* client = frame_.clientArea()) client->RefreshStatusBar();
+  RefreshSearchTools(frame_);  // the open guide follows the row
 }
 
 void QibList::DisplaySettingsCommand(int id) {

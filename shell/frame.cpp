@@ -809,6 +809,7 @@ void QibFrame::ShutDown() {
   SaveStatusBarOption(ini, s.switches.statusBar);
   SaveRecordDisplayOptions(ini, s.switches.showRemark, s.switches.showMemo, s.switches.showNote, s.switches.showUid);
   SaveCharacterSetValue(ini, s.characterSet);
+  if (s.search.historiesRead) SaveSearchHistory(s.search.memory, ini);
   SaveDisplayColors(ini, s.colors, s.listPattern);
   WindowPlacement placement;
   placement.maximized = isMaximized() || (s.zoomed && !isVisible());

@@ -223,7 +223,9 @@ void QibList::SetCurrentRow(int row, int mode) {
   if (mode == kRowNotify) frame_.NotifyRecordWindowRow(row);
   NotifyMoveTarget(row);
   viewport()->update();
+  RefreshStatusBar();
 }
+
 
 void QibList::GoToRow(int row) {
   row = std::clamp(row, rowCount() > 0 ? 1 : 0, rowCount());
@@ -924,6 +926,18 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdLinkOptions:
         EditLinkOptions(this, state_);
         break;
+      case kCmdNextFound:
+      case kCmdPreviousFound:
+      case kCmdSearchResults:
+      case kCmdFind:
+      case kCmdCompoundFind:
+      case kCmdCommitSearch:
+      case kCmdCombineSearches:
+      case kCmdClearSearches:
+      case kCmdSelectedList:
+      case kCmdIndexListUp:
+        ListSearchCommand(*this, state_, frame, id);
+        break;
       case kCmdFormatEditor: {
         FormatDialogContext context;
         context.state = &state_.format;
@@ -1143,6 +1157,7 @@ void QibList::CloseCommand() {
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
   ResetSearchMemory(s);
+  ResetSearchTools(s, s.db.fileGeneration);
   RebuildListPositions(list);
   const int row = record > 0 && record < static_cast<int>(list.positions.size()) ? list.positions[record] : 0;
   frame_.UpdateTitleBar();
@@ -1193,6 +1208,7 @@ void QibList::OpenPartialCommand() {
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
   ResetSearchMemory(s);
+  ResetSearchTools(s, s.db.fileGeneration);
   s.cursor.topRow = 1;
   frame_.UpdateTitleBar();
   ListRebuilt(1);

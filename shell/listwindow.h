@@ -83,7 +83,8 @@ class QibList : public QAbstractScrollArea {
   int HitRow(const QPoint& point);
   // Shows the context menu at a point (tests take it back).
   QMenu* contextMenuAt(const QPoint& globalPoint, bool exec);
-  // RefreshStatusBar: the status bar's panes show the list's state again.
+  // RefreshStatusBar: the status bar's panes show the list's state again, and
+  // the open guide is sent the current row.
   void RefreshStatusBar();
   // Commands 59, 64 and 69-72 (shell/displaycommands.cpp).
   void DisplaySettingsCommand(int id);

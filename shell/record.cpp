@@ -685,6 +685,8 @@ int QibRecord::CommitRecordField(QWidget* control, bool fromControl) {
       return 0;
     }
   }
+  // A field whose text changes makes find in the screen start afresh.
+  if (host_.resetFindInScreen && GetFieldText(edit, field) != std::u16string_view(text)) host_.resetFindInScreen();
   int japanese = SetRecordField(edit, text, field);
   committing_ = false;
   if (japanese == 1 && field == kFieldAuthors && fromControl && !popupBlocked_) ShowListFieldEditor();

@@ -95,6 +95,11 @@ struct RecordWindowHost {
   std::function<int(RecordBuffer& record, const std::u16string& path)> dropLinkFile;
   // A double-clicked Memo line: opened when it is a link line (1), 0 when it is none.
   std::function<int(const std::u16string& line)> openLinkLine;
+  // Commands 88-93, 96, 153 and 154: the search tools with the current row; the
+  // row to show afterwards, 0 for none.
+  std::function<int(int command, int row)> searchCommand;
+  // The record shown or a field changed: find in the screen starts afresh.
+  std::function<void()> resetFindInScreen;
 };
 
 // Everything the layout places, in client coordinates.
@@ -244,6 +249,7 @@ class QibRecord : public RecordWindowBase {
   void StoreRemark();
   void ShowRow(int row, bool scroll);
   void MoveRow(int command);
+  void SearchCommand(int command);
   void NewRecord();
   void Jump();
   void InsertSplitMarker(int command);

@@ -44,13 +44,13 @@ constexpr RecordCommand kCommands[] = {
     {kCmdShowRow, kAsk6, false, true, "record window"},
     {kCmdGoToRow, kAsk5, false, true, "record window"},
     {kCmdNewRecord, kAsk6, false, true, "record window"},
-    {kCmdNextFound, kAsk6, false, false, "search memory: next record of the current search"},
-    {kCmdPreviousFound, kAsk6, false, false, "search memory: previous record of the current search"},
-    {kCmdFindInScreen, kAsk6, false, false, "find in the screen"},
-    {kCmdSearchResults, kAsk6, false, false, "remembered searches and the found-records list"},
-    {kCmdFind, kAsk6, false, false, "find dialog"},
-    {kCmdCompoundFind, kAsk6, false, false, "compound find dialog"},
-    {kCmdCommitSearch, 0, false, false, "search result dialog"},
+    {kCmdNextFound, kAsk6, false, true, "search memory: next record of the current search"},
+    {kCmdPreviousFound, kAsk6, false, true, "search memory: previous record of the current search"},
+    {kCmdFindInScreen, kAsk6, false, true, "find in the screen"},
+    {kCmdSearchResults, kAsk6, false, true, "remembered searches and the found-records list"},
+    {kCmdFind, kAsk6, false, true, "find dialog"},
+    {kCmdCompoundFind, kAsk6, false, true, "compound find dialog"},
+    {kCmdCommitSearch, 0, false, true, "search result dialog"},
     {kCmdSelect, 0, false, true, "selection records: ToggleRecordSelection"},
     {kCmdHelp, 0, false, true, "frame: help"},
     {kCmdInputHelp, 0, false, true, "frame: help"},
@@ -75,8 +75,8 @@ constexpr RecordCommand kCommands[] = {
     {kCmdForward, kAsk6, true, true, "record window and the list cursor"},
     {kCmdBackward, kAsk6, true, true, "record window and the list cursor"},
     {kCmdPanelSwitch, 0, false, true, "record window"},
-    {kCmdSearchGuide, kAsk6, false, false, "search guide"},
-    {kCmdSelectionGuide, kAsk6, false, false, "selection guide"},
+    {kCmdSearchGuide, kAsk6, false, true, "search guide"},
+    {kCmdSelectionGuide, kAsk6, false, true, "selection guide"},
     {kCmdGroupChanged, 0, false, true, "record window"},
     {kCmdRemarkLeft, 0, false, true, "record window"},
     {kCmdDictionary, 0, false, true, "PickFromDictionary through the shell"},
@@ -264,6 +264,17 @@ int QibRecord::RunCommand(int id, int argument) {
         RepaintPanes();
       }
       break;
+    case kCmdNextFound:
+    case kCmdPreviousFound:
+    case kCmdFindInScreen:
+    case kCmdSearchResults:
+    case kCmdFind:
+    case kCmdCompoundFind:
+    case kCmdCommitSearch:
+    case kCmdSearchGuide:
+    case kCmdSelectionGuide:
+      SearchCommand(id);
+      break;
     default: break;
   }
   if (focusedControl_ && focusedControl_->isVisible() && id != kCmdPanelSwitch)
@@ -278,6 +289,10 @@ bool QibRecord::IsCommandEnabled(int id) {
   if (id == kCmdSplitMarkers) return static_cast<bool>(host_.editSplitMarkers);
   if (id == kCmdDictionary) return static_cast<bool>(host_.pickFromDictionary);
   if (id == kCmdCharacterTable) return static_cast<bool>(host_.showCharTable);
+  if (!host_.searchCommand && (id == kCmdNextFound || id == kCmdPreviousFound || id == kCmdFindInScreen ||
+                               id == kCmdSearchResults || id == kCmdFind || id == kCmdCompoundFind ||
+                               id == kCmdCommitSearch || id == kCmdSearchGuide || id == kCmdSelectionGuide))
+    return false;
   if (id == kCmdCopyRecord || id == kCmdEraseRecord) {
     if (!host_.sendCurrentRecord) return false;
     if (id == kCmdEraseRecord && (newRecordPending_ != 0 || currentRow_ > RowCount())) return false;
@@ -342,9 +357,22 @@ void QibRecord::EnableRecordMenuItems(QMenu* menu) {
 
 void QibRecord::ShowRow(int row, bool scroll) {
   if (row < 1 || row > RowCount()) return;
+  if (host_.resetFindInScreen) host_.resetFindInScreen();
   if (host_.setListRow) host_.setListRow(row, scroll ? 2 : 0);
   if (LoadRecordIntoView(row, 1, 0) == 0) newRecordPending_ = 0;
   if (host_.refreshStatusBar) host_.refreshStatusBar();
+}
+
+void QibRecord::SearchCommand(int command) {
+  if (!host_.searchCommand) return;
+  const bool isNew = newRecordPending_ != 0 || currentRow_ > RowCount();
+  if (isNew && (command == kCmdSearchResults || command == kCmdFind || command == kCmdCompoundFind ||
+                command == kCmdSearchGuide)) {
+    Beep();
+    return;
+  }
+  const int row = host_.searchCommand(command, currentRow_);
+  if (row >= 1 && row <= RowCount()) ShowRow(row, true);
 }
 
 void QibRecord::MoveRow(int command) {

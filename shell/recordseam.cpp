@@ -17,6 +17,7 @@
 #include "shell/linkdialogs.h"
 #include "shell/listwindow.h"
 #include "shell/record.h"
+#include "shell/searchcommands.h"
 #include "shell/smalldialogs.h"
 #include "storage/ui/dictionarydialog.h"
 
@@ -96,6 +97,13 @@ RecordWindowFactory MakeRecordWindowFactory() {
     };
     host.numberFormat = [&frame] {
       if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdNumberFormat, 0);
+    };
+    host.searchCommand = [&frame, &s](int command, int row) {
+      return RecordSearchCommand(s, frame, frame.recordWindow(), command, row);
+    };
+    host.resetFindInScreen = [&s] { ResetFindInScreen(s.search.findInScreen); };
+    host.refreshStatusBar = [&frame] {
+      if (QibList* list = frame.list()) list->RefreshStatusBar();
     };
     host.runUtilityPlugin = [&frame, &s](RecordBuffer& record) {
       PluginEnvironment env;

@@ -27,6 +27,7 @@
 #include "shell/jumphistory.h"
 #include "shell/listcursor.h"
 #include "shell/listlayout.h"
+#include "shell/searchcommands.h"
 
 namespace qib {
 
@@ -120,6 +121,7 @@ struct ShellState {
   // The search request, whose count and current number are the search memory's
   // counters (shell/searchlink.h).
   SearchRequest searchRequest;
+  SearchToolsState search;  // the remembered searches and the search tools' choices
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }
   int rowCount() const { return db.list.listLength; }

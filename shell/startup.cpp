@@ -101,6 +101,7 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
   hooks.databaseOpened = [&s](int generation) {
     ResetJumpHistory(s.jump);
     ResetSearchMemory(s);
+    ResetSearchTools(s, generation);
     s.selection.view = SelectionView{};
     LoadSortSettings(s.db, s.settingsFile(), generation);
     s.selectColors.current = s.selectColors.colors[std::clamp(s.db.list.currentSelection, 0, 3)];
@@ -111,6 +112,7 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
   hooks.closeDictionary = [&s] { CloseDictionaryFiles(s.dictionary); };
   // A database open for writing keeps its write note in the settings folder.
   s.db.writeNote->folder = s.folders.settingsFolder;
+  hooks.searchHitRemoved = [&s](int slot) { DecrementSearchHits(s.search.memory, slot + 1); };
   SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
 }
 
