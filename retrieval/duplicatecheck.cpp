@@ -38,6 +38,28 @@ int CompareRecordMatchText(DatabaseState& db, RecordBuffer& work, std::u16string
   return CompareTextNoCase(MakeRecordMatchText(work), text) == 0 ? recordNumber : 0;
 }
 
+int FindRecordByVerifyKey(DatabaseState& db, RecordBuffer& work, IndexFile& index, std::u16string_view key,
+                          std::u16string_view text) {
+  if (key.empty()) return 0;
+  std::u16string found(key);
+  int record = FindIndexKey(index, found);
+  while (record > 0) {
+    if (CompareRecordMatchText(db, work, text, record) > 0) return 1;
+    record = NextIndexKey(index, found);
+    if (record <= 0 || CompareTextNoCase(found, key) != 0) break;
+  }
+  return 0;
+}
+
+int MakeRecordMatchKey(const DatabaseState& db, const RecordBuffer& buffer, std::u16string& out) {
+  out = MakeRecordVerifyKey(db, GetFieldText(buffer, kFieldAuthors), GetFieldText(buffer, kFieldSource),
+                            GetFieldText(buffer, kFieldYear), GetFieldText(buffer, kFieldUid));
+  if (out.empty()) return 0;
+  out += u'|';
+  out += MakeRecordMatchText(buffer);
+  return 1;
+}
+
 int CheckRecordDuplicate(WindowHandle owner, DatabaseState& db, const RecordBuffer& buffer, RecordBuffer* out,
                          int position, int mode, int hideJump, int showStop, const DuplicateDialog& dialog,
                          std::optional<std::u16string>* verifyKey) {

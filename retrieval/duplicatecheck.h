@@ -52,6 +52,15 @@ std::u16string MakeRecordMatchText(const RecordBuffer& buffer);
 // -1 when it cannot be read (into `work`).
 int CompareRecordMatchText(DatabaseState& db, RecordBuffer& work, std::u16string_view text, int recordNumber);
 
+// 1 when the index holds an entry with `key` (equal ignoring case) whose record's
+// comparison text equals `text`; else 0 (a candidate that cannot be read counts
+// as no match). Candidates are read into `work`; the index walk is moved.
+int FindRecordByVerifyKey(DatabaseState& db, RecordBuffer& work, IndexFile& index, std::u16string_view key,
+                          std::u16string_view text);
+// The look-up item of a record for another instance: its duplicate-check key, "|"
+// and its comparison text, into `out`. 1, or 0 when the record has no key.
+int MakeRecordMatchKey(const DatabaseState& db, const RecordBuffer& buffer, std::u16string& out);
+
 // The check (see the constants above). `position` is the list position of the
 // record under examination (passed over), 0 for none; `out`, when given,
 // receives the found record on a replace in mode 1. Without a dialog hook a
