@@ -112,6 +112,7 @@ int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const Multi
           timeOut = kDdeMaxTimeOut;
         }
       }
+      if (environment.timeOuts) environment.timeOuts->push_back(timeOut);
       std::u16string reply;
       if (RequestDdeItem(*list.currentConversation(), command, reply, kMultiFindReplyUnits, timeOut) > 0 &&
           !reply.empty()) {

@@ -51,6 +51,7 @@ struct MultiFileEnvironment {
   std::u16string settingsFile;
   std::function<void(bool on)> waitCursor;
   std::function<void(bool enable)> enableMainWindows;  // around the record difference's progress window
+  std::vector<int>* timeOuts = nullptr;  // when given, the time-out each search was sent with
 };
 
 // The command text of a query: field letter, operator digit, "I" or "A", the
