@@ -330,25 +330,29 @@ std::unique_ptr<DdeConversation> ConnectDdeServer(std::u16string_view title) {
 
 void DisconnectDdeServer(std::unique_ptr<DdeConversation>& conversation) { conversation.reset(); }
 
-int RequestRecordCount(DdeConversationList& list, std::u16string& path) {
+int ParseRecordCountReply(std::u16string_view text, std::u16string& path) {
   path.clear();
-  DdeConversation* c = list.currentConversation();
-  if (c == nullptr) return -1;
-  std::vector<uint8_t> reply;
-  if (c->Request(kDdeFormatText, kDdeItemRecordNumber, reply, kDdeShortTimeoutMs) != 1) return -1;
-  const std::u16string text = DdeReplyText(reply);
   if (text.size() < 5) return -1;
   int count = 0;
   bool digits = false;
-  for (char16_t ch : std::u16string_view(text).substr(0, 5)) {
+  for (char16_t ch : text.substr(0, 5)) {
     if (ch == u' ' && !digits) continue;
     if (ch < u'0' || ch > u'9') return -1;
     count = count * 10 + (ch - u'0');
     digits = true;
   }
   if (!digits) return -1;
-  path = text.substr(5, 260);
+  path = std::u16string(text.substr(5, 260));
   return count;
+}
+
+int RequestRecordCount(DdeConversationList& list, std::u16string& path) {
+  path.clear();
+  DdeConversation* c = list.currentConversation();
+  if (c == nullptr) return -1;
+  std::vector<uint8_t> reply;
+  if (c->Request(kDdeFormatText, kDdeItemRecordNumber, reply, kDdeShortTimeoutMs) != 1) return -1;
+  return ParseRecordCountReply(DdeReplyText(reply), path);
 }
 
 int RequestDatabaseSize(DdeConversation& conversation) {

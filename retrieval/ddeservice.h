@@ -171,6 +171,8 @@ int MapDdeError();
 // The reply texts' helpers, shared with the fuzz targets.
 std::u16string DdeReplyText(const std::vector<uint8_t>& reply);
 std::vector<uint8_t> DdeTextReply(std::u16string_view text);
+// The list length of a "MultiFileRecNumber" reply (its path into `path`), or -1.
+int ParseRecordCountReply(std::u16string_view text, std::u16string& path);
 // The index flags of a RecordDiff reply compared with ours: as RequestIndexState
 // after the reply came.
 int ParseIndexStateReply(std::u16string_view reply, std::u16string_view ownTitle, std::u16string& title,

@@ -67,6 +67,14 @@ std::u16string MakeMultiFileFindCommand(const MultiFileFindQuery& query) {
   return command;
 }
 
+bool ParseMultiFindReply(std::u16string_view reply, MultiFindResultEntry& row) {
+  if (reply.empty()) return false;
+  row.partial = reply[0] != u'R';
+  row.hits = ReplyNumber(reply);
+  row.path = reply.size() > 6 ? std::u16string(reply.substr(6, 259)) : std::u16string();
+  return true;
+}
+
 int EstimateMultiFileSeconds(int records) { return ((records / 1000) + 1) * 12 / 10; }
 
 int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const MultiFileFindDialogs& dialogs,
@@ -117,10 +125,7 @@ int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const Multi
       if (RequestDdeItem(*list.currentConversation(), command, reply, kMultiFindReplyUnits, timeOut) > 0 &&
           !reply.empty()) {
         MultiFindResultEntry row;
-        row.partial = reply[0] != u'R';
-        row.hits = ReplyNumber(reply);
-        row.path = reply.size() > 6 ? reply.substr(6, 259) : std::u16string();
-        rows.push_back(std::move(row));
+        if (ParseMultiFindReply(reply, row)) rows.push_back(std::move(row));
       }
     }
   }

@@ -57,6 +57,8 @@ struct MultiFileEnvironment {
 // The command text of a query: field letter, operator digit, "I" or "A", the
 // narrowing, case and whole-word flags as "1"/"0", the text (59 characters).
 std::u16string MakeMultiFileFindCommand(const MultiFileFindQuery& query);
+// A row from a remote search's reply ("R%5d%s"); false for an empty reply.
+bool ParseMultiFindReply(std::u16string_view reply, MultiFindResultEntry& row);
 // The estimate, in seconds, of how long an instance listing `records` needs.
 int EstimateMultiFileSeconds(int records);
 
