@@ -62,6 +62,7 @@ struct SearchMemoryAccess {
   std::function<void()> makeRoom;                      // drops search 1 when 16 are held
   std::function<void(int n, int hits)> recordResult;   // RecordSearchResult
   std::function<std::u16string()> newestDescription;   // the newest remembered search's description
+  std::function<std::vector<std::u16string>()> expressionHistory;  // the compound find's texts, newest first
 };
 
 // While this instance shows a search dialog or runs a command that holds search

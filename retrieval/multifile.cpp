@@ -98,6 +98,7 @@ int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const Multi
   query.saved = memory.saved ? memory.saved : &scratchSaved;
   query.choice = memory.choice ? memory.choice : &scratchChoice;
   query.saved->narrowing = 0;
+  if (memory.expressionHistory) query.history = memory.expressionHistory();
   if (!dialogs.ask || !dialogs.ask(owner, query)) return -1;
   if (query.text.size() > kRemoteSearchTextMax) query.text.resize(kRemoteSearchTextMax);
   if (query.text.empty()) return -1;

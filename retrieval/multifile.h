@@ -35,6 +35,7 @@ struct MultiFileFindQuery {
   SearchFieldChoice* choice = nullptr;
   bool allFields = true;
   std::u16string text;
+  std::vector<std::u16string> history;  // the expression history, offered in the text box (not added to)
 };
 
 struct MultiFileFindDialogs {
