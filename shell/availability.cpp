@@ -30,13 +30,15 @@ constexpr int kWired[] = {
     kCmdDatabaseCheck, kCmdIndexRebuild, kCmdOutputFonts,
     // list: number writing
     kCmdWriteNumber, kCmdNumberFormat, kCmdSelectedNumbers,
+    // list: other running instances
+    kCmdMultiFileSearch, kCmdRecordDifference,
 };
 
 // Waiting for their engines (the reason in the comment):
 //   19 open elsewhere is wired; 22, 31, 32 backup, restore and deletion of databases;
 //   35-42, 186 recent files; 54-56 toolbar, header, status bar; 59, 64, 69-72 display
 //   dialogs and colours; 185 import; 30 print; 80, 81, 97,
-//   114, 116 field edits and moves; 88-99 searches; 100-112 selection; 113, 119
+//   114, 116 field edits and moves; 88-93, 96-99 searches; 100-112 selection; 113, 119
 //   sorting; 122 duplicates; 124 index list-up; 166-169
 //   plug-ins and source reform; 171 links; 182 the home
 //   page has no address.

@@ -34,6 +34,7 @@
 #include "shell/availability.h"
 #include "shell/commandids.h"
 #include "shell/fonts.h"
+#include "shell/instanceservice.h"
 #include "shell/listwindow.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
@@ -482,6 +483,7 @@ void QibFrame::FileOpened() {
   list_->SetCurrentRow(s.cursor.currentRow, kRowSilent);
   UpdateTitleBar();
   list_->ResetListScrollRange();
+  InstanceServiceFileOpened(s);
 }
 
 int QibFrame::CommandOpenNewWindow() {
@@ -742,6 +744,7 @@ void QibFrame::ShutDown() {
     while (r == 1) r = CloseDatabase(handle(), s.db, kCloseNoQuestions);
   }
   FreeWorkTextBuffer(s.work);
+  StopInstanceService();
   if (s.saveSettingsAtExit != 1) return;  // a restored Qib.ini stays as restored
   const std::u16string& ini = s.settingsFile();
   SaveToolBarOption(ini, s.switches.storedToolBar);
