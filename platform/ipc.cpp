@@ -89,16 +89,24 @@ int RemainingMs(Clock::time_point deadline) {
 bool WaitRound(int fd, int timeoutMs, Clock::time_point& nextHook) {
   std::vector<pollfd> fds;
   fds.push_back({fd, POLLIN, 0});
+  std::vector<std::pair<IpcServer*, std::size_t>> spans;  // each server's first descriptor
   for (IpcServer* server : Servers()) {
+    spans.emplace_back(server, fds.size());
     for (const IpcServer::Watch& w : server->Watched()) {
       fds.push_back({w.fd, static_cast<short>(POLLIN | (w.wantsWrite ? POLLOUT : 0)), 0});
     }
   }
   const int slice = std::min(timeoutMs, 50);
   int n = ::poll(fds.data(), fds.size(), slice);
-  bool own = false;
-  for (std::size_t i = 1; i < fds.size(); ++i) own = own || fds[i].revents != 0;
-  if (own) ServeAllIpcServers();
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const std::size_t from = spans[k].second;
+    const std::size_t to = k + 1 < spans.size() ? spans[k + 1].second : fds.size();
+    bool ready = false;
+    for (std::size_t i = from; i < to; ++i) ready = ready || fds[i].revents != 0;
+    // Serving may stop a server; only the ones still running are served.
+    if (ready && std::find(Servers().begin(), Servers().end(), spans[k].first) != Servers().end())
+      spans[k].first->ServeReady(std::span<const pollfd>(fds.data() + from, to - from));
+  }
   if (Clock::now() >= nextHook) {
     if (WaitHook()) WaitHook()();
     nextHook = Clock::now() + std::chrono::milliseconds(100);
@@ -288,6 +296,8 @@ bool IpcServer::ReadFrom(Connection& c) {
     if (n > 0) {
       c.input.insert(c.input.end(), chunk, chunk + n);
       if (!HandleFrames(c)) return false;
+      // A short read took everything there was; the next readiness brings more.
+      if (static_cast<std::size_t>(n) < sizeof chunk) return true;
       continue;
     }
     if (n == 0) return false;  // the peer closed
@@ -366,23 +376,35 @@ bool IpcServer::Flush(Connection& c) {
 
 void IpcServer::Serve() {
   if (serving_ || listenFd_ < 0) return;
+  // Only the descriptors that are ready: one poll costs less than trying each.
+  std::vector<pollfd> fds;
+  for (const Watch& w : Watched()) fds.push_back({w.fd, static_cast<short>(POLLIN | (w.wantsWrite ? POLLOUT : 0)), 0});
+  if (::poll(fds.data(), fds.size(), 0) <= 0) return;
+  ServeReady(fds);
+}
+
+void IpcServer::ServeReady(std::span<const pollfd> polled) {
+  if (serving_ || listenFd_ < 0) return;
   serving_ = true;
-  const std::size_t before = connections_.size();
-  Accept();
-  bool changed = connections_.size() != before;
+  auto ready = [&](int fd) {
+    for (const pollfd& p : polled) {
+      if (p.fd == fd) return p.revents != 0;
+    }
+    return false;
+  };
+  const bool accept = ready(listenFd_);
   for (std::size_t i = 0; i < connections_.size();) {
     Connection& c = *connections_[i];
-    bool keep = ReadFrom(c) && Flush(c);
+    const bool keep = !ready(c.fd) || (ReadFrom(c) && Flush(c));
     if (!keep) {
       connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
-      changed = true;
       continue;
     }
     ++i;
   }
+  if (accept) Accept();
   serving_ = false;
   if (watchChanged_) watchChanged_();
-  (void)changed;
 }
 
 void ServeAllIpcServers() {

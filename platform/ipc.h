@@ -16,12 +16,14 @@
 // frame that breaks these rules (too long, odd text, a request before the
 // connect, a second connect) ends its connection.
 #pragma once
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +107,8 @@ class IpcServer {
   // Answers everything pending without blocking: new connections, complete
   // frames, and replies still to be written. Does nothing while already serving.
   void Serve();
+  // The same for descriptors already polled (their revents say which are ready).
+  void ServeReady(std::span<const pollfd> polled);
   // The descriptors to watch: the listening one and each connection, with
   // whether it has output waiting.
   struct Watch {

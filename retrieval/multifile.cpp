@@ -13,6 +13,7 @@
 #include "storage/fields.h"
 #include "storage/keyindex.h"
 #include "storage/recordbuffer.h"
+#include "storage/readahead.h"
 #include "storage/recordstore.h"
 
 namespace qib {
@@ -21,6 +22,9 @@ namespace {
 constexpr int kDiffItemUnits = 256;     // room of a "!" reply
 constexpr int kDiffTimeOutSeconds = 12;
 constexpr int kMultiFindReplyUnits = 270;
+// The fields of a record's look-up item: its duplicate-check key and comparison text.
+constexpr uint32_t kMatchKeyFields = FieldBit(kFieldAuthors) | FieldBit(kFieldTitle) | FieldBit(kFieldSource) |
+                                     FieldBit(kFieldYear) | FieldBit(kFieldUid);
 constexpr char16_t kDiffPresentFormat[] = u"%s と重複するレコード";
 constexpr char16_t kDiffAbsentFormat[] = u"%s に存在しないレコード";
 
@@ -206,9 +210,12 @@ int CompareWithOtherDatabase(WindowHandle owner, DatabaseState& database, Record
       const char16_t wanted = present ? u'V' : u'X';
       const int step = list.listLength / 100 + 1;
       std::u16string item, reply;
+      // Nothing writes either database while they are compared: the list's
+      // records come through a read-ahead window, only the fields the look-up needs.
+      RecordReadAhead ahead;
       for (int position = 1; position <= list.listLength; ++position) {
         const int record = list.order[static_cast<std::size_t>(position)];
-        if (ReadRecord(database, buffer, record) < 0) {
+        if (ReadRecordFields(database, buffer, record, kMatchKeyFields, ahead) < 0) {
           failure = kMsgReadFailed;
           break;
         }

@@ -327,7 +327,7 @@ TEST(Ipc, HostileFramesEndOnlyTheirConnection) {
   server.Serve();
   EXPECT_EQ(server.connectionCount(), 1);
   ::close(fd);
-  server.Serve();
+  for (int i = 0; i < 20 && server.connectionCount() > 0; ++i) server.Serve();
   EXPECT_EQ(server.connectionCount(), 0);
   // Poke or execute kinds are refused with no data.
   fd = RawConnect(server.socketPath());
