@@ -103,7 +103,11 @@ int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const Multi
   query.choice = memory.choice ? memory.choice : &scratchChoice;
   query.saved->narrowing = 0;
   if (memory.expressionHistory) query.history = memory.expressionHistory();
-  if (!dialogs.ask || !dialogs.ask(owner, query)) return -1;
+  // While its dialogs are up, remote searches are refused; its own requests below are not.
+  {
+    SearchNumbersHold hold;
+    if (!dialogs.ask || !dialogs.ask(owner, query)) return -1;
+  }
   if (query.text.size() > kRemoteSearchTextMax) query.text.resize(kRemoteSearchTextMax);
   if (query.text.empty()) return -1;
   const std::u16string command = MakeMultiFileFindCommand(query);
@@ -135,7 +139,10 @@ int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const Multi
     }
   }
   const std::u16string description = memory.newestDescription ? memory.newestDescription() : std::u16string();
-  if (dialogs.showResult) dialogs.showResult(owner, rows, description);
+  if (dialogs.showResult) {
+    SearchNumbersHold hold;
+    dialogs.showResult(owner, rows, description);
+  }
   const int shown = static_cast<int>(rows.size());
   if (rowsOut) *rowsOut = std::move(rows);
   return shown;

@@ -230,6 +230,27 @@ TEST_F(MultiFile, EveryInstanceSearchesItsOwnRecords) {
   EXPECT_EQ(a.memory.request.count, 1);
 }
 
+TEST_F(MultiFile, RemoteSearchesWaitWhileItsDialogsAreUp) {
+  Served a{fixture::RecordsA(), "A"};
+  Served b{fixture::RecordsB(), "B"};
+  MultiFileFindDialogs d = Dialogs(u"gene");
+  std::u16string duringAsk, duringResult;
+  auto ask = d.ask;
+  d.ask = [&](WindowHandle o, MultiFileFindQuery& q) {
+    duringAsk = DdeReplyText(*a.server.Answer(kDdeTopicMultiFile, kDdeFormatText, u"A0A000gene")).substr(0, 6);
+    return ask(o, q);
+  };
+  d.showResult = [&](WindowHandle, const std::vector<MultiFindResultEntry>& rows, std::u16string_view) {
+    shownRows_ = rows;
+    duringResult = DdeReplyText(*a.server.Answer(kDdeTopicMultiFile, kDdeFormatText, u"A0A000gene")).substr(0, 6);
+  };
+  EXPECT_EQ(RunMultiFileFind(nullptr, a.memory.access, d, env_), 2);
+  EXPECT_EQ(duringAsk, u"R32767");
+  EXPECT_EQ(duringResult, u"R32767");
+  EXPECT_EQ(shownRows_[0].hits, 1);  // its own search was answered
+  EXPECT_EQ(a.memory.request.count, 1);
+}
+
 TEST_F(MultiFile, AloneOrCancelledSendsNothing) {
   Served a{fixture::RecordsA(), "A"};
   EXPECT_EQ(RunMultiFileFind(nullptr, a.memory.access, Dialogs(u"gene"), env_), -1);
