@@ -22,9 +22,11 @@ namespace {
 
 int g_lastError = kDdeErrNone;
 
+// The running servers of this process. Never destroyed: a server that is a
+// static object itself may stop after the other statics have gone.
 std::vector<IpcServer*>& Servers() {
-  static std::vector<IpcServer*> servers;
-  return servers;
+  static auto* servers = new std::vector<IpcServer*>;
+  return *servers;
 }
 
 IpcWaitHook& WaitHook() {
