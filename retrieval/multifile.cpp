@@ -114,6 +114,8 @@ int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const Multi
 
   std::vector<MultiFindResultEntry> rows;
   {
+    // The owner takes no input while the instances are asked.
+    if (environment.enableMainWindows) environment.enableMainWindows(false);
     WaitCursor cursor(environment.waitCursor);
     int timeOut = GetDdeTimeOut(environment.settingsFile);
     DdeConversationList list;
@@ -138,6 +140,7 @@ int RunMultiFileFind(WindowHandle owner, SearchMemoryAccess& memory, const Multi
       }
     }
   }
+  if (environment.enableMainWindows) environment.enableMainWindows(true);
   const std::u16string description = memory.newestDescription ? memory.newestDescription() : std::u16string();
   if (dialogs.showResult) {
     SearchNumbersHold hold;

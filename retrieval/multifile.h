@@ -51,7 +51,7 @@ struct MultiFileFindDialogs {
 struct MultiFileEnvironment {
   std::u16string settingsFile;
   std::function<void(bool on)> waitCursor;
-  std::function<void(bool enable)> enableMainWindows;  // around the record difference's progress window
+  std::function<void(bool enable)> enableMainWindows;  // off while instances are asked or compared
   std::vector<int>* timeOuts = nullptr;  // when given, the time-out each search was sent with
 };
 

@@ -213,7 +213,10 @@ TEST_F(MultiFile, EveryInstanceSearchesItsOwnRecords) {
   Served a{fixture::RecordsA(), "A"};
   Served b{fixture::RecordsB(), "B"};
   SetTimeOut(12);
+  std::vector<bool> enabled;
+  env_.enableMainWindows = [&](bool on) { enabled.push_back(on); };
   EXPECT_EQ(RunMultiFileFind(nullptr, a.memory.access, Dialogs(u"gene"), env_), 2);
+  EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
   ASSERT_EQ(shownRows_.size(), 2u);
   EXPECT_EQ(shownRows_[0].path, a.db.state().file.main.path);
   EXPECT_EQ(shownRows_[0].hits, 1);
