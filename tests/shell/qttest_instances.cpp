@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -22,6 +23,18 @@
 
 using namespace qib;
 using namespace qib::testing;
+
+namespace {
+
+// A picture of a dialog for a person to look at, in screenshots/ of the test build folder.
+void Shoot(QWidget* widget, const QString& name) {
+  QDir dir(QCoreApplication::applicationDirPath());
+  dir.mkpath(QStringLiteral("screenshots"));
+  QCoreApplication::processEvents();
+  QVERIFY(widget->grab().save(dir.filePath(QStringLiteral("screenshots/") + name)));
+}
+
+}  // namespace
 
 class InstancesTest : public QObject {
   Q_OBJECT
@@ -69,6 +82,7 @@ class InstancesTest : public QObject {
     bool asked = false, shown = false;
     WhenDialog(QStringLiteral("QibMultiFileFind"), [&](QDialog* dlg) {
       Ctl<QComboBox>(dlg, kIdMultiFindText)->lineEdit()->setText(QStringLiteral("Title 2"));
+      Shoot(dlg, QStringLiteral("QibMultiFileFind.png"));
       asked = true;
       Click(dlg, kCtlOk);
       WhenDialog(QStringLiteral("QibMultiFindResult"), [&](QDialog* result) {
@@ -80,6 +94,7 @@ class InstancesTest : public QObject {
           QCOMPARE(row->text(1), lib ? QStringLiteral("      1  ") : QStringLiteral("      0  "));
         }
         shown = true;
+        Shoot(result, QStringLiteral("QibMultiFindResult.png"));
         Click(result, kCtlOk);
       });
     });
@@ -99,6 +114,7 @@ class InstancesTest : public QObject {
     memory.request->count = 0;
     WhenDialog(QStringLiteral("QibRecordDiff"), [](QDialog* dlg) {
       QVERIFY(Ctl<QRadioButton>(dlg, kIdRecordDiffAbsent)->isChecked());
+      Shoot(dlg, QStringLiteral("QibRecordDiff.png"));
       Click(dlg, kCtlOk);
     });
     h.frame->routeCommand(kCmdRecordDifference);
