@@ -4,6 +4,8 @@
 #include "citation/citationmarks.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "storage/database.h"
@@ -13,17 +15,87 @@
 #include "storage/recordlist.h"
 #include "platform/codepage.h"
 #include "platform/collate.h"
+#include "platform/file.h"
+#include "platform/ipc.h"
+#include "platform/spawn.h"
 
 namespace qib {
 
 // ---- cited databases --------------------------------------------------------
 
+namespace {
+
+const LinkedFileTable* g_boundTable = nullptr;
+int g_linkedWaitMs = 1000;
+constexpr int kLinkedTitleUnits = 255;   // a slot's title
+constexpr int kOwnTitleUnits = 254;      // slot 0's title
+
+// A title from a paper names a file only when it is a plain title: usable as a
+// database title and free of wildcard characters.
+bool IsPlainTitle(std::u16string_view title) {
+  return !title.empty() && title.size() <= kLinkedTitleUnits && IsUsableTitle(title) &&
+         title.find_first_of(u"*?") == std::u16string_view::npos;
+}
+
+}  // namespace
+
+LinkedFileTable::~LinkedFileTable() {
+  if (g_boundTable == this) g_boundTable = nullptr;
+}
+
 int InitLinkedFileTable(const DatabaseState& database, LinkedFileTable& table) {
-  table = LinkedFileTable{};
-  table.titles[0] = database.file.title.substr(0, 254);
+  for (int slot = 0; slot < kLinkedFileSlots; ++slot) {
+    table.titles[slot].clear();
+    table.counts[slot] = 0;
+    table.conversations[slot].reset();
+  }
+  table.titles[0] = database.file.title.substr(0, kOwnTitleUnits);
   table.counts[0] = database.list.recordTotal;
+  table.folder = database.file.folder;
   table.used = 1;
+  g_boundTable = &table;
   return table.counts[0];
+}
+
+const LinkedFileTable* GetBoundLinkedFileTable() { return g_boundTable; }
+
+int SetLinkedFileWaitMs(int milliseconds) {
+  const int previous = g_linkedWaitMs;
+  g_linkedWaitMs = milliseconds;
+  return previous;
+}
+
+int ConnectLinkedFile(LinkedFileTable& table, int slot, std::u16string_view title) {
+  if (slot < 1 || slot >= kLinkedFileSlots) return -1;
+  std::unique_ptr<DdeConversation> conversation = ConnectDdeServer(title);
+  if (!conversation) return -1;
+  const int count = RequestDatabaseSize(*conversation);
+  if (count < 0) return -1;
+  table.conversations[slot] = std::move(conversation);
+  table.titles[slot] = std::u16string(title.substr(0, kLinkedTitleUnits));
+  table.counts[slot] = count;
+  return 0;
+}
+
+int StartInstanceForFile(const LinkedFileTable& table, std::u16string_view title) {
+  if (!IsPlainTitle(title) || table.folder.empty()) return -1;
+  std::u16string candidate = table.folder;
+  candidate += u'/';
+  candidate += title;
+  candidate += u".qib";
+  DirectoryEntry entry;
+  if (LookupFile(candidate, entry) != kFileOk || !entry.info.is_regular || entry.info.size <= 0) return -1;
+  // The name as the disk spells it, in the same folder.
+  std::u16string found = table.folder + u"/" + entry.name;
+  std::u16string foundTitle = entry.name.size() > 4 ? entry.name.substr(0, entry.name.size() - 4) : std::u16string();
+  BlockFile probe;
+  if (!IsPlainTitle(foundTitle) || ProbeDatabaseFile(table.folder, foundTitle, probe) < 0) return -1;
+  if (StartInstance(found) != kSpawnOk) return -1;
+  return probe.header.blocksInUse;
+}
+
+void DisconnectLinkedFiles(LinkedFileTable& table) {
+  for (int slot = 1; slot < table.used && slot < kLinkedFileSlots; ++slot) table.conversations[slot].reset();
 }
 
 int OpenLinkedFile(WindowHandle /*owner*/, LinkedFileTable& table, std::u16string_view title) {
@@ -31,15 +103,31 @@ int OpenLinkedFile(WindowHandle /*owner*/, LinkedFileTable& table, std::u16strin
     if (CompareTextNoCase(table.titles[slot], title) == 0) return slot;
   }
   if (table.used >= kLinkedFileSlots) return -2;
-  // Another database is reached only through an instance that serves it; none is
-  // reachable from here.
+  if (!IsPlainTitle(title)) return -1;
+  const int slot = table.used;
+  if (ConnectLinkedFile(table, slot, title) == 0) {
+    ++table.used;
+    return slot;
+  }
+  if (StartInstanceForFile(table, title) <= 0) return -1;
+  // The started instance needs a moment before it serves; this instance keeps
+  // answering its own service meanwhile, so two instances never wait on each other.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_linkedWaitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ConnectLinkedFile(table, slot, title) == 0) {
+      ++table.used;
+      return slot;
+    }
+    ServeAllIpcServers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   return -1;
 }
 
 int GetLinkedFileName(const LinkedFileTable& table, std::u16string& out, int n) {
   if (n == -1) return table.used;
   if (n < 1 || n > table.used) return -1;
-  out = table.titles[n - 1].substr(0, 255);
+  out = table.titles[n - 1].substr(0, kLinkedTitleUnits);
   return 0;
 }
 
@@ -54,7 +142,13 @@ int MapCitationNumber(const LinkedFileTable& table, const RecordList& list, int 
     if (n <= 0 || static_cast<std::size_t>(n) >= list.positions.size()) return 0;
     return list.positions[static_cast<std::size_t>(n)];
   }
-  return (n >= 1 && n <= GetLinkedFileRecordCount(table, list, slot)) ? n : 0;
+  if (n < 1 || n > GetLinkedFileRecordCount(table, list, slot)) return 0;
+  DdeConversation* conversation = table.conversations[slot].get();
+  if (conversation == nullptr) return -1;
+  // A record the other instance holds deleted is not in its list.
+  auto buffer = std::make_unique<RecordBuffer>();
+  if (RequestRecordData(*buffer, *conversation, n) < 0) return -1;
+  return ImageWord(*buffer, kWordLink) == 0 ? n : 0;
 }
 
 int FindRecordByUid(DatabaseState& database, std::u16string_view key) {

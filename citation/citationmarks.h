@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "format/citationformat.h"
 #include "storage/sortstate.h"
 #include "platform/messagebox.h"
+#include "retrieval/ddeservice.h"
 
 namespace qib {
 
@@ -65,27 +67,53 @@ struct CitationEntry {
 
 // ---- cited databases ------------------------------------------------------
 
-// The databases cited by one run: slot 0 is the open database. Other databases
-// are reached only when another instance serves them; until then any other
-// title is unreachable.
+// The databases cited by one run: slot 0 is the open database; slots 1..15 are
+// databases other running instances hold open, each reached through its own
+// conversation with that instance (retrieval/ddeservice.h). Ids of the
+// cited-record table carry the slot in their high 16 bits.
 struct LinkedFileTable {
+  LinkedFileTable() = default;
+  ~LinkedFileTable();
+  LinkedFileTable(const LinkedFileTable&) = delete;
+  LinkedFileTable& operator=(const LinkedFileTable&) = delete;
+
   std::u16string titles[kLinkedFileSlots];
   int counts[kLinkedFileSlots] = {};
+  std::unique_ptr<DdeConversation> conversations[kLinkedFileSlots];  // slot 0: none
   int used = 0;
+  std::u16string folder;  // the open database's folder, where started databases are found
 };
 
-// Slot 0 from the open database; returns its record count.
+// Binds the table (GetBoundLinkedFileTable), clears every slot and fills slot 0
+// from the open database; returns its record count.
 int InitLinkedFileTable(const DatabaseState& database, LinkedFileTable& table);
-// The slot of a database title (ignoring case), -1 when it cannot be reached,
-// -2 when every slot is in use.
+// The table of the run in progress, or null.
+const LinkedFileTable* GetBoundLinkedFileTable();
+// The slot of a database title (ignoring case); a title met for the first time
+// is reached through the instance that has it open, else an instance is started
+// on folder/Title.qib and waited for. -1 when it cannot be reached (also for a
+// title that is not a plain file title), -2 when every slot is in use.
 int OpenLinkedFile(WindowHandle owner, LinkedFileTable& table, std::u16string_view title);
+// Connects slot `slot` to the instance whose open file has that title and takes
+// the record count it reports. 0 or -1.
+int ConnectLinkedFile(LinkedFileTable& table, int slot, std::u16string_view title);
+// Starts an instance on folder/Title.qib (exact name or the unique case-
+// insensitive match; it must be a non-empty database). The started database's
+// blocks in use, or -1 when nothing was started.
+int StartInstanceForFile(const LinkedFileTable& table, std::u16string_view title);
+// Ends the conversations of slots 1 .. used - 1; the titles stay.
+void DisconnectLinkedFiles(LinkedFileTable& table);
+// How long OpenLinkedFile waits for a started instance, in milliseconds (about
+// one second; tests may lengthen it). Returns the previous value.
+int SetLinkedFileWaitMs(int milliseconds);
 // n = -1: slots in use; 1 <= n <= used: the title of slot n - 1 into `out`, 0;
 // else -1.
 int GetLinkedFileName(const LinkedFileTable& table, std::u16string& out, int n);
 // The record count of a slot (0 outside the slots in use).
 int GetLinkedFileRecordCount(const LinkedFileTable& table, const RecordList& list, int slot);
-// Slot 0: the list position of record n (0 when not listed); other slots: n
-// when within their count, else 0.
+// Slot 0: the list position of record n (0 when not listed). Other slots: n when
+// 1 <= n <= their count and the other instance holds record n live, 0 when it is
+// out of range or deleted there, -1 when the other instance does not deliver it.
 int MapCitationNumber(const LinkedFileTable& table, const RecordList& list, int slot, int n);
 
 // The record whose UID is `key` ("!UID" + key, sanitised and cut as the index

@@ -243,9 +243,19 @@ int CheckCitationLogWarnings(CitationLog& log, int citations) {
 
 // ---- the list writer -------------------------------------------------------------------
 
-int ReadCitedRecord(DatabaseState& database, RecordBuffer& buffer, int32_t id) {
-  if (id <= 0 || id >= (1 << kCitedSlotShift)) return -1;
-  return ReadRecord(database, buffer, id);
+int ReadCitedRecord(WindowHandle owner, DatabaseState& database, const LinkedFileTable* linked,
+                    RecordBuffer& buffer, int32_t id) {
+  if (id <= 0) return -1;
+  if (id < (1 << kCitedSlotShift)) return ReadRecord(database, buffer, id);
+  const int slot = id >> kCitedSlotShift;
+  const int number = id & 0xFFFF;
+  DdeConversation* conversation =
+      (linked != nullptr && slot < linked->used && slot < kLinkedFileSlots) ? linked->conversations[slot].get() : nullptr;
+  if (conversation == nullptr || RequestRecordData(buffer, *conversation, number) < 0) {
+    ShowMessage(owner, kMsgCannotForceRead, kMsgKindOk, 0);
+    return -1;
+  }
+  return 0;
 }
 
 namespace {
@@ -436,7 +446,7 @@ int WriteReferenceList(ReferenceListContext& ctx, CitationOutputFile& file) {
     const int32_t id = tables.ids[static_cast<std::size_t>(i)];
     const int number = id & 0xFFFF;
     const bool found = number != 0 && number != kUnresolvedTaken;
-    if (found && ReadCitedRecord(*ctx.database, *ctx.record, id) < 0) {
+    if (found && ReadCitedRecord(ctx.owner, *ctx.database, ctx.linked, *ctx.record, id) < 0) {
       ShowMessage(ctx.owner, kMsgReadFailed, kMsgKindOk, 0);
       return kListReadFailed;
     }

@@ -124,6 +124,7 @@ struct ReferenceListContext {
   CitationFormat* format = nullptr;     // the run's copy of the format
   OutputState* output = nullptr;        // the list's tags and templates
   CitationTables* tables = nullptr;
+  const LinkedFileTable* linked = nullptr;  // the run's cited databases
   const OutputHooks* hooks = nullptr;
   int listMode = kListModeText;
   bool thebibliography = false;
@@ -138,9 +139,11 @@ struct ReferenceListContext {
 // (message 250, or the LaTeX options cancelled), -5 (message 3), -6 (message 51).
 int WriteReferenceList(ReferenceListContext& context, CitationOutputFile& file);
 
-// Reads cited record `id` (slot 0 only: other databases are not reachable). 0
-// or negative.
-int ReadCitedRecord(DatabaseState& database, RecordBuffer& buffer, int32_t id);
+// Reads cited record `id`: below 65536 a record of the open database; any other
+// id asks the instance of slot id / 65536 in `linked` for record id % 65536. A
+// record that instance cannot deliver shows message 279 and gives -1. 0 or negative.
+int ReadCitedRecord(WindowHandle owner, DatabaseState& database, const LinkedFileTable* linked,
+                    RecordBuffer& buffer, int32_t id);
 
 // Formats a record for a LaTeX paper: formatted with `items` (tags in place),
 // record text and template literals converted (ConvertTextForLatex), the style

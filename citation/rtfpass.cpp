@@ -217,7 +217,7 @@ int RtfCitationPass::WriteRtfReferenceList(bool& opened) {
       if (WriteLabeledLine(out, label, std::u16string(kUnsolvedText) + u"\r\n") < 0 || flush() < 0) return failWrite();
       continue;
     }
-    if (ReadCitedRecord(*ctx_.database, *ctx_.record, id) < 0) {
+    if (ReadCitedRecord(ctx_.owner, *ctx_.database, &linked_, *ctx_.record, id) < 0) {
       ShowMessage(ctx_.owner, kMsgTextReadFailed, kMsgKindOk, 0);
       return -2;
     }
@@ -402,6 +402,7 @@ int RtfCitationPass::MakeRtfCitationList() {
     return -1;
   }
   InitLinkedFileTable(*ctx_.database, linked_);
+  inText_.SetLinkedFiles(&linked_);
   const int64_t point = FindRtfListPoint(paper_);
   if (point == 0) {
     ShowMessage(ctx_.owner, kMsgNotRichText, kMsgKindOk, 0);
@@ -440,6 +441,9 @@ int RtfCitationPass::MakeRtfCitationList() {
   auto sortIds = [&](std::span<int32_t> ids, SortState& state) {
     SortKeyTable table;
     SortOptions options;
+    options.readForeign = [this](int32_t id, RecordBuffer& buffer) {
+      return ReadCitedRecord(ctx_.owner, *ctx_.database, &linked_, buffer, id);
+    };
     return SortRecordList(ctx_.owner, *ctx_.database, *ctx_.record, ids, SortRange(1, tables_.records), state,
                           table, options);
   };
@@ -475,6 +479,7 @@ int RunRichTextCitationPass(TextPassContext& context, TextPassFiles& files) {
     list.format = context.format;
     list.output = output.get();
     list.tables = &pass.tables();
+    list.linked = &pass.linked();
     list.hooks = context.hooks;
     list.listMode = kListModeRtf;
     list.separateFile = true;

@@ -222,7 +222,8 @@ int InTextCitations::Format(WindowHandle owner, DatabaseState& database, RecordB
     return static_cast<int>(generated.size());
   }
   const bool hasRecord = e.record != 0;
-  if (hasRecord && ReadCitedRecord(database, record, (e.slot << kCitedSlotShift) | e.record) < 0) return -5;
+  if (hasRecord && ReadCitedRecord(owner, database, linked_, record, (e.slot << kCitedSlotShift) | e.record) < 0)
+    return -5;
   OutputState& out = *output_;
   const OutputFormat& text = format.Text;
   if (text.Numbering > 0) {
@@ -361,6 +362,7 @@ int Pass::WriteList(CitationOutputFile& file) {
   list.format = &format_;
   list.output = listOutput_.get();
   list.tables = &tables_;
+  list.linked = &linked_;
   list.hooks = ctx_.hooks;
   list.thebibliography = files_.thebibliography;
   list.separateFile = &file != files_.processed;
@@ -469,6 +471,7 @@ int Pass::Run() {
     return -1;
   }
   InitLinkedFileTable(*ctx_.database, linked_);
+  inText_.SetLinkedFiles(&linked_);
   // A paper chosen as UTF-16 is read so only when it starts with the mark.
   bool utf16 = false;
   if (files_.utf16) {
@@ -542,6 +545,9 @@ int Pass::Run() {
   auto sortIds = [&](std::span<int32_t> ids, SortState& state) {
     SortKeyTable table;
     SortOptions options;
+    options.readForeign = [this](int32_t id, RecordBuffer& buffer) {
+      return ReadCitedRecord(ctx_.owner, *ctx_.database, &linked_, buffer, id);
+    };
     return SortRecordList(ctx_.owner, *ctx_.database, *ctx_.record, ids, SortRange(1, tables_.records), state,
                           table, options);
   };

@@ -83,8 +83,11 @@ class InTextCitations {
              const CitationFormat& format, CitationTables& tables, const CitationEntry& e, int given,
              std::u16string& generated, const LatexConversion* latex, const TextTagTable* superscriptTags);
   OutputState& output() { return *output_; }
+  // The run's cited databases, from which records of other slots are read.
+  void SetLinkedFiles(const LinkedFileTable* linked) { linked_ = linked; }
 
  private:
+  const LinkedFileTable* linked_ = nullptr;
   std::unique_ptr<OutputState> output_ = std::make_unique<OutputState>();
   int singleItems_ = 0, firstItems_ = 0, middleItems_ = 0, lastItems_ = 0;
 };

@@ -45,6 +45,7 @@ int CompareRecordMatchText(DatabaseState& db, RecordBuffer& work, std::u16string
 int FindRecordByVerifyKey(DatabaseState& db, RecordBuffer& work, IndexFile& index, std::u16string_view key,
                           std::u16string_view text, int skip, int* record) {
   *record = 0;
+  if (key.empty()) return 0;  // an empty key (a peer's "!|text") matches nothing
   std::u16string found(key);
   for (int candidate = FindIndexKey(index, found); candidate > 0;) {
     if (candidate != skip) {

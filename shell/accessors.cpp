@@ -1,13 +1,18 @@
 // Plain reads of the shell state for the rest of the program.
 #include "shell/accessors.h"
 
+#include "citation/citationmarks.h"
+
 namespace qib {
 
 std::u16string GetDatabaseTitle(const ShellState& s) { return s.fileOpen() ? s.db.file.title : std::u16string(); }
 
 int GetRecordCount(const ShellState& s, int slot) {
-  if (slot != 0 || !s.fileOpen()) return 0;
-  return s.db.file.main.header.blocksInUse;
+  if (!s.fileOpen()) return 0;
+  if (slot == 0) return s.db.file.main.header.blocksInUse;
+  // Other slots are the cited databases of the reference-list run in progress.
+  const LinkedFileTable* linked = GetBoundLinkedFileTable();
+  return linked != nullptr ? GetLinkedFileRecordCount(*linked, s.db.list, slot) : 0;
 }
 
 int GetRowCount(const ShellState& s) { return s.rowCount(); }

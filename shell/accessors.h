@@ -11,8 +11,9 @@ namespace qib {
 
 // The open database's file title (no folder, no extension).
 std::u16string GetDatabaseTitle(const ShellState& state);
-// Slot 0: the record numbers handed out in the open main file. Other slots are
-// the cited databases of a reference-list run, which keeps its own counts: 0 here.
+// Slot 0: the record numbers handed out in the open main file. Slots 1..15: the
+// record count another instance reported for a cited database of the
+// reference-list run in progress (0 outside a run).
 int GetRecordCount(const ShellState& state, int slot);
 int GetRowCount(const ShellState& state);
 int GetListCapacity(const ShellState& state);

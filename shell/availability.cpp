@@ -45,11 +45,13 @@ constexpr int kWired[] = {
     // list: searches, the selected-record list, the index list-up
     kCmdNextFound, kCmdPreviousFound, kCmdSearchResults, kCmdFind, kCmdCompoundFind, kCmdCommitSearch,
     kCmdCombineSearches, kCmdClearSearches, kCmdSelectedList, kCmdIndexListUp,
+    // list: other running instances
+    kCmdMultiFileSearch, kCmdRecordDifference,
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 185 import; 94, 95 searches between instances;
-//   166-169 plug-ins and source reform; 182 the home
+//   19 open elsewhere is wired; 185 import; 166-169 plug-ins and source reform;
+//   182 the home
 //   page has no address.
 
 constexpr std::array<int, 48> kNeedRows = {25,  26,  29,  30,  34,  74,  77,  78,  80,  81,  83,  84,

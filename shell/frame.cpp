@@ -38,6 +38,7 @@
 #include "shell/filetreedialog.h"
 #include "shell/fonts.h"
 #include "shell/framebars.h"
+#include "shell/instanceservice.h"
 #include "shell/listwindow.h"
 #include "shell/recentfiles.h"
 #include "shell/smalldialogs.h"
@@ -520,6 +521,7 @@ void QibFrame::FileOpened() {
   list_->SetCurrentRow(s.cursor.currentRow, kRowSilent);
   UpdateTitleBar();
   list_->ResetListScrollRange();
+  InstanceServiceFileOpened(s);
 }
 
 int QibFrame::CommandOpenNewWindow() {
@@ -802,6 +804,7 @@ void QibFrame::ShutDown() {
     while (r == 1) r = CloseDatabase(handle(), s.db, kCloseNoQuestions);
   }
   FreeWorkTextBuffer(s.work);
+  StopInstanceService();
   if (s.saveSettingsAtExit != 1) return;  // a restored Qib.ini stays as restored
   const std::u16string& ini = s.settingsFile();
   SaveToolBarOption(ini, s.switches.toolBar);

@@ -28,6 +28,7 @@
 #include "platform/file.h"
 #include "storage/deleterestore.h"
 #include "core/messages.h"
+#include "shell/instanceservice.h"
 #include "storage/keyindex.h"
 #include "storage/partialfile.h"
 #include "storage/recordstore.h"
@@ -902,6 +903,11 @@ int QibList::onCommand(int id, intptr_t arg) {
         break;
       case kCmdReferenceList:
         ReferenceListCommand();
+        break;
+      case kCmdMultiFileSearch:
+      case kCmdRecordDifference:
+        RunInstanceCommand(id, state_, frame_, handle());
+        if (self) RepaintList();
         break;
       case kCmdOutputFonts:
         OutputFontsCommand();

@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
+#include "shell/instanceservice.h"
 #include "shell/listwindow.h"
 #include "shell/popupseam.h"
 #include "shell/searchlink.h"
@@ -139,6 +140,9 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   s.zoomed = GetMainWindowPlacement(s.settingsFile(), screen.width, screen.height, s.mainRect) != 0;
   AdjustMainWindowRect(s.mainRect, s.zoomed, IsShiftHeld(), screen.width, screen.height);
 
+  // The service between instances starts before the frame; without it the
+  // program goes on (message 223).
+  StartInstanceService(s, nullptr);
   frame = std::make_unique<QibFrame>(s);
   FillStorageHooks(s, frame.get(), options.environment.programPath);
   QibFrame* f = frame.get();

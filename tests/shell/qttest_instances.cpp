@@ -1,0 +1,133 @@
+// The program's service between instances in the shell: started with the frame
+// (message 223 when its folder is not private, the program going on), answering
+// about the database the frame opens, gone at exit; list commands 94 and 95 run
+// against a database served in this process.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <sys/stat.h>
+
+#include "core/messageids.h"
+#include "core/messages.h"
+#include "platform/scripted_hooks.h"
+#include "retrieval/ui/multifiledialogs.h"
+#include "shell/commandids.h"
+#include "shell/instanceservice.h"
+#include "tests/retrieval/dde_fixture.h"
+#include "tests/shell/shell_fixture.h"
+
+using namespace qib;
+using namespace qib::testing;
+
+namespace {
+
+// A picture of a dialog for a person to look at, in screenshots/ of the test build folder.
+void Shoot(QWidget* widget, const QString& name) {
+  QDir dir(QCoreApplication::applicationDirPath());
+  dir.mkpath(QStringLiteral("screenshots"));
+  QCoreApplication::processEvents();
+  QVERIFY(widget->grab().save(dir.filePath(QStringLiteral("screenshots/") + name)));
+}
+
+}  // namespace
+
+class InstancesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void serviceFollowsTheOpenDatabase() {
+    IpcTestRuntime runtime;
+    ScriptedMessageBox box;
+    {
+      Harness h;
+      QCOMPARE(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)), 3);
+      QCOMPARE(h.Start({u"Lib.qib"}), 0);
+      QVERIFY(box.calls().empty());
+      QCOMPARE(ListIpcServices().size(), std::size_t{1});
+      auto conversation = ConnectDdeServer(u"lib");
+      QVERIFY(conversation != nullptr);
+      QCOMPARE(RequestDatabaseSize(*conversation), 3);
+    }
+    QVERIFY(ListIpcServices().empty());
+  }
+
+  void unsafeFolderShowsMessage223AndGoesOn() {
+    IpcTestRuntime runtime;
+    ::mkdir(runtime.serviceFolder().c_str(), 0755);
+    ::chmod(runtime.serviceFolder().c_str(), 0755);
+    ScriptedMessageBox box;
+    Harness h;
+    QCOMPARE(BuildDatabase(h.File("Lib.qib"), NumberedRecords(1)), 1);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    QVERIFY(h.frame != nullptr);
+    QCOMPARE(box.calls().size(), std::size_t{1});
+    QCOMPARE(box.calls()[0].text, LoadMessageText(kMsgDdeServerFailed));
+    QVERIFY(h.state.fileOpen());
+  }
+
+  void multiFileSearchListsEveryDatabase() {
+    IpcTestRuntime runtime;
+    ScriptedMessageBox box;
+    Harness h;
+    QCOMPARE(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)), 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    fixture::Served other(fixture::RecordsB(), "B");
+    QVERIFY(other.started);
+    QVERIFY(h.frame->action(kCmdMultiFileSearch) != nullptr && h.frame->action(kCmdMultiFileSearch)->isEnabled());
+    bool asked = false, shown = false;
+    WhenDialog(QStringLiteral("QibMultiFileFind"), [&](QDialog* dlg) {
+      Ctl<QComboBox>(dlg, kIdMultiFindText)->lineEdit()->setText(QStringLiteral("Title 2"));
+      Shoot(dlg, QStringLiteral("QibMultiFileFind.png"));
+      asked = true;
+      Click(dlg, kCtlOk);
+      WhenDialog(QStringLiteral("QibMultiFindResult"), [&](QDialog* result) {
+        auto* list = Ctl<QTreeWidget>(result, kIdMultiResultList);
+        QCOMPARE(list->topLevelItemCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+          const QTreeWidgetItem* row = list->topLevelItem(i);
+          const bool lib = row->text(0) == ToQString(h.File("Lib.qib"));
+          QCOMPARE(row->text(1), lib ? QStringLiteral("      1  ") : QStringLiteral("      0  "));
+        }
+        shown = true;
+        Shoot(result, QStringLiteral("QibMultiFindResult.png"));
+        Click(result, kCtlOk);
+      });
+    });
+    h.frame->routeCommand(kCmdMultiFileSearch);
+    QVERIFY(asked && shown);
+    QCOMPARE(other.memory.request.count, 1);
+  }
+
+  void recordDifferenceMarksTheRecordsOnlyHere() {
+    IpcTestRuntime runtime;
+    ScriptedMessageBox box;
+    Harness h;
+    QCOMPARE(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)), 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    fixture::Served other(fixture::RecordsB(), "B");
+    SearchMemoryAccess& memory = InstanceSearchMemory(h.state);
+    memory.request->count = 0;
+    WhenDialog(QStringLiteral("QibRecordDiff"), [](QDialog* dlg) {
+      QVERIFY(Ctl<QRadioButton>(dlg, kIdRecordDiffAbsent)->isChecked());
+      Shoot(dlg, QStringLiteral("QibRecordDiff.png"));
+      Click(dlg, kCtlOk);
+    });
+    h.frame->routeCommand(kCmdRecordDifference);
+    QVERIFY(box.calls().empty());
+    QCOMPARE(memory.request->hits, 3);
+    QCOMPARE(memory.request->count, 1);
+    QCOMPARE(memory.request->target, kSearchTargetDifference);
+    QCOMPARE(QString::fromUtf16(memory.request->text), QStringLiteral("B に存在しないレコード"));
+    for (int n = 1; n <= 3; ++n) QCOMPARE(h.state.db.list.marks[static_cast<std::size_t>(n)] & 1, 1);
+    // The service answers about this database again.
+    QVERIFY(ConnectDdeServer(u"Lib") != nullptr);
+  }
+};
+
+QTEST_MAIN(InstancesTest)
+#include "qttest_instances.moc"
