@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/timer1.h"
+#include "format/ui/formateditor.h"
 #include "retrieval/duplicatecheck.h"
 #include "shell/listcursor.h"
 #include "shell/shellstate.h"
@@ -133,6 +134,8 @@ class QibList : public QAbstractScrollArea {
 
   QibFrame& frame_;
   ShellState& state_;
+  FormatDialogContext formatDialogs_;  // the format library's dialogs, with the format editor
+  FormatEditorContext MakeFormatEditorContext();
   bool syncing_ = false;  // scroll bars being set from the cursor
   TimerFlag dragTimer_;    // timer 1: set for 200 ms after a press
   bool dragging_ = false;
