@@ -135,7 +135,6 @@ int RunFormatFirstDialog(WindowHandle owner, FormatEditorContext& context, Citat
     byAuthor->setChecked(working.Text.Numbering == 0);
     numbered->setChecked(working.List.Numbering != 0);
     unnumbered->setChecked(working.List.Numbering == 0);
-    unnumbered->setEnabled(working.Text.Numbering == 0);
     method->setEnabled(CitationMethodAllowed(working));
     if (nameEdit != nullptr) nameEdit->setText(ToQString(SlotText(working.FormatName)));
     if (comment != nullptr) comment->setPlainText(ToQString(SlotText(working.FormatComment)));
