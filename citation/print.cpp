@@ -445,11 +445,11 @@ namespace {
 // The print templates compiled into their slots: the main one (a failure stops
 // the job), and each exception with a condition (an empty or failing one loses
 // its condition).
-bool CompilePrintTemplates(WindowHandle owner, OutputFormat& format, OutputState& output, int (&counts)[11]) {
+bool CompilePrintTemplates(WindowHandle owner, std::u16string_view main, OutputFormat& format,
+                           OutputState& output, int (&counts)[11]) {
   for (int& c : counts) c = 0;
   const bool untagged = (format.OutputFlags & kOutputUntagged) != 0;
-  const int n = CompileTemplateChecked(owner, output.Templates, PrintTemplate(GetStandardFormatString(format)), 0,
-                                       0, untagged);
+  const int n = CompileTemplateChecked(owner, output.Templates, PrintTemplate(main), 0, 0, untagged);
   if (n <= 0) return false;
   counts[0] = n;
   for (int i = 1; i <= kExceptionCount; ++i) {
@@ -515,7 +515,8 @@ int PrintRecordPages(PrintContext& context, PrintState& state, const PrintSettin
   auto output = std::make_unique<OutputState>();
   OutputFormat format = state.format;
   int counts[11] = {};
-  if (!CompilePrintTemplates(context.owner, format, *output, counts)) return -1;
+  // The print format's own standard template (a long one the list sheet took for it).
+  if (!CompilePrintTemplates(context.owner, GetStandardFormatString(state.format), format, *output, counts)) return -1;
   const int lastNumber = format.StartNumber + total - 1;
   if (format.Numbering != 0) {
     format.Numbering = static_cast<int16_t>(std::max(1, CountDigits(lastNumber)));

@@ -108,6 +108,9 @@ struct ExportContext {
   int currentPosition = 0;              // list position of the current record
   // EnableMainWindows (main, record frame); empty: nothing.
   std::function<void(int main, int frame)> enableMainWindows;
+  // The list-format sheet on the export format and title (true after OK);
+  // empty: the dialog's "書式設定" is disabled.
+  std::function<bool(WindowHandle owner, OutputFormat& format, std::u16string& title)> editListFormat;
 };
 
 // What QibExport chose.

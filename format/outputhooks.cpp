@@ -2,6 +2,8 @@
 // standard list template and the output record plug-in (see outputhooks.h).
 #include "format/outputhooks.h"
 
+#include "format/formateditor.h"
+
 namespace qib {
 
 namespace {
@@ -11,21 +13,32 @@ constexpr int kAnswerUnits = 80;  // the plug-in's answer text
 int EditCitationFormat(const OutputHooks& hooks, WindowHandle owner, DatabaseState* /*database*/,
                        RecordList* /*list*/, RecordBuffer* /*record*/, int mode, bool showStoreAsNew,
                        FormatState& state) {
-  if (mode != kEditFormatBeforeList) return kEditFormatCancelled;
-  CitationFormat working = state.CurrentFormat;
-  int result = kEditFormatOk;
-  if (hooks.formatFirst) result = hooks.formatFirst(owner, state, working, showStoreAsNew);
-  if (result != kEditFormatOk && result != kEditFormatStoreNew) return kEditFormatCancelled;
-  // A method other than normal needs an unsorted, numbered list cited by number.
-  if (working.SortRequired != 0 || working.Text.Numbering == 0 || working.List.Numbering == 0)
-    working.CitationMethod = kMethodNormal;
-  state.EditedFormat = working;
-  state.CurrentFormat = working;
+  int result = kEditFormatCancelled;
+  if (mode == kEditFormatBeforeList) {
+    CitationFormat working = state.CurrentFormat;
+    result = hooks.formatFirst ? hooks.formatFirst(owner, state, working, showStoreAsNew) : kEditFormatOk;
+    if (result == kEditFormatOk || result == kEditFormatStoreNew) {
+      // A method other than normal needs an unsorted, numbered list cited by number.
+      SettleCitationMethod(working);
+      state.EditedFormat = working;
+      state.CurrentFormat = working;
+    } else {
+      result = kEditFormatCancelled;
+    }
+  } else if (mode == kEditFormatLibrary && hooks.libraryFirst) {
+    CitationFormat working = state.EditedFormat;
+    result = hooks.libraryFirst(owner, state, working, showStoreAsNew);
+    if (result == kEditFormatOk || result == kEditFormatStoreNew) state.EditedFormat = working;
+    else result = kEditFormatCancelled;
+  }
+  // Row 6 of the cite-type table always belongs to the format in use.
   RebuildCiteTypeTable(state, state.CurrentFormat);
   return result;
 }
 
 std::u16string GetStandardFormatString(const OutputFormat& format) {
+  const std::u16string_view pending = PendingTemplateOf(format);
+  if (!pending.empty()) return std::u16string(pending);
   return std::u16string(SlotText(format.Command));
 }
 

@@ -44,7 +44,8 @@ struct OutputRecordPluginHooks {
 
 // What the output steps use; one object per shell (or per test).
 struct OutputHooks {
-  FormatFirstDialog formatFirst;
+  FormatFirstDialog formatFirst;   // QibFormatFirst: mode 1, on a copy of CurrentFormat
+  FormatFirstDialog libraryFirst;  // QibEditFormatFirst: mode 0, on a copy of EditedFormat
   OutputRecordPluginHooks recordPlugin;
 };
 
@@ -52,14 +53,16 @@ struct OutputHooks {
 // before-a-list dialog (through hooks.formatFirst) on a copy of CurrentFormat;
 // after OK the citation method becomes 0 when the list is sorted, citations are
 // by author or the list is not numbered, and the copy replaces CurrentFormat and
-// EditedFormat. Returns 1, 2, or 0 when cancelled (CurrentFormat untouched).
-// Any other mode returns 0: the library editor is FormatEditorHook
-// (format/ui/formatdialogs.h).
+// EditedFormat. Mode 0 (kEditFormatLibrary) shows the library form (through
+// hooks.libraryFirst) on a copy of EditedFormat, which OK puts back into
+// EditedFormat; CurrentFormat is never touched. Without its hook a mode
+// confirms (mode 1) or cancels (mode 0). Returns 1, 2, or 0 when cancelled.
+// Whatever the end, the cite-type table is rebuilt for CurrentFormat.
 int EditCitationFormat(const OutputHooks& hooks, WindowHandle owner, DatabaseState* database, RecordList* list,
                        RecordBuffer* record, int mode, bool showStoreAsNew, FormatState& state);
 
-// The standard template of a list format: its Command (the list-format sheet's
-// pending template is not kept here).
+// The standard template of a list format: the pending template the list sheet
+// took for this very format object when there is one, else its Command.
 std::u16string GetStandardFormatString(const OutputFormat& format);
 
 // The record plug-in named by an output format's FilterDll: 1 loaded (or already

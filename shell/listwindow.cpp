@@ -86,6 +86,7 @@ ExportContext MakeListExportContext(ShellState& s, WindowHandle owner) {
   context.currentPosition = s.cursor.currentRow;
   BuildRtfFontPrefixes(s.rtfFonts, 0, s.settingsFile());
   context.rtf = &s.rtfFonts;
+  context.outputHooks = &s.outputHooks;
   return context;
 }
 
@@ -113,7 +114,21 @@ void InstallRecordTransfer(ShellState& s, QibFrame& frame) {
   }
 }
 
+FormatEditorContext QibList::MakeFormatEditorContext() {
+  FormatEditorContext context;
+  context.dialogs = &formatDialogs_;
+  context.database = &state_.db;
+  context.currentPosition = std::max<int>(1, state_.cursor.currentRow);
+  context.outputHooks = &state_.outputHooks;
+  context.groups = &state_.groups;
+  return context;
+}
+
 QibList::QibList(QibFrame& frame, ShellState& state) : frame_(frame), state_(state) {
+  formatDialogs_.state = &state_.format;
+  formatDialogs_.folders = &state_.folders;
+  formatDialogs_.beep = [] { BeepIfEnabled(); };
+  InstallFormatEditor(state_.outputHooks, formatDialogs_, [this] { return MakeFormatEditorContext(); });
   setObjectName(QStringLiteral("QibList"));
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -944,14 +959,9 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdIndexListUp:
         ListSearchCommand(*this, state_, frame, id);
         break;
-      case kCmdFormatEditor: {
-        FormatDialogContext context;
-        context.state = &state_.format;
-        context.folders = &state_.folders;
-        context.beep = [] { BeepIfEnabled(); };
-        EditFormatFile(handle(), context);
+      case kCmdFormatEditor:
+        EditFormatFile(handle(), formatDialogs_);
         break;
-      }
       default:
         break;
     }
@@ -1014,6 +1024,10 @@ void QibList::ExportCommand(int id) {
   ExportContext context = MakeListExportContext(s, handle());
   context.currentPosition = std::max<int>(1, s.cursor.currentRow);
   context.enableMainWindows = [this](int main, int frame) { frame_.EnableMainWindows(main != 0, frame != 0); };
+  context.editListFormat = [this](WindowHandle owner, OutputFormat& format, std::u16string& title) {
+    FormatEditorContext editor = MakeFormatEditorContext();
+    return EditListFormat(owner, editor, format, title, false, kListSheetExport) == 1;
+  };
   if (id == kCmdExport) {
     FormatTransferContext layout;
     layout.layout = &s.untaggedLayout;
@@ -1037,11 +1051,10 @@ void QibList::ReferenceListCommand() {
   MakeListHooks hooks;
   InstallMakeListDialogs(hooks, s.folders.showHelp);
   hooks.repaintList = [this] { RepaintList(); };
-  const OutputHooks outputHooks;
   const int current = s.cursor.currentRow;
   BuildRtfFontPrefixes(s.rtfFonts, 0, s.settingsFile());
   s.makeListSession.rtfFonts = &s.rtfFonts;
-  MakeCitationList(handle(), s.db, s.format, s.folders, outputHooks, hooks, s.makeListSession);
+  MakeCitationList(handle(), s.db, s.format, s.folders, s.outputHooks, hooks, s.makeListSession);
   ForgetRowBuffer();
   if (current >= 1 && current <= rowCount()) GoToRow(current);
   RepaintList();
@@ -1096,14 +1109,13 @@ void QibList::PrintCommand() {
     font.underline = s.outputFont.underline;
     return font;
   };
-  const OutputHooks outputHooks;
   PrintContext context;
   context.owner = handle();
   context.database = &s.db;
   context.record = &s.db.buffers->scratch;
   context.formats = &s.format;
   context.groups = &s.groups;
-  context.outputHooks = &outputHooks;
+  context.outputHooks = &s.outputHooks;
   context.settingsFile = s.settingsFile();
   context.currentPosition = s.cursor.currentRow;
   context.font = printFont();
@@ -1112,7 +1124,11 @@ void QibList::PrintCommand() {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
     else QApplication::restoreOverrideCursor();
   };
-  context.dialog = [&s, &context, printFont](WindowHandle owner, PrintDialogData& data) {
+  context.dialog = [this, &s, &context, printFont](WindowHandle owner, PrintDialogData& data) {
+    data.editFormat = [this](WindowHandle o, OutputFormat& format, std::u16string& title) {
+      FormatEditorContext editor = MakeFormatEditorContext();
+      return EditListFormat(o, editor, format, title, false, kListSheetPrint) == 1;
+    };
     // The font button measures for the default printer.
     data.chooseFont = [&s, &context, printFont](WindowHandle o) {
       std::unique_ptr<PrintDevice> printer = OpenPrinter(o, false);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/timer1.h"
+#include "format/ui/formateditor.h"
 #include "retrieval/duplicatecheck.h"
 #include "shell/listcursor.h"
 #include "shell/shellstate.h"
@@ -173,6 +174,8 @@ class QibList : public QAbstractScrollArea {
   QibFrame& frame_;
   ShellState& state_;
   std::array<SortState, kColumnSlotCount> headerSorts_{};  // each column's sort, its direction kept
+  FormatDialogContext formatDialogs_;  // the format library's dialogs, with the format editor
+  FormatEditorContext MakeFormatEditorContext();
   bool syncing_ = false;  // scroll bars being set from the cursor
   TimerFlag dragTimer_;    // timer 1: set for 200 ms after a press
   bool dragging_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "format/citationformat.h"
+#include "format/outputhooks.h"
 #include "export/export.h"
 #include "citation/makelist.h"
 #include "citation/numberwriting.h"
@@ -103,6 +104,7 @@ struct ShellState {
   UntaggedLayout untaggedLayout;
   ExportState exportState;
   MakeListSession makeListSession;
+  OutputHooks outputHooks;           // the format editor's dialogs and the output record plug-in
   NumberWritingState numberWriting;  // the select-on-write flag of commands 176-178
   PrintState print;                  // the print format, title, target and page range of command 30
   RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use

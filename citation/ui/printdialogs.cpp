@@ -173,13 +173,10 @@ QibPrintDialog::QibPrintDialog(QWidget* parent, PrintDialogData& data, std::func
   QPushButton* font = MakeButton(ToQString(u"ﾌｫﾝﾄ設定(&F)"), kIdPrintFont);
   format->setEnabled(static_cast<bool>(data.editFormat));
   font->setEnabled(static_cast<bool>(data.chooseFont));
+  // The sheet works on a copy and replaces format and title only after OK.
   connect(format, &QPushButton::clicked, this, [this] {
-    OutputFormat working = data_.state->format;
-    std::u16string title = data_.state->title;
-    if (data_.editFormat(ToWindowHandle(this), working, title)) {
-      data_.state->format = working;
-      data_.state->title = title.substr(0, kPrinterTitleRoom - 1);
-    }
+    if (data_.editFormat(ToWindowHandle(this), data_.state->format, data_.state->title))
+      data_.state->title = data_.state->title.substr(0, kPrinterTitleRoom - 1);
   });
   connect(page, &QPushButton::clicked, this, [this] {
     FormatPageData pageData{data_.settings, data_.state};

@@ -61,8 +61,11 @@ QibExport::QibExport(QWidget* parent, ExportState& state, const ExportContext& c
     kindGrid->addLayout(row);
     connect(kinds_[k], &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
   }
-  // The list-format sheet is not part of the program yet.
-  formatSheet_->setEnabled(false);
+  // The list-format sheet edits the export's copy of the list format.
+  formatSheet_->setEnabled(static_cast<bool>(context.editListFormat));
+  connect(formatSheet_, &QPushButton::clicked, this, [this] {
+    if (context_.editListFormat) context_.editListFormat(ToWindowHandle(this), state_.format, state_.title);
+  });
   // The special format needs a write plug-in host.
   bool plugins = context.writePlugins != nullptr && context.writePlugins->choose;
   kinds_[kExportSpecial]->setEnabled(plugins);

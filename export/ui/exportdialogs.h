@@ -19,7 +19,7 @@ namespace qib {
 
 // ---- control ids and help topics ------------------------------------------------
 constexpr int kIdExportFormatted = 193;      // radio "ﾃｷｽﾄﾌｧｲﾙ"
-constexpr int kIdExportFormatSheet = 343;    // "書式設定": the list-format sheet (not yet built: disabled)
+constexpr int kIdExportFormatSheet = 343;    // "書式設定": the list-format sheet
 constexpr int kIdExportUntagged = 138;       // radio "ﾀｸﾞ無しﾃｷｽﾄﾌｧｲﾙ"
 constexpr int kIdExportUntaggedLayout = 141; // "書式設定": the untagged layout dialog
 constexpr int kIdExportSpecial = 142;        // radio "特定形式ﾌｧｲﾙ" (enabled when write plug-ins exist)

@@ -163,9 +163,13 @@ class WiredCommandsTest : public QObject {
            paper.write("As shown [Author2 A, 2001].\r\n");
            paper.close();
            w.files.Choose(w.h.File("paper.txt"));
-           WhenDialog(QStringLiteral("QibMakeList"), [&w](QDialog* d) {
-             w.reached = true;
-             Click(d, kCtlOk);
+           // The format is confirmed first, then the list is made.
+           WhenDialog(QStringLiteral("QibFormatFirst"), [&w](QDialog* first) {
+             WhenDialog(QStringLiteral("QibMakeList"), [&w](QDialog* d) {
+               w.reached = true;
+               Click(d, kCtlOk);
+             });
+             Click(first, kCtlOk);
            });
          },
          [](World& w) { QVERIFY(QFile::exists(ToQString(w.h.File("paper2.txt")))); }},
