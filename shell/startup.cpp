@@ -18,6 +18,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/screen_qt.h"
 #include "platform/qt/timer_qt.h"
+#include "platform/qt/translations_qt.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/fonts.h"
@@ -164,6 +165,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
 int RunQib(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qib"));
+  InstallQtTranslations();
   InstallQtMessageBoxHook();
   InstallQtFileDialogHook();
   InstallQtClipboardHook();

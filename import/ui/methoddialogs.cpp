@@ -290,6 +290,9 @@ ImportMethodSheet::ImportMethodSheet(QWidget* parent, MethodDialogContext& conte
   extraction_ = *state.extractionMode;
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
+  // All four tabs whole: the sheet is as wide as its tab strip, never scrolled.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
   const char* names[4] = {"QibOnlineMain", "QibOnlineAuthor", "QibOnlineOthers", "QibOnlineOption"};
   const char16_t* titles[4] = {u"識別文字列", u"著者名の書式", u"その他の書式", u"ｵﾌﾟｼｮﾝ"};
   for (int i = 0; i < 4; ++i) {

@@ -3,14 +3,23 @@
 // request's check box and a Help button laid into the dialog's own grid.
 #include "platform/qt/filedialog_qt.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
@@ -21,12 +30,64 @@ namespace {
 
 std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
 
+constexpr int kSizeColumn = 1, kLastColumn = 3;  // the detail view's size, type and date columns
+
+// Given a folder that does not exist, QFileDialog starts in its parent and puts
+// the folder's own name into the file-name box (a data folder not yet made would
+// propose "QibData" as the name). The dialog starts in the nearest folder that
+// exists instead, with an empty name box.
+QString StartFolder(const QString& folder) {
+  if (folder.isEmpty()) return folder;
+  QString path = QDir::cleanPath(QDir(folder).absolutePath());
+  while (!QFileInfo(path).isDir()) {
+    const QString parent = QFileInfo(path).path();
+    if (parent == path) break;
+    path = parent;
+  }
+  return path;
+}
+
+// The detail view's size, type and date columns take the width of what they
+// show once a folder is listed, and the dialog widens (up to the screen) so that
+// the name column keeps its width: translated texts such as "4 バイト" are
+// longer than Qt's default column widths.
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = view != nullptr ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+  if (model == nullptr) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, view] {
+    QHeaderView* header = view->header();
+    int need = header->sectionSize(0);
+    for (int column = kSizeColumn; column <= kLastColumn; ++column) {
+      if (header->isSectionHidden(column)) continue;
+      view->resizeColumnToContents(column);
+      need += header->sectionSize(column);
+    }
+    const int lack = need - view->viewport()->width();
+    if (lack <= 0) return;
+    int width = dialog.width() + lack;
+    if (const QScreen* screen = dialog.screen() != nullptr ? dialog.screen() : QGuiApplication::primaryScreen())
+      width = std::min(width, screen->availableGeometry().width());
+    if (width > dialog.width()) dialog.resize(width, dialog.height());
+  });
+}
+
+// The type column names a folder "フォルダ", as Qt's Japanese texts do elsewhere;
+// Qt's translations lack the word of its icon provider.
+class JapaneseIconProvider : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    return info.isDir() ? QStringLiteral("フォルダ") : QFileIconProvider::type(info);
+  }
+};
+
 // Asks before a file that does not exist is created, as the save dialogs of the
 // program always have; QFileDialog itself only asks before overwriting.
 class QibFileDialog : public QFileDialog {
  public:
   QibFileDialog(QWidget* parent, const FileDialogRequest& request)
-      : QFileDialog(parent, ToQString(request.title), ToQString(request.initialFolder)), promptCreate_(request.promptCreate) {}
+      : QFileDialog(parent, ToQString(request.title), StartFolder(ToQString(request.initialFolder))),
+        promptCreate_(request.promptCreate) {}
 
   void accept() override {
     if (promptCreate_) {
@@ -76,7 +137,9 @@ QString QtFilterPattern(const std::u16string& pattern) {
 }
 
 int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
+  JapaneseIconProvider icons;  // outlives the dialog, which only borrows it
   QibFileDialog dlg(ToQWidget(request.owner), request);
+  dlg.setIconProvider(&icons);
   dlg.setObjectName(request.templateName.empty() ? QStringLiteral("QibFileDialog") : ToQString(request.templateName));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setOption(QFileDialog::HideNameFilterDetails, true);
@@ -93,7 +156,12 @@ int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result)
     int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex - 1 : 0;
     dlg.selectNameFilter(filters[index]);
   }
-  if (!request.initialName.empty()) dlg.selectFile(ToQString(request.initialName));
+  if (!request.initialName.empty()) {
+    // A name proposed for the file, never a folder's.
+    const QString name = ToQString(request.initialName);
+    if (!QFileInfo(dlg.directory(), name).isDir()) dlg.selectFile(name);
+  }
+  FitDetailColumns(dlg);
 
   auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
   QComboBox* encoding = nullptr;

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -336,6 +338,25 @@ class ImportDialogsTest : public QObject {
     QCOMPARE(current.limitNumber, int16_t{1});  // "-------" is the hyphen separator
     QCOMPARE(current.tagStringent, int16_t{0});
     QCOMPARE(extraction, 1);
+  }
+
+  // The sheet is as wide as its tab strip: the four tabs whole, no scroll arrows.
+  void sheetShowsAllFourTabsWhole() {
+    ImportFixture f;
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    ImportMethod current = MakeStandardImportMethod();
+    RecordSeparatorTexts separators = DefaultSeparatorTexts();
+    int extraction = 0, positional = 0;
+    MethodSheetState state{&current, &separators, &extraction, &positional, 0, 0};
+    WhenDialogShows("ImportMethodSheet", [](QDialog* sheet) {
+      auto* bar = sheet->findChild<QTabBar*>();
+      QVERIFY(bar != nullptr);
+      QCOMPARE(bar->count(), 4);
+      for (int i = 0; i < 4; ++i) QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+      for (auto* arrow : bar->findChildren<QToolButton*>()) QVERIFY(!arrow->isVisible());
+      Control<QPushButton>(sheet, kCtlCancel)->click();
+    });
+    QCOMPARE(EditImportMethod(nullptr, context, state), -1);
   }
 
   // A renamed, changed method saved as new: 182, QibWriteTagFile, 183; the tag
