@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "settings/settingsnames.h"
 #include "platform/collate.h"
+#include "platform/file.h"
 
 namespace qib {
 namespace {
@@ -74,6 +75,11 @@ int ResolveDataFolders(FolderState& state, const FolderEnvironment& env) {
   state.dataFolder = folders.dataFolder;
   state.settingsFile = JoinPath(state.settingsFolder, kSettingsFileName);
   return 0;
+}
+
+int CreateDataFolder(const FolderState& state) {
+  if (state.dataFolder.empty()) return kFileNotFound;
+  return MakeDirectory(state.dataFolder);
 }
 
 void LoadFolderSettings(FolderState& state) {

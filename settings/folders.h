@@ -94,6 +94,11 @@ struct FolderState {
 // installed program whose settings folder is missing (or that finds no home
 // folder) shows message 321 with the logon name and gives -1; start-up stops.
 int ResolveDataFolders(FolderState& state, const FolderEnvironment& env);
+// Creates the data folder of the folder rule when it is missing, as an installer
+// would: that one folder only (never a parent), so a first run's database
+// dialogs open in it. kFileOk when it exists afterwards, else the file layer's
+// error (the dialogs then open in its nearest existing parent).
+int CreateDataFolder(const FolderState& state);
 // Reads the folder keys (the data folder as the default base, so InitialDir
 // replaces it) and DownloadFile, builds the filters and removes final '/'s.
 void LoadFolderSettings(FolderState& state);

@@ -103,6 +103,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   s.windowsVersion = kWindowsVersionVista;
   s.systemName = RunningSystemName();
   if (ResolveDataFolders(s.folders, options.environment) < 0) return kStartupStopped;
+  CreateDataFolder(s.folders);  // a first run: the database dialogs open in it
   s.helpFolder = JoinPath(FolderOfPath(options.environment.programPath), kHelpFolderName);
   ReadDisplaySettings(s);
 

@@ -368,6 +368,21 @@ TEST_F(Dialogs, DatabaseCreateDialog) {
   EXPECT_EQ(boxes.calls().size(), 1u);
 }
 
+// The data folder of a first run is made, that folder alone: a missing parent
+// is never made with it.
+TEST_F(Folders, CreateDataFolderMakesOnlyThatFolder) {
+  FolderState state;
+  state.dataFolder = FromUtf8(dir_ + "/QibData");
+  EXPECT_EQ(CreateDataFolder(state), kFileOk);
+  EXPECT_TRUE(IsDirectory(state.dataFolder));
+  EXPECT_EQ(CreateDataFolder(state), kFileOk);  // already there
+  state.dataFolder = FromUtf8(dir_ + "/home/QibData");
+  EXPECT_EQ(CreateDataFolder(state), kFileNotFound);
+  EXPECT_FALSE(PathExists(FromUtf8(dir_ + "/home")));
+  state.dataFolder.clear();
+  EXPECT_EQ(CreateDataFolder(state), kFileNotFound);
+}
+
 TEST_F(Dialogs, LinkFile) {
   std::ofstream(dir_ + "/Test00007.pdf") << "%PDF";
   ::mkdir((dir_ + "/Test00008.d").c_str(), 0700);

@@ -235,6 +235,20 @@ class ShellTest : public QObject {
     QCOMPARE(box.calls().size(), size_t{1});
   }
 
+  // A first run makes the data folder, and the create dialog opens in it.
+  void firstRunMakesTheDataFolder() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;
+    const QString data = ToQString(h.File("QibData"));
+    QVERIFY(!QFileInfo::exists(data));
+    QCOMPARE(h.Start(), 0);
+    QVERIFY(QFileInfo(data).isDir());
+    files.Cancel();
+    h.frame->routeCommand(kCmdCreate);
+    QCOMPARE(ToQString(files.calls().at(0).initialFolder), data);
+  }
+
   // ---- open and create --------------------------------------------------------------
 
   void openFromTheDialog() {
