@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "format/formatsettings.h"
+#include "import/importengine.h"
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "platform/keymodifiers.h"
@@ -51,6 +52,7 @@ void ReadDisplaySettings(ShellState& s) {
   s.numberingById = GetUseIdNumber(ini) == 1 ? 1 : 0;
   UseFormatSettingsFile(s.format, ini);
   InitCitationFormat(s.format, nullptr, 1);
+  LoadUntaggedLayout(ini, s.untaggedLayout);
 }
 
 void ReadListSettings(ShellState& s) {

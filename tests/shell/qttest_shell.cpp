@@ -249,6 +249,16 @@ class ShellTest : public QObject {
     QCOMPARE(ToQString(files.calls().at(0).initialFolder), data);
   }
 
+  // The untagged layout of Qib.ini is the reader's and the writer's at start.
+  void startReadsTheUntaggedLayout() {
+    Harness h;
+    h.Set(u"QibTransferFile", u"QibTransferFormat", u"ATSYKCU");
+    h.Set(u"QibTransferFile", u"QibTransferSeparator", u"3");
+    QCOMPARE(h.Start({}, false), 0);
+    QCOMPARE(ToQString(h.state.untaggedLayout.order), QStringLiteral("ATSYKCU"));
+    QCOMPARE(h.state.untaggedLayout.separator, 3);
+  }
+
   // ---- open and create --------------------------------------------------------------
 
   void openFromTheDialog() {
