@@ -479,7 +479,7 @@ void ImportMethodSheet::ReadAll() {
 
 void ImportMethodSheet::LoadFromTagFile() {
   ReadAll();
-  int compare = CompareImportMethods(edited_, start_);
+  int compare = CompareEditedImportMethod(edited_, start_);
   if (compare == 2) {
     ShowMessage(ToWindowHandle(this), kMsgMethodNameUnchanged, kMsgKindOk, 0);
     return;
@@ -501,7 +501,7 @@ void ImportMethodSheet::LoadFromTagFile() {
 
 void ImportMethodSheet::accept() {
   ReadAll();
-  int compare = CompareImportMethods(edited_, start_);
+  int compare = CompareEditedImportMethod(edited_, start_);
   if (compare == 1) {
     if (SaveImportMethod(ToWindowHandle(this), context_, edited_, loadedBlock_, loadedFromFile_) == 1)
       SaveImportSettings(context_.settingsFile, ImportSettingsOf(edited_), state_.target, state_.mode);

@@ -340,6 +340,33 @@ class ImportDialogsTest : public QObject {
     QCOMPARE(extraction, 1);
   }
 
+  // The default method changed (298, yet the change is in force and written to
+  // Qib.ini) and then set back to its defaults: that is no change to save, and
+  // 298 does not come again.
+  void sheetRestoredDefaultsAreNoChange() {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    for (const char* tag : {"FAU", "AU"}) {
+      ImportRun run;
+      LoadImportMethod(f.context, run);
+      int extraction = 0, positional = 0;
+      MethodSheetState state{&run.method, &run.separators, &extraction, &positional, 0, 0};
+      const QString text = QString::fromLatin1(tag);
+      WhenDialogShows("ImportMethodSheet", [text](QDialog* sheet) {
+        auto* main = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineMain"));
+        Control<QLineEdit>(main, 108)->setText(text);
+        Control<QPushButton>(sheet, kCtlOk)->click();
+      });
+      QCOMPARE(EditImportMethod(nullptr, context, state), 0);
+      QCOMPARE(ToQString(run.method.tags[0]), text);
+      // What the import settings dialog does with an applied sheet.
+      SaveImportSettings(f.folders.settingsFile, ImportSettingsOf(run.method), 0, 0);
+    }
+    QVERIFY(Shown(boxes) == std::vector<std::u16string>{LoadMessageText(kMsgMethodNameUnchanged)});
+    QVERIFY(!QFile::exists(QString::fromStdU16String(TagFilePath(f.folders.settingsFolder))));
+  }
+
   // The sheet is as wide as its tab strip: the four tabs whole, no scroll arrows.
   void sheetShowsAllFourTabsWhole() {
     ImportFixture f;
