@@ -134,8 +134,10 @@ std::vector<FileDialogFilter> DialogFilterEntries(std::u16string_view dialogForm
 // file-tree check box saves DisplayFileTree when its state changes.
 int ChooseDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& db, int mode);
 // The database create dialog: classifies the chosen path (a refused name gives
-// -1 without a message); an existing file gives message 16 and -1; otherwise
-// DataFolder becomes its folder and the result is 128.
+// -1 without a message); an existing file gives message 16 naming the main file
+// as derived ("s.qib" is "S.qib") and -1, with db.main.path set; otherwise
+// DataFolder becomes its folder and the result is 128. The dialog's create and
+// overwrite questions are asked about the derived name too.
 int ChooseNewDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& db);
 // The text file dialog: kind chooses filter and default extension (kTextFile*),
 // customFilter (bar form, or null) replaces the filter, saveFlag 1 a save

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -82,32 +83,53 @@ class JapaneseIconProvider : public QFileIconProvider {
 };
 
 // Asks before a file that does not exist is created, as the save dialogs of the
-// program always have; QFileDialog itself only asks before overwriting.
+// program always have; QFileDialog itself only asks before overwriting. Both
+// questions are about the path the program will make of the chosen one (a
+// database "s.qib" is created as "S.qib"), so that typing either spelling
+// gives the same answers.
 class QibFileDialog : public QFileDialog {
  public:
   QibFileDialog(QWidget* parent, const FileDialogRequest& request)
       : QFileDialog(parent, ToQString(request.title), StartFolder(ToQString(request.initialFolder))),
-        promptCreate_(request.promptCreate) {}
+        promptCreate_(request.promptCreate),
+        promptOverwrite_(request.promptOverwrite),
+        checkedPath_(request.checkedPath) {}
 
   void accept() override {
-    if (promptCreate_) {
-      const QStringList files = selectedFiles();
-      if (!files.isEmpty() && !QFileInfo::exists(files.first())) {
-        MessageBoxRequest ask;
-        ask.owner = ToWindowHandle(this);
-        ask.text = FromQ(QFileInfo(files.first()).fileName()) +
-                   u"\nこのファイルは存在しません。\nファイルを作成しますか?";
-        ask.title = FromQ(windowTitle());
-        ask.buttons = MessageButtons::kYesNo;
-        ask.icon = MessageIcon::kWarning;
-        if (ShowMessageBox(ask) != kIdYes) return;
-      }
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QString chosen = files.first();
+      const QString checked = checkedPath_ ? ToQString(checkedPath_(FromQ(chosen))) : chosen;
+      const bool exists = QFileInfo::exists(checked);
+      const QString name = QFileInfo(checked).fileName();
+      if (promptCreate_ && !exists &&
+          !Ask(FromQ(name) + u"\nこのファイルは存在しません。\nファイルを作成しますか?", 0))
+        return;
+      // QFileDialog asks itself when the chosen name exists as typed.
+      if (promptOverwrite_ && exists && !QFileInfo::exists(chosen) &&
+          !Ask(FromQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                         .arg(name)),
+               1))
+        return;
     }
     QFileDialog::accept();
   }
 
  private:
+  bool Ask(std::u16string text, int defaultButton) {
+    MessageBoxRequest ask;
+    ask.owner = ToWindowHandle(this);
+    ask.text = std::move(text);
+    ask.title = FromQ(windowTitle());
+    ask.buttons = MessageButtons::kYesNo;
+    ask.icon = MessageIcon::kWarning;
+    ask.defaultButton = defaultButton;
+    return ShowMessageBox(ask) == kIdYes;
+  }
+
   bool promptCreate_;
+  bool promptOverwrite_;
+  std::function<std::u16string(std::u16string_view)> checkedPath_;
 };
 
 }  // namespace

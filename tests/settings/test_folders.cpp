@@ -349,7 +349,8 @@ TEST_F(Dialogs, DatabaseCreateDialog) {
   dialogs_.Choose(FromUtf8(dir_ + "/exists.qib"));  // the title's first letter is upper-cased
   EXPECT_EQ(ChooseNewDatabaseFile(state_, nullptr, db), kDialogCancelled);
   ASSERT_EQ(boxes.calls().size(), 1u);
-  EXPECT_EQ(boxes.calls()[0].text, u"同一名の文献ファイルは作成できません!");
+  EXPECT_EQ(boxes.calls()[0].text, u"Exists.qib\n同一名の文献ファイルは作成できません!");  // as derived
+  EXPECT_EQ(db.main.path, FromUtf8(dir_ + "/Exists.qib"));
   const FileDialogRequest& r = dialogs_.calls().back();
   EXPECT_EQ(r.title, u"文献ﾌｧｲﾙの新規作成");
   EXPECT_EQ(r.kind, FileDialogKind::kSave);
