@@ -398,6 +398,10 @@ ImportMethodSheet::ImportMethodSheet(QWidget* parent, MethodDialogContext& conte
     box->addWidget(group);
   }
   layout->addWidget(tabs_);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int page) {
+    if (shownPage_ == 0 && page != 0) OfferRelaxedTagCheck();
+    shownPage_ = page;
+  });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   SetControlId(buttons->button(QDialogButtonBox::Ok), kCtlOk);
   SetControlId(buttons->button(QDialogButtonBox::Cancel), kCtlCancel);
@@ -477,7 +481,16 @@ void ImportMethodSheet::ReadAll() {
     if (readAll_[i]->isChecked()) m.readAllData = static_cast<int16_t>(i);
 }
 
+void ImportMethodSheet::OfferRelaxedTagCheck() {
+  if (relax_->isChecked()) return;  // the check is relaxed already
+  bool full = false;
+  for (const QLineEdit* edit : tagEdits_) full = full || edit->text().trimmed().size() >= kTagEditChars;
+  if (full && ShowMessage(ToWindowHandle(this), kMsgRelaxTagCheck, kMsgKindYesNo, 0) == kIdYes)
+    relax_->setChecked(true);
+}
+
 void ImportMethodSheet::LoadFromTagFile() {
+  OfferRelaxedTagCheck();
   ReadAll();
   int compare = CompareEditedImportMethod(edited_, start_);
   if (compare == 2) {
@@ -500,6 +513,7 @@ void ImportMethodSheet::LoadFromTagFile() {
 }
 
 void ImportMethodSheet::accept() {
+  if (tabs_->currentIndex() == 0) OfferRelaxedTagCheck();
   ReadAll();
   int compare = CompareEditedImportMethod(edited_, start_);
   if (compare == 1) {

@@ -367,6 +367,41 @@ class ImportDialogsTest : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdU16String(TagFilePath(f.folders.settingsFolder))));
   }
 
+  // A tag that fills its field (31 characters, the most it keeps) offers, when
+  // the first page is left, to relax the tag check (181): Yes relaxes it, No
+  // leaves it; a shorter tag offers nothing.
+  void sheetOffersRelaxedCheckForFullTags() {
+    ImportFixture f;
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    struct Case {
+      int length;
+      int answer;
+      int offers;
+      int16_t stringent;
+    } cases[] = {{31, kIdYes, 1, 0}, {31, kIdNo, 1, 1}, {30, kIdYes, 0, 1}};
+    for (const Case& c : cases) {
+      ScriptedMessageBox boxes;
+      boxes.Answer(c.answer);
+      ImportMethod current = MakeDefaultImportMethod();
+      RecordSeparatorTexts separators = DefaultSeparatorTexts();
+      int extraction = 0, positional = 0;
+      MethodSheetState state{&current, &separators, &extraction, &positional, 0, 0};
+      const QString tag(c.length, QLatin1Char('T'));
+      WhenDialogShows("ImportMethodSheet", [tag](QDialog* sheet) {
+        auto* main = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineMain"));
+        Control<QLineEdit>(main, 153)->setText(tag);
+        sheet->findChild<QTabWidget*>()->setCurrentIndex(3);  // the first page is left
+        Control<QPushButton>(sheet, kCtlOk)->click();
+      });
+      QCOMPARE(EditImportMethod(nullptr, context, state), 0);
+      int offers = 0;
+      for (const auto& call : boxes.calls()) offers += call.text == LoadMessageText(kMsgRelaxTagCheck) ? 1 : 0;
+      QCOMPARE(offers, c.offers);
+      QCOMPARE(current.tagStringent, c.stringent);
+      QCOMPARE(current.tags[1].size(), static_cast<size_t>(c.length));
+    }
+  }
+
   // The sheet is as wide as its tab strip: the four tabs whole, no scroll arrows.
   void sheetShowsAllFourTabsWhole() {
     ImportFixture f;
