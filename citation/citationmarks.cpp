@@ -544,6 +544,13 @@ int CitationParser::ParseLatexCitationChar(char16_t c, int64_t start, int64_t en
         return 0;
       }
       Forget();
+      if (c == u'\\' && match_ == 1 && command[0] == u'\\') {
+        // "\\" is an escaped backslash (a LaTeX line break): the second one never
+        // starts a command, so "\\cite{U1}" cites nothing.
+        mode_ = Mode::kIdle;
+        groupCounter_ = 0;
+        return 0;
+      }
       return idle();
     case Mode::kTexOption:
       if (c == u'{') beginKeys();

@@ -219,6 +219,7 @@ int InTextCitations::Format(WindowHandle owner, DatabaseState& database, RecordB
   if (number == 0) {
     if (e.record != 0) return -1;
     generated = kUnsolvedText;
+    KeepGroupBrackets(format.Text, e.flags, generated);  // unnumbered, yet in its group
     return static_cast<int>(generated.size());
   }
   const bool hasRecord = e.record != 0;
@@ -260,6 +261,16 @@ int InTextCitations::Format(WindowHandle owner, DatabaseState& database, RecordB
   }
   if (generated.size() > kGeneratedTextMax) generated.resize(kGeneratedTextMax);
   return static_cast<int>(generated.size());
+}
+
+void InTextCitations::KeepGroupBrackets(const OutputFormat& text, int flags, std::u16string& generated) {
+  const bool first = (flags & kCiteFlagGroupFirst) != 0, last = (flags & kCiteFlagGroupLast) != 0;
+  if (text.Numbering <= 0 || !(text.CiteOption & kCiteArranged) || (first && last)) return;
+  const std::u16string pattern(PrepareNumberLabel(*output_, text, 1, first, last, 0));
+  const size_t at = pattern.find(u'%');
+  const size_t d = at == std::u16string::npos ? at : pattern.find(u'd', at);
+  if (d == std::u16string::npos) return;
+  generated = pattern.substr(0, at) + generated + pattern.substr(d + 1);
 }
 
 // ---- the pass ------------------------------------------------------------------------
@@ -452,6 +463,7 @@ int Pass::WriteCitedPaper() {
       }
       FormatCitationError(generated, e.flags, e.record);
       if (generated.size() > kGeneratedTextMax) generated.resize(kGeneratedTextMax);
+
       if (WriteText(generated) < 0 || SkipCitationAndLog(e, generated) < 0) return -1;
       continue;
     }

@@ -255,6 +255,38 @@ TEST(MakeCitationList, EscapeIsAcceptedInLatex) {
   EXPECT_TRUE(f.Read("esc2.tex").starts_with("A \x1b[1].\r\n"));
 }
 
+// "\\\\" is an escaped backslash (a LaTeX line break): the second backslash never
+// starts a command, so "\\\\cite{U1}" cites nothing; a third one does.
+TEST(MakeCitationList, LatexEscapedBackslashStartsNoCommand) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("paper.tex", "\\begin{document}\r\nA \\\\cite{U1} B \\\\\\cite{U3} C~\\cite{U2}.\r\n\\end{document}\r\n");
+  const std::string out = f.Read("paper2.tex");
+  EXPECT_EQ(out.substr(0, out.find("\r\n", 18) + 2),
+            "\\begin{document}\r\nA \\\\cite{U1} B \\\\[1] C[2].\r\n");
+}
+
+// An unresolved key inside a sorted group still closes the group it is in.
+TEST(MakeCitationList, UnresolvedKeyInASortedGroupClosesIt) {
+  struct Case {
+    const char* marks;
+    const char* expected;
+  } cases[] = {
+      {"\\cite{U3}, \\cite{NOPE}", "[1,[unsolved]]"},
+      {"\\cite{NOPE}, \\cite{U3}", "[[unsolved],1]"},
+      {"\\cite{U3}, \\cite{NOPE}, \\cite{U1}", "[1,[unsolved],2]"},
+  };
+  for (const Case& c : cases) {
+    CitationFixture f;
+    testing::UseFnum(f.Format());
+    f.Format().SortRequired = 1;
+    f.Format().SortState[kSortWordTarget1] = 3;  // first author
+    f.Run("paper.tex", std::string("\\begin{document}\r\nSee ") + c.marks + ".\r\n\\end{document}\r\n");
+    const std::string out = f.Read("paper2.tex");
+    EXPECT_NE(out.find(std::string("See ") + c.expected + ".\r\n"), std::string::npos) << c.marks << "\n" << out;
+  }
+}
+
 TEST(MakeCitationList, OwnTitleResolvesToTheOpenDatabase) {
   CitationFixture f;
   testing::UseFnum(f.Format());
