@@ -135,6 +135,12 @@ struct CitationParserContext {
 // The parser of one pass over a paper. Pass 0 counts, pass 1 collects (opens
 // cited databases, registers references in the cited-record table, shows the
 // unresolved-sort message).
+// Whether a bracket mark (its text from the opening bracket) lets through, in
+// the text its bracket ignores after its references, something that reads as
+// another mark: an opening bracket, or "#" followed by a digit ("[#1 never
+// closed. [#2]" or "[#4, #5]"). Such text is still ignored, as the grammar says.
+bool BracketMarkIgnoresAMark(std::u16string_view mark, char16_t open, char16_t close);
+
 class CitationParser {
  public:
   CitationParser(CitationParserContext& context, CitationTables& tables, int pass);

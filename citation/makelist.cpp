@@ -308,8 +308,12 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   // 13, 14. Author-year texts standing for different records.
   int warnings = 0;
   if (writeLog && result >= 1 && format->Text.Numbering == 0) warnings = CheckCitationLogWarnings(log, result);
+  // Bracket marks whose ignored text reads as another mark: the text stays
+  // ignored, and the log names each mark.
+  const int ignoring = writeLog ? WriteIgnoredMarkWarnings(log, std::max(warnings, 0)) : 0;
   outputs.DeleteCitationOutput(3);
   if (warnings >= 1) ShowMessage(owner, kMsgSameAuthorText, kMsgKindOk, 0);
+  if (ignoring >= 1) ShowMessage(owner, kMsgIgnoredMarkText, kMsgKindOk, 0);
 }
 
 }  // namespace qib

@@ -360,6 +360,9 @@ int Pass::SkipCitationAndLog(const CitationEntry& e, std::u16string_view generat
   while (reader_.position() < e.end && reader_.ReadPaperChar(c) == 0) {
   }
   const int32_t record = (e.slot << kCitedSlotShift) | (e.record & 0xFFFF);
+  if (ctx_.log != nullptr && files_.kind != kPaperLatex &&
+      BracketMarkIgnoresAMark(tables_.EntryText(e), open_, close_))
+    ctx_.log->ignoringMarks.emplace_back(tables_.EntryText(e));
   return ctx_.log != nullptr ? WriteCitationLogLine(*ctx_.log, tables_.EntryText(e), generated, record) : 0;
 }
 

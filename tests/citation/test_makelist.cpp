@@ -287,6 +287,37 @@ TEST(MakeCitationList, UnresolvedKeyInASortedGroupClosesIt) {
   }
 }
 
+// A bracket mark runs to its closing bracket, as the grammar says; when the text
+// it ignores reads as another mark, the log's [warnings] names the mark and the
+// run ends saying so.
+TEST(MakeCitationList, BracketMarkSwallowingAMarkIsWarned) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("paper.txt", "A [#1 bracket never closes.\r\nNext line [#2]. B [#4, #3] C [#2 Smith, 1990].\r\n");
+  const std::string processed = f.Read("paper2.txt");
+  EXPECT_EQ(processed.substr(0, processed.find("\r\n\r\n")), "A [1]. B [2] C [3].");
+  const std::string log = f.Read("paper2.log");
+  EXPECT_NE(log.find("\r\n[warnings]\r\nIgnored in mark = [#1 bracket never closes.  Next line [#2]\r\n"
+                     "Ignored in mark = [#4, #3]\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Ignored in mark = [#2 Smith"), std::string::npos);
+  EXPECT_EQ(f.Messages(),
+            (std::vector<std::u16string>{MessageText(kMsgReferenceListDone), MessageText(kMsgIgnoredMarkText)}));
+}
+
+TEST(MakeCitationList, BracketMarkIgnoringTable) {
+  struct Case {
+    const char16_t* mark;
+    bool warned;
+  } cases[] = {
+      {u"[#1 Smith, 1990]", false}, {u"[#4#5]", false},  {u"[#4, #5]", true},     {u"[#1 see [2]", true},
+      {u"[<Other>#2 x]", false},    {u"[#? later]", false}, {u"[#12 #x]", false}, {u"[#1 page #3]", true},
+      {u"#3", false},               {u"[#1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BracketMarkIgnoresAMark(c.mark, u'[', u']'), c.warned) << ToUtf8(c.mark);
+}
+
 TEST(MakeCitationList, OwnTitleResolvesToTheOpenDatabase) {
   CitationFixture f;
   testing::UseFnum(f.Format());
