@@ -589,7 +589,7 @@ int CitationParser::ParseLatexCitationChar(char16_t c, int64_t start, int64_t en
         else nextKey();
         return 0;
       }
-      if (++keyUnits_ > kMaxTexKeyUnits) return -1;
+      if (++keyUnits_ > kMaxTexKeyUnits) return kParseNotText;
       if (IsTexBlank(c)) {
         // A blank right after the colon forgets the key; other blanks are dropped.
         if (keyColonAt_ != std::u16string::npos && keyColonAt_ + 1 == key_.size()) mode_ = Mode::kTexSkipKey;

@@ -70,6 +70,7 @@ inline constexpr char16_t kUnsolvedText[] = u"[unsolved]";
 struct CitationOutputFile {
   File file;
   std::u16string path;
+  std::u16string staging;  // the file written, beside `path`; it replaces `path` only when the run succeeds
   int encoding = kOutputAnsi;
   std::string pending;  // encoded bytes not yet written
   bool failed = false;

@@ -345,11 +345,11 @@ int Pass::ParsePaper(int pass) {
     if (reader_.ReadPaperChar(c) < 0) break;
     if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != 26) || (c >= 0x7F && c <= 0x9F)) {
       if (latex && c == 27) continue;
-      return -1;
+      return kParseNotText;
     }
     const int r = latex ? parser.ParseLatexCitationChar(c, start, reader_.position())
                         : parser.ParsePlainTextCitationChar(c, start, reader_.position());
-    if (r < 0) return -1;
+    if (r < 0) return r == kParseNotText ? kParseNotText : -1;  // -1: the parser told why
   }
   if (parser.Finish(reader_.size()) < 0) return -1;
   return parser.entryCount();
@@ -529,7 +529,7 @@ int Pass::Run() {
   // Counting, then collecting.
   int counted = ParsePaper(0);
   if (counted < 0) {
-    ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
+    if (counted == kParseNotText) ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
     return -1;
   }
   if (counted == 0) {
@@ -548,7 +548,7 @@ int Pass::Run() {
   }
   if (ctx_.waitCursor) ctx_.waitCursor(false);
   if (collected < 0) {
-    ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
+    if (collected == kParseNotText) ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
     return -1;
   }
 

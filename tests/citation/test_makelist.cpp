@@ -228,7 +228,7 @@ TEST(MakeCitationList, PapersThatStopThePassStayUnchanged) {
       {"ff.txt", "A #1\f\r\n", {kMsgNotTextFile}},
       {"esc.txt", "A #1\x1b\r\n", {kMsgNotTextFile}},
       {"key.tex", "\\cite{" + longKey + "}\r\n\\end{document}\r\n", {kMsgNotTextFile}},
-      {"other.txt", "See [<Other>#2].\r\n", {kMsgCannotUseDatabase, kMsgNotTextFile}},
+      {"other.txt", "See [<Other>#2].\r\n", {kMsgCannotUseDatabase}},  // its own message alone
       {"none.txt", "No marks at all.\r\n", {kMsgNoCitationNumbers}},
   };
   for (const StopCase& c : cases) {
@@ -318,6 +318,38 @@ TEST(MakeCitationList, BracketMarkIgnoringTable) {
   for (const Case& c : cases) EXPECT_EQ(BracketMarkIgnoresAMark(c.mark, u'[', u']'), c.warned) << ToUtf8(c.mark);
 }
 
+// A run that fails leaves every existing output as it was and no new file: a
+// LaTeX paper citing a UID without a UID index shows message 288 alone, and the
+// log of an earlier run of paper.txt (the same paper2.log) survives it.
+TEST(MakeCitationList, FailedRunLeavesEarlierOutputsAndNoNewFiles) {
+  CitationFixture f(false);  // no UID index
+  testing::UseFnum(f.Format());
+  f.Run("paper.txt", kNumPaper);
+  const std::string log = f.Read("paper2.log");
+  ASSERT_FALSE(log.empty());
+  f.boxes.ClearCalls();
+  f.Run("paper.tex", "\\begin{document}\r\nSee \\cite{X}.\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Messages(), std::vector<std::u16string>{MessageText(kMsgUidNotIndexed)});
+  EXPECT_FALSE(f.Exists("paper2.tex"));
+  EXPECT_EQ(f.Read("paper2.log"), log);
+  for (const auto& entry : std::filesystem::directory_iterator(f.dir.Native("")))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A processed paper and list of an earlier run are replaced only by a run that
+// succeeds.
+TEST(MakeCitationList, EarlierOutputsAreReplacedOnlyOnSuccess) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  testing::WriteBytes(f.dir.Native("paper2.txt"), "older processed paper");
+  f.boxes.Answer(kIdYes);  // replace it
+  f.Run("paper.txt", "No marks at all.\r\n");
+  EXPECT_EQ(f.Read("paper2.txt"), "older processed paper");
+  f.boxes.Answer(kIdYes);
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_EQ(f.Read("paper2.txt"), "A [1] and [2-4]. B #5 C [1].\r\n" + kNumList);
+}
+
 TEST(MakeCitationList, OwnTitleResolvesToTheOpenDatabase) {
   CitationFixture f;
   testing::UseFnum(f.Format());
@@ -356,8 +388,9 @@ TEST(MakeCitationList, EmptyListTemplateWarnsAndGoesOn) {
   f.Run("paper.txt", "A #1.\r\n");
   EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgNoFormatText),
                                                        MessageText(kMsgNoFormatText)}));
-  // The list fails before it writes anything; the processed paper stays.
-  EXPECT_EQ(f.Read("paper2.txt"), "A [1].\r\n");
+  // The list fails before it writes anything: a failed run leaves no output.
+  EXPECT_FALSE(f.Exists("paper2.txt"));
+  EXPECT_FALSE(f.Exists("paper2.log"));
 }
 
 TEST(MakeCitationList, SortStateAndFormatComeBackAfterTheRun) {
