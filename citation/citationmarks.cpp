@@ -596,6 +596,29 @@ int CitationParser::TexKeyDone(int64_t end) {
   return 0;
 }
 
+bool BracketMarkIgnoresAMark(std::u16string_view mark, char16_t open, char16_t close) {
+  if (mark.empty() || mark[0] != open) return false;
+  std::size_t i = 1;
+  if (i < mark.size() && mark[i] == u'<') {
+    const std::size_t name = mark.find(u'>', i);
+    if (name == std::u16string_view::npos) return false;
+    i = name + 1;
+  }
+  // The references: "#n" or "#?" one after another.
+  while (i + 1 < mark.size() && mark[i] == u'#' && (IsDigit(mark[i + 1]) || mark[i + 1] == u'?')) {
+    ++i;
+    while (i < mark.size() && IsDigit(mark[i])) ++i;
+    if (i < mark.size() && mark[i] == u'?') ++i;
+  }
+  std::u16string_view ignored = mark.substr(i);
+  if (!ignored.empty() && ignored.back() == close) ignored.remove_suffix(1);
+  for (std::size_t k = 0; k < ignored.size(); ++k) {
+    if (ignored[k] == open) return true;
+    if (ignored[k] == u'#' && k + 1 < ignored.size() && IsDigit(ignored[k + 1])) return true;
+  }
+  return false;
+}
+
 int CitationParser::ParseLatexCitationChar(char16_t c, int64_t start, int64_t end) {
   const std::u16string& command = context_.citeCommand;
   auto idle = [&]() {
@@ -638,6 +661,13 @@ int CitationParser::ParseLatexCitationChar(char16_t c, int64_t start, int64_t en
         return 0;
       }
       Forget();
+      if (c == u'\\' && match_ == 1 && command[0] == u'\\') {
+        // "\\" is an escaped backslash (a LaTeX line break): the second one never
+        // starts a command, so "\\cite{U1}" cites nothing.
+        mode_ = Mode::kIdle;
+        groupCounter_ = 0;
+        return 0;
+      }
       return idle();
     case Mode::kTexOption:
       if (c == u'{') beginKeys();
@@ -653,7 +683,7 @@ int CitationParser::ParseLatexCitationChar(char16_t c, int64_t start, int64_t en
         else nextKey();
         return 0;
       }
-      if (++keyUnits_ > kMaxTexKeyUnits) return -1;
+      if (++keyUnits_ > kMaxTexKeyUnits) return kParseNotText;
       if (IsTexBlank(c)) {
         // A blank right after the colon forgets the key; other blanks are dropped.
         if (keyColonAt_ != std::u16string::npos && keyColonAt_ + 1 == key_.size()) mode_ = Mode::kTexSkipKey;

@@ -45,6 +45,7 @@ constexpr int kUnresolvedTaken = 0xFFFF;     // record part of a "?" id once num
 constexpr int kLinkedFileSlots = 16;         // databases one run may cite
 constexpr int kMaxMarkNameUnits = 257;       // a database name in a mark
 constexpr int kMaxTexKeyUnits = 255;         // a LaTeX key, blanks before it included
+constexpr int kParseNotText = -2;            // a parser's stop that no message told: the paper is no text
 constexpr int kMaxTexCommandUnits = 31;      // the cite command's marker
 constexpr int kTextMarkDigits = 6;           // digits of a plain-text or LaTeX number
 constexpr int kRtfMarkDigits = 5;            // digits of an RTF number
@@ -163,6 +164,12 @@ struct CitationParserContext {
 // The parser of one pass over a paper. Pass 0 counts, pass 1 collects (opens
 // cited databases, registers references in the cited-record table, shows the
 // unresolved-sort message).
+// Whether a bracket mark (its text from the opening bracket) lets through, in
+// the text its bracket ignores after its references, something that reads as
+// another mark: an opening bracket, or "#" followed by a digit ("[#1 never
+// closed. [#2]" or "[#4, #5]"). Such text is still ignored, as the grammar says.
+bool BracketMarkIgnoresAMark(std::u16string_view mark, char16_t open, char16_t close);
+
 class CitationParser {
  public:
   CitationParser(CitationParserContext& context, CitationTables& tables, int pass);
@@ -170,7 +177,7 @@ class CitationParser {
   // The plain-text machine: one UTF-16 character read from [start, end).
   // 0, or -1 to stop the pass (its message already shown).
   int ParsePlainTextCitationChar(char16_t c, int64_t start, int64_t end);
-  // The LaTeX machine.
+  // The LaTeX machine; kParseNotText for a key too long to be one.
   int ParseLatexCitationChar(char16_t c, int64_t start, int64_t end);
   // The RTF machine over ANSI bytes: a lead byte is held and the pair handled
   // as one ordinary character.

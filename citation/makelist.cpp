@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "platform/collate.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace qib {
 
@@ -51,7 +52,9 @@ class SortStateGuard {
   SortState saved_;
 };
 
-// The outputs of one run: closed at the end, deleted unless kept.
+// The outputs of one run, each written under a temporary name beside its
+// target: a run that succeeds puts them in place, any other end leaves every
+// existing file as it was and no new file behind.
 struct RunOutputs {
   CitationOutputFile processed;
   CitationOutputFile list;
@@ -59,26 +62,38 @@ struct RunOutputs {
   bool separate = false;
   bool logOn = false;
 
-  // Stage 3 keeps every output; any other stage deletes them.
-  void DeleteCitationOutput(int stage) {
-    processed.file.Close();
-    if (separate) list.file.Close();
-    if (logOn) log.file.Close();
-    if (stage == 3) return;
-    if (!processed.path.empty()) RemoveFile(processed.path);
-    if (separate && !list.path.empty()) RemoveFile(list.path);
-    if (logOn && !log.path.empty()) RemoveFile(log.path);
+  RunOutputs() = default;
+  RunOutputs(const RunOutputs&) = delete;
+  RunOutputs& operator=(const RunOutputs&) = delete;
+  ~RunOutputs() { Finish(false); }
+
+  // Closes the outputs. keep: each replaces its target (false when one cannot,
+  // and the rest are dropped); otherwise every temporary file is removed.
+  bool Finish(bool keep) {
+    bool ok = true;
+    for (CitationOutputFile* out : {&processed, &list, &log}) {
+      out->file.Close();
+      if (out->staging.empty()) continue;
+      if (keep && ok && RenameReplace(out->staging, out->path) == kFileOk) {
+        out->staging.clear();
+        continue;
+      }
+      if (keep) ok = false;
+      RemoveFile(out->staging);
+      out->staging.clear();
+    }
+    return ok;
   }
 };
 
-// Tests an output name: 0 usable (an existing file deleted), else the run ends
-// (message 5 for a read-only file, 125 for anything else when `reportOther`).
+// Tests an output name: 0 usable (missing, or a plain file the run will
+// replace), else the run ends (message 5 for a read-only file, 125 for anything
+// else when `reportOther`).
 int ClearOutputName(WindowHandle owner, const std::u16string& path, bool reportOther) {
   std::u16string probe = path;
   int64_t size = 0;
   const int status = GetFileStatus(probe, kFileStatusExact, size);
-  if (status == kFileStatusMissing) return 0;
-  if (status == kFileStatusFile) return RemoveFile(path) == kFileOk ? 0 : -1;
+  if (status == kFileStatusMissing || status == kFileStatusFile) return 0;
   if (status == kFileStatusReadOnly) {
     ShowFormattedMessage(owner, kMsgReadOnlyFile, path.c_str(), -1, nullptr, kMsgKindOk);
     return -1;
@@ -87,10 +102,22 @@ int ClearOutputName(WindowHandle owner, const std::u16string& path, bool reportO
   return -1;
 }
 
-// Creates an output afresh (never through an existing name or link).
+// Creates an output's temporary file beside its target: the target's name and
+// ".tmp" (a number after it while that name is taken), never through an
+// existing name or link.
 int CreateOutput(CitationOutputFile& out) {
-  RemoveFile(out.path);
-  return out.file.Open(out.path, FileOpen::kCreateNew) == kFileOk ? 0 : -1;
+  for (int n = 0; n < 100; ++n) {
+    std::u16string name = out.path + u".tmp";
+    if (n > 0) name += FromUtf8(std::to_string(n));
+    if (name.size() > kMaxPathUnits) return -1;
+    const int r = out.file.Open(name, FileOpen::kCreateNew);
+    if (r == kFileOk) {
+      out.staging = std::move(name);
+      return 0;
+    }
+    if (r != kFileExists) return -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -156,12 +183,9 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
     int64_t size = 0;
     const int status = GetFileStatus(probe, kFileStatusExact, size);
     if (status == kFileStatusFile) {
+      // Replaced only when the run succeeds.
       if (ShowFormattedMessage(owner, kMsgDeleteBackupFile, names.processed.c_str(), -1, nullptr,
                                kMsgKindYesNoCancel) != kIdYes) {
-        return;
-      }
-      if (RemoveFile(names.processed) != kFileOk) {
-        ShowMessage(owner, kMsgDamagedFile, kMsgKindOk, 0);
         return;
       }
     } else if (status == kFileStatusReadOnly) {
@@ -197,7 +221,7 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
     }
   }
 
-  // 8, 9. An existing list file or log is replaced without a question.
+  // 8, 9. An existing list file or log is replaced without a question (when the run succeeds).
   if (separate && ClearOutputName(owner, names.list, true) < 0) return;
   if (writeLog && ClearOutputName(owner, names.log, false) < 0) return;
 
@@ -226,7 +250,6 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   outputs.processed.path = names.processed;
   outputs.processed.encoding = encoding;
   if (CreateOutput(outputs.processed) < 0) {
-    outputs.processed.path.clear();
     ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
     return;
   }
@@ -234,17 +257,14 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
     outputs.list.path = names.list;
     outputs.list.encoding = encoding;
     if (CreateOutput(outputs.list) < 0) {
-      outputs.list.path.clear();
-      outputs.logOn = false;
-      outputs.DeleteCitationOutput(0);
+      outputs.Finish(false);
       ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
       return;
     }
     std::u16string listName = names.list.substr(names.list.find_last_of(u'/') + 1);
     int listEncoding = encoding;
     if (!hooks.setListFile || hooks.setListFile(owner, listName, listEncoding) != 1) {
-      outputs.logOn = false;
-      outputs.DeleteCitationOutput(0);
+      outputs.Finish(false);
       return;
     }
     outputs.list.encoding = listEncoding == kOutputUtf16 ? kOutputUtf16 : kOutputAnsi;
@@ -253,8 +273,7 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
     outputs.log.path = names.log;
     outputs.log.encoding = encoding;
     if (CreateOutput(outputs.log) < 0) {
-      outputs.log.path.clear();
-      outputs.DeleteCitationOutput(0);
+      outputs.Finish(false);
       ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
       return;
     }
@@ -293,23 +312,24 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   const int result =
       kind == kPaperRtf ? RunRichTextCitationPass(context, files) : RunPlainTextCitationPass(context, files);
   ResetSortRange(database.order.sort);
-  if (result < 0 && kind == kPaperRtf && !files.begun) {
-    // An RTF paper refused before any byte was written leaves nothing behind.
-    outputs.DeleteCitationOutput(0);
-    return;
-  }
   if (result < 0) {
-    // What was written stays; only the separate list goes.
-    outputs.DeleteCitationOutput(3);
-    if (separate) RemoveFile(outputs.list.path);
+    // A failed or cancelled run: every existing file as it was, nothing new.
+    outputs.Finish(false);
     return;
   }
 
   // 13, 14. Author-year texts standing for different records.
   int warnings = 0;
   if (writeLog && result >= 1 && format->Text.Numbering == 0) warnings = CheckCitationLogWarnings(log, result);
-  outputs.DeleteCitationOutput(3);
+  // Bracket marks whose ignored text reads as another mark: the text stays
+  // ignored, and the log names each mark.
+  const int ignoring = writeLog ? WriteIgnoredMarkWarnings(log, std::max(warnings, 0)) : 0;
+  if (!outputs.Finish(true)) {
+    ShowMessage(owner, kMsgWriteFailed, kMsgKindOk, 0);
+    return;
+  }
   if (warnings >= 1) ShowMessage(owner, kMsgSameAuthorText, kMsgKindOk, 0);
+  if (ignoring >= 1) ShowMessage(owner, kMsgIgnoredMarkText, kMsgKindOk, 0);
 }
 
 }  // namespace qib

@@ -241,6 +241,20 @@ int CheckCitationLogWarnings(CitationLog& log, int citations) {
   return warnings;
 }
 
+int WriteIgnoredMarkWarnings(CitationLog& log, int warningsWritten) {
+  if (log.file == nullptr || !log.on || log.ignoringMarks.empty()) return 0;
+  std::u16string out;
+  if (warningsWritten <= 0) out += u"\r\n[warnings]\r\n";
+  for (const std::u16string& mark : log.ignoringMarks) {
+    std::u16string line = mark;
+    for (char16_t& c : line)
+      if (c == u'\r' || c == u'\n') c = u' ';
+    out += u"Ignored in mark = " + line + u"\r\n";
+  }
+  if (WriteEncodedText(*log.file, out) < 0 || FlushEncodedText(*log.file) < 0) return -4;
+  return static_cast<int>(log.ignoringMarks.size());
+}
+
 // ---- the list writer -------------------------------------------------------------------
 
 int ReadCitedRecord(WindowHandle owner, DatabaseState& database, const LinkedFileTable* linked,

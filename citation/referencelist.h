@@ -70,6 +70,7 @@ inline constexpr char16_t kUnsolvedText[] = u"[unsolved]";
 struct CitationOutputFile {
   File file;
   std::u16string path;
+  std::u16string staging;  // the file written, beside `path`; it replaces `path` only when the run succeeds
   int encoding = kOutputAnsi;
   std::string pending;  // encoded bytes not yet written
   bool failed = false;
@@ -91,6 +92,7 @@ struct CitationLog {
   bool on = false;
   int64_t running = 0;                 // characters of citation lines since the last take
   std::vector<int32_t> lineRecords;    // the cited record of each citation line
+  std::vector<std::u16string> ignoringMarks;  // bracket marks whose ignored text reads as a mark
 };
 
 // Items 1-6 of the log, up to "[citations]". 0, or -1 when a write fails.
@@ -100,6 +102,11 @@ int WriteCitationLogHeader(CitationLog& log, std::u16string_view paperPath, std:
 // number) that the warnings compare. 0, or -1 when a write fails.
 int WriteCitationLogLine(CitationLog& log, std::u16string_view mark, std::u16string_view generated,
                          int32_t record);
+// After the author-year warnings (`warningsWritten` of them): a line
+// "Ignored in mark = <mark>" under "[warnings]" for each mark of ignoringMarks
+// (line breaks of a mark written as blanks). The number of lines, or -4 when a
+// write fails.
+int WriteIgnoredMarkWarnings(CitationLog& log, int warningsWritten);
 // Takes and clears the running count.
 int64_t TakeCitationLogCount(CitationLog& log);
 // One line of a log read back from `position` (which it advances): at most

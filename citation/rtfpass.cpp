@@ -116,7 +116,9 @@ int RtfCitationPass::FormatCitationNumber(const CitationEntry& e, int given, std
 int RtfCitationPass::SkipRtfCitationAndLog(const CitationEntry& e, std::u16string_view generated) {
   if (ctx_.log == nullptr) return 0;
   const int32_t record = (e.slot << kCitedSlotShift) | (e.record & 0xFFFF);
-  return WriteCitationLogLine(*ctx_.log, MarkText(tables_.EntryText(e)), generated, record);
+  const std::u16string mark = MarkText(tables_.EntryText(e));
+  if (BracketMarkIgnoresAMark(mark, open_, close_)) ctx_.log->ignoringMarks.push_back(mark);
+  return WriteCitationLogLine(*ctx_.log, mark, generated, record);
 }
 
 int RtfCitationPass::WriteLabeledLine(std::string& out, std::u16string_view label, std::u16string_view line) {

@@ -219,6 +219,7 @@ int InTextCitations::Format(WindowHandle owner, DatabaseState& database, RecordB
   if (number == 0) {
     if (e.record != 0) return -1;
     generated = kUnsolvedText;
+    KeepGroupBrackets(format.Text, e.flags, generated);  // unnumbered, yet in its group
     return static_cast<int>(generated.size());
   }
   const bool hasRecord = e.record != 0;
@@ -261,6 +262,16 @@ int InTextCitations::Format(WindowHandle owner, DatabaseState& database, RecordB
   }
   if (generated.size() > kGeneratedTextMax) generated.resize(kGeneratedTextMax);
   return static_cast<int>(generated.size());
+}
+
+void InTextCitations::KeepGroupBrackets(const OutputFormat& text, int flags, std::u16string& generated) {
+  const bool first = (flags & kCiteFlagGroupFirst) != 0, last = (flags & kCiteFlagGroupLast) != 0;
+  if (text.Numbering <= 0 || !(text.CiteOption & kCiteArranged) || (first && last)) return;
+  const std::u16string pattern(PrepareNumberLabel(*output_, text, 1, first, last, 0));
+  const size_t at = pattern.find(u'%');
+  const size_t d = at == std::u16string::npos ? at : pattern.find(u'd', at);
+  if (d == std::u16string::npos) return;
+  generated = pattern.substr(0, at) + generated + pattern.substr(d + 1);
 }
 
 // ---- the pass ------------------------------------------------------------------------
@@ -335,11 +346,11 @@ int Pass::ParsePaper(int pass) {
     if (reader_.ReadPaperChar(c) < 0) break;
     if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != 26) || (c >= 0x7F && c <= 0x9F)) {
       if (latex && c == 27) continue;
-      return -1;
+      return kParseNotText;
     }
     const int r = latex ? parser.ParseLatexCitationChar(c, start, reader_.position())
                         : parser.ParsePlainTextCitationChar(c, start, reader_.position());
-    if (r < 0) return -1;
+    if (r < 0) return r == kParseNotText ? kParseNotText : -1;  // -1: the parser told why
   }
   if (parser.Finish(reader_.size()) < 0) return -1;
   return parser.entryCount();
@@ -350,6 +361,9 @@ int Pass::SkipCitationAndLog(const CitationEntry& e, std::u16string_view generat
   while (reader_.position() < e.end && reader_.ReadPaperChar(c) == 0) {
   }
   const int32_t record = (e.slot << kCitedSlotShift) | (e.record & 0xFFFF);
+  if (ctx_.log != nullptr && files_.kind != kPaperLatex &&
+      BracketMarkIgnoresAMark(tables_.EntryText(e), open_, close_))
+    ctx_.log->ignoringMarks.emplace_back(tables_.EntryText(e));
   return ctx_.log != nullptr ? WriteCitationLogLine(*ctx_.log, tables_.EntryText(e), generated, record) : 0;
 }
 
@@ -454,6 +468,7 @@ int Pass::WriteCitedPaper() {
       }
       FormatCitationError(generated, e.flags, e.record);
       if (generated.size() > kGeneratedTextMax) generated.resize(kGeneratedTextMax);
+
       if (WriteText(generated) < 0 || SkipCitationAndLog(e, generated) < 0) return -1;
       continue;
     }
@@ -517,7 +532,7 @@ int Pass::Run() {
   // Counting, then collecting.
   int counted = ParsePaper(0);
   if (counted < 0) {
-    ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
+    if (counted == kParseNotText) ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
     return -1;
   }
   if (counted == 0) {
@@ -536,7 +551,7 @@ int Pass::Run() {
   }
   if (ctx_.waitCursor) ctx_.waitCursor(false);
   if (collected < 0) {
-    ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
+    if (collected == kParseNotText) ShowMessage(ctx_.owner, kMsgNotTextFile, kMsgKindOk, 0);
     return -1;
   }
 

@@ -82,6 +82,11 @@ class InTextCitations {
   int Format(WindowHandle owner, DatabaseState& database, RecordBuffer& record, FormatState& formats,
              const CitationFormat& format, CitationTables& tables, const CitationEntry& e, int given,
              std::u16string& generated, const LatexConversion* latex, const TextTagTable* superscriptTags);
+  // An unresolved mark ("[unsolved]", no number) inside an arranged, numbered
+  // group of several marks still opens or closes the group: its text takes the
+  // place of the number in the group's label ("[unsolved]]" for the last mark).
+  // Any other text is left as it is.
+  void KeepGroupBrackets(const OutputFormat& text, int flags, std::u16string& generated);
   OutputState& output() { return *output_; }
   // The run's cited databases, from which records of other slots are read.
   void SetLinkedFiles(const LinkedFileTable* linked) { linked_ = linked; }

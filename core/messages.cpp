@@ -280,6 +280,11 @@ int ShowMessage(WindowHandle owner, int number, int kind, int defaultFlag) {
   return ShowText(owner, LoadMessageText(number), kind, defaultFlag == 1 ? 1 : 0, true);
 }
 
+int ShowMessageAboutFile(WindowHandle owner, std::u16string_view fileName, int number, int kind) {
+  if (kind < kMsgKindOk || kind > kMsgKindQuietYesNoCancel) return 0;
+  return ShowText(owner, std::u16string(fileName) + u"\n" + LoadMessageText(number), kind, 0, true);
+}
+
 int ShowFormattedMessage(WindowHandle owner, int messageNumber, const char16_t* text, int number,
                          const char16_t* secondText, int kind) {
   std::u16string format = LoadMessageText(messageNumber);

@@ -37,6 +37,10 @@ std::u16string LoadMessageText(int number);
 // quiet flag, any other kind sets it (nonzero kind) or clears it (kind 0) and returns 0.
 int ShowMessage(WindowHandle owner, int number, int kind, int defaultFlag);
 
+// ShowMessage about one file: its name on the first line, the message below, as
+// the common dialogs name the file they speak of. No quiet mode.
+int ShowMessageAboutFile(WindowHandle owner, std::u16string_view fileName, int number, int kind);
+
 // The quiet flag: while 1, kinds 5 and 6 answer Yes without a box. One flag for
 // the whole program (the record window owns its setting).
 int QuietMessageFlag();

@@ -8,6 +8,8 @@
 #include "settings/settings.h"
 #include "platform/codepage.h"
 
+#include <unicode/uchar.h>
+
 namespace qib {
 namespace {
 
@@ -241,6 +243,37 @@ int EscapeRtfText(std::u16string_view text, std::u16string& out, bool paragraphM
   return static_cast<int>(out.size());
 }
 
+namespace {
+
+// A character that no run of the writer can hold: outside Latin-1 (written as
+// \'hh) and without a CP932 form of its own. Combining marks stay with the
+// character before them, which the code page composes.
+bool NeedsUnicodeEscape(char16_t c) {
+  if (c < 0x100 || SuperscriptBase(c) != 0 || (c >= 0x2080 && c <= 0x2089)) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return c <= 0xDBFF;  // a pair is written from its first half
+  if (u_getCombiningClass(c) != 0) return false;
+  return !HasAnsiForm(c);
+}
+
+// "\ucK\uN" and the fallback text, K its byte count in the code page (0 or 1:
+// a double-byte fallback or an RTF special character falls back to "?"). N is
+// the signed 16-bit form RTF reads.
+void AppendUnicodeEscape(std::u16string& out, char16_t c, std::u16string_view fallback) {
+  std::string bytes = EncodeAnsi(fallback);
+  std::u16string text(fallback);
+  // One byte at most: the writer puts double-byte text into a run of its own, and
+  // a reader's skip of the fallback must not cross into the next run.
+  if (bytes.size() > 1 || bytes.find_first_of("\\{}") != std::string::npos) {
+    bytes = "?";
+    text = u"?";
+  }
+  AppendAscii(out, "\\uc" + std::to_string(bytes.size()) + "\\u" +
+                       std::to_string(c > 0x7FFF ? static_cast<int>(c) - 0x10000 : static_cast<int>(c)) + " ");
+  out += text;  // the blank above ends the control word; it is no part of the text
+}
+
+}  // namespace
+
 int ConvertToRtfBytes(const RtfWriterState& state, std::u16string_view text, std::string& out, int convert) {
   out.clear();
   if (text.size() > static_cast<std::size_t>(kRtfConvertMax)) return 0;
@@ -250,7 +283,8 @@ int ConvertToRtfBytes(const RtfWriterState& state, std::u16string_view text, std
   }
   std::u16string work;
   work.reserve(text.size() + 16);
-  for (char16_t c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
     if (char16_t base = SuperscriptBase(c); base != 0) {
       work += u"{\\super ";
       AppendHexEscape16(work, base);
@@ -265,6 +299,15 @@ int ConvertToRtfBytes(const RtfWriterState& state, std::u16string_view text, std
       AppendAscii(work, state.greekPrefix);
       AppendHexEscape16(work, (c + 48) & 0xFF);
       work.push_back(u'}');
+    } else if (NeedsUnicodeEscape(c)) {
+      // Neither run's code page holds it: \uN for readers that know it, and what
+      // is written for it without \u as the fallback.
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        AppendUnicodeEscape(work, c, u"?");  // the pair's one "?" goes with its first half
+        AppendUnicodeEscape(work, text[++i], u"");
+      } else {
+        AppendUnicodeEscape(work, c, std::u16string_view(&c, 1));
+      }
     } else {
       work.push_back(c);
     }

@@ -201,6 +201,12 @@ void LoadImportMethod(const ImportContext& context, ImportRun& run) {
   run.mode = (saved & 4) ? kModeCheckEach : kModeTestRead;
 }
 
+void LoadUntaggedLayout(std::u16string_view settingsFile, UntaggedLayout& layout) {
+  ImportSettings settings;
+  GetImportSettings(settingsFile, MakeImportDefaults(), settings);
+  SetUntaggedFormat(layout, settings.transferFormat, settings.transferSeparator);
+}
+
 int InstallImportReader(ImportContext& context, ImportRun& run) {
   switch (run.target) {
     case kTargetTagged:

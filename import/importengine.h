@@ -76,6 +76,10 @@ int AskRecordIdToInsert(ImportContext& context, int& recordNumber);
 // into the run: method, tag table, separators, target (2 and 3 read as 0 while
 // no host serves them), mode (a saved 1 is check-each, anything else a test read).
 void LoadImportMethod(const ImportContext& context, ImportRun& run);
+// Reads the untagged layout of the settings file (QibTransferFormat and
+// QibTransferSeparator; the default order and line breaks when missing) into the
+// program's layout at start; the run flags are left as they are.
+void LoadUntaggedLayout(std::u16string_view settingsFile, UntaggedLayout& layout);
 // Installs the reader of the run's target. -1 when the target has none.
 int InstallImportReader(ImportContext& context, ImportRun& run);
 // The clipboard's text into the run's source (message 162 when there is none),

@@ -159,6 +159,22 @@ ImportMethod MakeStandardImportMethod() {
   return m;
 }
 
+ImportMethod MakeDefaultImportMethod() {
+  const ImportDefaults defaults = MakeImportDefaults();
+  ImportSettings settings;  // the values of keys that are not there
+  settings.tags = defaults.tags;
+  settings.authorToSpace = settings.keywordToSpace = defaults.toSpace;
+  settings.authorToComma = settings.keywordToComma = defaults.toComma;
+  settings.authorToClear = settings.keywordToClear = defaults.toClear;
+  settings.transferFormat = defaults.transferFormat;
+  ImportTagTable table;
+  InitImportTagTable(table);
+  ImportMethod m;
+  InitImportMethod(m, table, u"", DefaultSeparatorTexts());
+  ApplyImportSettings(settings, m);
+  return m;
+}
+
 void CopyTagTableToMethod(ImportMethod& m, const ImportTagTable& table) {
   for (int i = 0; i < kMethodTagCount; ++i) {
     int entry = FindTagEntry(table, kMethodTagKeys[i]);
@@ -252,6 +268,12 @@ int CompareImportMethods(const ImportMethod& edited, const ImportMethod& start) 
       CompareTextNoCase(start.tagName, kDefaultMethodName) == 0)
     return 2;
   return 1;
+}
+
+int CompareEditedImportMethod(const ImportMethod& edited, const ImportMethod& start) {
+  const int compare = CompareImportMethods(edited, start);
+  if (compare == 2 && CompareImportMethods(edited, MakeDefaultImportMethod()) == 0) return 0;
+  return compare;
 }
 
 // ---- the tag file ----------------------------------------------------------------------

@@ -104,6 +104,9 @@ void InitImportMethod(ImportMethod& method, const ImportTagTable& table, std::u1
 // The first method of a new tag file: the defaults with the MEDLINE tags, named
 // "標準的な読み込み方式" with the comment "標準的な方式(PubMed準拠)".
 ImportMethod MakeStandardImportMethod();
+// The method "既定値" itself: what an empty [QibImportFile] reads as (the MEDLINE
+// tags, the settings' default template and options), as an import loads it.
+ImportMethod MakeDefaultImportMethod();
 // Tags pass by key name between the method and the table.
 void CopyTagTableToMethod(ImportMethod& method, const ImportTagTable& table);
 // Also works out the positional tags: "#n" with n > 0 gives the entry line n and
@@ -115,6 +118,10 @@ void ApplyImportSettings(const ImportSettings& settings, ImportMethod& method);
 ImportSettings ImportSettingsOf(const ImportMethod& method);
 // Byte comparison: 0 equal, 1 different, 2 different while both names are "既定値".
 int CompareImportMethods(const ImportMethod& edited, const ImportMethod& start);
+// The comparison the method sheet acts on: as CompareImportMethods, except that
+// a method named "既定値" whose values are those of the default method again is
+// no change to save (0), whatever the starting copy held.
+int CompareEditedImportMethod(const ImportMethod& edited, const ImportMethod& start);
 
 // ---- the tag file --------------------------------------------------------------------
 struct MethodListEntry {

@@ -2,6 +2,8 @@
 #include "import/pluginhosts.h"
 
 #include <array>
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "core/messages.h"
@@ -33,7 +35,31 @@ void MarkJapaneseGroup(PluginRecord& record) {
   record.length[kFieldGroup] = 2;
 }
 
+std::function<bool()>& MemoryProbe() {
+  static std::function<bool()> probe;
+  return probe;
+}
+
+// A block of the host's own: std::bad_alloc when memory is short (or a test's
+// probe says so), which the host turns into message 0 and -1.
+template <typename T>
+std::unique_ptr<T> HostBlock() {
+  if (MemoryProbe() && !MemoryProbe()()) throw std::bad_alloc();
+  return std::make_unique<T>();
+}
+
+int ReportMemoryShort(WindowHandle owner) {
+  ShowMessage(owner, kMsgOutOfMemory, kMsgKindOk, 0);
+  return -1;
+}
+
+int RunDownloadPluginSteps(DownloadHost& host, WindowHandle owner, std::u16string& searchText, bool storingMode);
+int RunUtilityPluginSteps(const PluginEnvironment& env, WindowHandle owner, RecordBuffer& record,
+                          const FieldSplitMarkers& markers, const std::function<void(bool)>& busy);
+
 }  // namespace
+
+void SetPluginHostMemoryProbe(std::function<bool()> probe) { MemoryProbe() = std::move(probe); }
 
 void ClearDownloadRecords(DownloadHost& host) {
   if (host.text) host.text->Clear();
@@ -48,10 +74,21 @@ void UnloadDownloadPlugin(DownloadHost& host) {
 }
 
 int RunDownloadPlugin(DownloadHost& host, WindowHandle owner, std::u16string& searchText, bool storingMode) {
+  try {
+    return RunDownloadPluginSteps(host, owner, searchText, storingMode);
+  } catch (const std::bad_alloc&) {
+    UnloadDownloadPlugin(host);
+    return ReportMemoryShort(owner);
+  }
+}
+
+namespace {
+
+int RunDownloadPluginSteps(DownloadHost& host, WindowHandle owner, std::u16string& searchText, bool storingMode) {
   UnloadDownloadPlugin(host);
   DownloadHostMemory& memory = host.memory;
-  host.text = std::make_unique<PluginRecordBlock>();
-  host.bytes = std::make_unique<PluginRecordBlock>();
+  host.text = HostBlock<PluginRecordBlock>();
+  host.bytes = HostBlock<PluginRecordBlock>();
   if (!memory.lastUsedRead) {
     GetDownloadFunction(host.env.settingsFile, memory.lastUsed);
     memory.lastUsedRead = true;
@@ -89,6 +126,8 @@ int RunDownloadPlugin(DownloadHost& host, WindowHandle owner, std::u16string& se
   memory.lastUsed = base;
   return result;
 }
+
+}  // namespace
 
 int FetchNextDownloadedRecord(DownloadHost& host) {
   if (host.fetch == nullptr || !host.text || !host.bytes) return -1;
@@ -135,8 +174,10 @@ int ReadRecordViaDownloadPlugin(DownloadHost& host, RecordBuffer& importRecord, 
   return 2;
 }
 
-int ApplyUtilityPlugin(WindowHandle owner, QibUtilityFunctionFn function, RecordBuffer& record,
-                       PluginRecordBlock& recordA, PluginRecordBlock& recordB, void* work) {
+namespace {
+
+int ApplyUtilityFunction(QibUtilityFunctionFn function, RecordBuffer& record, PluginRecordBlock& recordA,
+                         PluginRecordBlock& recordB, void* work) {
   recordA.Clear();
   recordB.Clear(-1);
   for (int k = 0; k < kFieldCount; ++k) {
@@ -168,17 +209,39 @@ int ApplyUtilityPlugin(WindowHandle owner, QibUtilityFunctionFn function, Record
   return r;
 }
 
+}  // namespace
+
+int ApplyUtilityPlugin(WindowHandle owner, QibUtilityFunctionFn function, RecordBuffer& record,
+                       PluginRecordBlock& recordA, PluginRecordBlock& recordB, void* work,
+                       const std::function<void(bool)>& busy) {
+  if (busy) busy(true);
+  const int r = ApplyUtilityFunction(function, record, recordA, recordB, work);
+  if (busy) busy(false);
+  return r;
+}
+
 int RunUtilityPlugin(const PluginEnvironment& env, WindowHandle owner, RecordBuffer& record,
-                     const FieldSplitMarkers& markers) {
+                     const FieldSplitMarkers& markers, const std::function<void(bool)>& busy) {
+  try {
+    return RunUtilityPluginSteps(env, owner, record, markers, busy);
+  } catch (const std::bad_alloc&) {
+    return ReportMemoryShort(owner);  // every block and the library are freed on the way out
+  }
+}
+
+namespace {
+
+int RunUtilityPluginSteps(const PluginEnvironment& env, WindowHandle owner, RecordBuffer& record,
+                          const FieldSplitMarkers& markers, const std::function<void(bool)>& busy) {
+  auto work = HostBlock<std::array<char16_t, QIB_PLUGIN_BLOCK_BYTES / 2>>();
   std::vector<PluginListEntry> entries;
   if (EnumeratePlugins(env, PluginFamily::kUtility, owner, entries) == 0) return 0;
   PluginChooserRequest request{PluginFamily::kUtility, &entries, 0};
   PluginChooserAnswer answer = RunPluginChooser(owner, request);
   if (answer.index < 0) return 0;
   const PluginListEntry& chosen = entries[static_cast<size_t>(answer.index)];
-  auto recordA = std::make_unique<PluginRecordBlock>();
-  auto recordB = std::make_unique<PluginRecordBlock>();
-  auto work = std::make_unique<char16_t[]>(QIB_PLUGIN_BLOCK_BYTES / 2);
+  auto recordA = HostBlock<PluginRecordBlock>();
+  auto recordB = HostBlock<PluginRecordBlock>();
   PluginLibrary library;
   if (!library.Load(chosen.path)) return -1;
   auto function = library.Entry<QibUtilityFunctionFn>(QIB_SYM_UTILITY_FUNCTION);
@@ -190,7 +253,9 @@ int RunUtilityPlugin(const PluginEnvironment& env, WindowHandle owner, RecordBuf
     std::u16string a(markers.author), t(markers.title), s(markers.source), g(markers.general);
     separators(a.c_str(), t.c_str(), s.c_str(), g.c_str());
   }
-  return ApplyUtilityPlugin(owner, function, record, *recordA, *recordB, work.get());
+  return ApplyUtilityPlugin(owner, function, record, *recordA, *recordB, work->data(), busy);
 }
+
+}  // namespace
 
 }  // namespace qib

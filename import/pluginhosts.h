@@ -4,6 +4,7 @@
 // keeps for the run of the program (chooser position, the library chosen last,
 // the set-options-first flag) lives in a DownloadHostMemory the caller owns.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,13 +57,22 @@ void UnloadDownloadPlugin(DownloadHost& host);
 // The record window's plug-in utility command on the record being edited: lists
 // the Utility folder, runs the chooser, the option step (mode 1 set options
 // first + 2 help first), the separators and the function. The plug-in's result,
-// 0 when nothing ran, -1 on failure or cancel. Nothing is saved.
+// 0 when nothing ran, -1 on failure or cancel. Nothing is saved. `busy` (true
+// before the function, false after it) disables the main windows and shows the
+// wait cursor while the plug-in works. Memory short for the host's blocks or the
+// list: message 0 and -1, everything freed.
 int RunUtilityPlugin(const PluginEnvironment& env, WindowHandle owner, RecordBuffer& record,
-                     const FieldSplitMarkers& markers);
+                     const FieldSplitMarkers& markers, const std::function<void(bool busy)>& busy = {});
 // Record A := the record's fields (Group as its two-letter code; a field longer
-// than its room goes with length -1), record B lengths -1; calls the function;
-// on a result above 0 stores every field of A whose length is 0 or more.
+// than its room goes with length -1), record B lengths -1; calls the function
+// between busy(true) and busy(false); on a result above 0 stores every field of A
+// whose length is 0 or more.
 int ApplyUtilityPlugin(WindowHandle owner, QibUtilityFunctionFn function, RecordBuffer& record,
-                       PluginRecordBlock& recordA, PluginRecordBlock& recordB, void* work);
+                       PluginRecordBlock& recordA, PluginRecordBlock& recordB, void* work,
+                       const std::function<void(bool busy)>& busy = {});
+
+// Tests: a probe asked before each block a host allocates; false makes that
+// allocation fail as if memory were short. An empty probe restores the default.
+void SetPluginHostMemoryProbe(std::function<bool()> probe);
 
 }  // namespace qib

@@ -188,6 +188,10 @@ int ParseUntaggedRecord(ImportRun& run) {
   BeginImportRecord(run);
   const int kind = run.readerSeparator;
   const int escapes = (kind == kUntaggedTab || kind == kUntaggedCsv) ? kEscapesKeepAll : kEscapesDecoded;
+  // Escapes are this program's own, written only into ANSI and UTF-16 files and
+  // transfer texts; a UTF-8 file's byte reader decodes none, and its fields keep
+  // every backslash ("C:\new\data" stays one line).
+  const bool decodeEscapes = !(run.source.kind == kSourceFile && run.source.encoding.code == kTextEncodingUtf8);
   bool nonDateSeen = false;  // a field other than the Date, or a Source part
   std::u16string line, converted;
   int n;
@@ -199,9 +203,9 @@ int ParseUntaggedRecord(ImportRun& run) {
       if (line.empty()) continue;
       if (kind == kUntaggedCsv) {
         ConvertCsvLine(line, converted, kCsvRoom);
-        ParseDelimitedRecord(run, converted, kUntaggedTab, true);
+        ParseDelimitedRecord(run, converted, kUntaggedTab, decodeEscapes);
       } else {
-        ParseDelimitedRecord(run, line, kind, kind == kUntaggedTab);
+        ParseDelimitedRecord(run, line, kind, kind == kUntaggedTab && decodeEscapes);
       }
       return RecordResult(run);
     }

@@ -243,6 +243,15 @@ size_t AnsiLength(std::u16string_view text) {
   return len;
 }
 
+bool HasAnsiForm(char16_t c) {
+  const Cp932Tables& t = Tables();
+  const uint16_t code = t.encode[c];
+  if (code == kNoCode) return false;
+  if (code <= 0xFF) return t.single[code] == c;
+  const auto lead = static_cast<unsigned char>(code >> 8);
+  return IsAnsiLeadByte(lead) && t.pair[LeadSlot(lead)][code & 0xFF] == c;
+}
+
 std::u16string DecodeUtf8(std::string_view bytes) { return FromUtf8(bytes); }
 
 std::string EncodeUtf8(std::u16string_view text) { return ToUtf8(text); }

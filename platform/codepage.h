@@ -24,5 +24,8 @@ size_t AnsiLength(std::u16string_view text);
 std::u16string DecodeUtf8(std::string_view bytes);    // UTF-8 → UTF-16, U+FFFD for bad bytes
 std::string EncodeUtf8(std::u16string_view text);     // UTF-16 → UTF-8
 bool IsAnsiLeadByte(unsigned char byte);              // CP932 lead bytes 0x81–0x9F, 0xE0–0xFC
+// Whether a character has a CP932 form of its own: one that decodes back to it
+// (a best-fit substitute or "?" does not count).
+bool HasAnsiForm(char16_t c);
 
 }  // namespace qib

@@ -33,6 +33,10 @@ struct FileDialogRequest {
   bool fileMustExist = false;      // open: the chosen file must exist
   bool promptCreate = false;       // ask before a file that does not exist is created
   bool promptOverwrite = false;    // ask before an existing file is replaced
+  // The path the program makes of a chosen one (a database's title gets its
+  // first letter upper-cased); the create and overwrite prompts check and name
+  // that path. Empty: the chosen path itself.
+  std::function<std::u16string(std::u16string_view chosen)> checkedPath;
   int helpContextId = 0;           // the help topic of the Help button (0: no button)
   std::function<void(int topic)> onHelp;  // opens the help at a topic
 

@@ -513,7 +513,11 @@ int PrepareSortKeys(const SortState& state, SortKeyTable& table, SortKeyLayout& 
 
 void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
                    const SortKeyTable& table, const FieldSplitMarkers& markers, const GroupNameTable* groups) {
-  std::fill_n(keyRecord, layout.stride, u'\0');
+  // Only what the comparisons read is written: the key texts up to their
+  // terminators, the header and the primary-key area with its zero tail. The rest
+  // of a record stays untouched (not even cleared), which spares most of the key
+  // area's memory traffic.
+  std::fill_n(keyRecord + layout.lengthOffset, kHeaderUnits, u'\0');
   const uint32_t value = static_cast<uint32_t>(id);
   keyRecord[0] = static_cast<char16_t>(value & 0xFFFF);
   keyRecord[1] = static_cast<char16_t>(value >> 16);
@@ -546,8 +550,10 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
     } else {
       lengths[k] = BuildFieldKey(slot, row, working, buffer, markers, groups);
     }
+    slot[lengths[k]] = 0;
     slot[working] = 0;
   }
+  for (int k = layout.keyCount; k < 3; ++k) keyRecord[layout.offset[k]] = 0;  // keys not built: empty
   // The comparison keys (keys not built stay empty).
   char16_t* header = keyRecord + layout.lengthOffset;
   char16_t* primary = keyRecord + layout.primaryOffset;
@@ -571,9 +577,11 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
       flags[k] = SettlingFlags(text);
       primaryLengths[k] = CollationPrimaryKey(text, primary + at);
     }
+    primary[at + primaryLengths[k]] = 0;  // its terminator
     header[kKeyFlags] |= static_cast<char16_t>(flags[k] << k);
     at += primaryLengths[k] + 1;
   }
+  std::fill(primary + at, primary + layout.primaryUnits, u'\0');  // the zero tail the comparison reads
   if (IsBlankKey(keyRecord + layout.offset[0])) header[kKeyFlags] |= kKeyBlank;
 }
 

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "settings/settingsnames.h"
 #include "platform/collate.h"
+#include "platform/file.h"
 
 namespace qib {
 namespace {
@@ -74,6 +75,11 @@ int ResolveDataFolders(FolderState& state, const FolderEnvironment& env) {
   state.dataFolder = folders.dataFolder;
   state.settingsFile = JoinPath(state.settingsFolder, kSettingsFileName);
   return 0;
+}
+
+int CreateDataFolder(const FolderState& state) {
+  if (state.dataFolder.empty()) return kFileNotFound;
+  return MakeDirectory(state.dataFolder);
 }
 
 void LoadFolderSettings(FolderState& state) {
@@ -264,6 +270,13 @@ int ChooseNewDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& 
   req.defaultExtension = u"qib";
   req.promptCreate = true;
   req.promptOverwrite = true;
+  // The title's first letter is upper-cased: the dialog's questions are about
+  // the main file the name makes, never the name as typed.
+  req.checkedPath = [](std::u16string_view chosen) {
+    DatabaseFile derived;
+    derived.chosenPath = std::u16string(chosen);
+    return DeriveDatabaseFileNames(derived) < 0 ? std::u16string(chosen) : derived.main.path;
+  };
   FillHelp(state, req);
   FileDialogResult result;
   if (ShowFileDialog(req, result) != 1 || result.path.empty() || result.path.size() > kMaxPathUnits)
@@ -274,7 +287,9 @@ int ChooseNewDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& 
   int64_t size = 0;
   int status = GetFileStatus(mainPath, kFileStatusExact, size);
   if (status == kFileStatusFile || status == kFileStatusReadOnly) {
-    ShowMessage(owner, kMsgSameNameDatabase, kMsgKindOk, 0);
+    const size_t slash = db.main.path.rfind(u'/');
+    ShowMessageAboutFile(owner, slash == std::u16string::npos ? db.main.path : db.main.path.substr(slash + 1),
+                         kMsgSameNameDatabase, kMsgKindOk);
     return kDialogCancelled;
   }
   state.dataFolder = FolderOfPath(db.main.path);

@@ -95,6 +95,11 @@ struct FolderState {
 // installed program whose settings folder is missing (or that finds no home
 // folder) shows message 321 with the logon name and gives -1; start-up stops.
 int ResolveDataFolders(FolderState& state, const FolderEnvironment& env);
+// Creates the data folder of the folder rule when it is missing, as an installer
+// would: that one folder only (never a parent), so a first run's database
+// dialogs open in it. kFileOk when it exists afterwards, else the file layer's
+// error (the dialogs then open in its nearest existing parent).
+int CreateDataFolder(const FolderState& state);
 // Reads the folder keys (the data folder as the default base, so InitialDir
 // replaces it) and DownloadFile, builds the filters and removes final '/'s.
 void LoadFolderSettings(FolderState& state);
@@ -131,8 +136,10 @@ std::vector<FileDialogFilter> DialogFilterEntries(std::u16string_view dialogForm
 // settings are frozen after a restore).
 int ChooseDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& db, int mode);
 // The database create dialog: classifies the chosen path (a refused name gives
-// -1 without a message); an existing file gives message 16 and -1; otherwise
-// DataFolder becomes its folder and the result is 128.
+// -1 without a message); an existing file gives message 16 naming the main file
+// as derived ("s.qib" is "S.qib") and -1, with db.main.path set; otherwise
+// DataFolder becomes its folder and the result is 128. The dialog's create and
+// overwrite questions are asked about the derived name too.
 int ChooseNewDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& db);
 // The text file dialog: kind chooses filter and default extension (kTextFile*),
 // customFilter (bar form, or null) replaces the filter, saveFlag 1 a save

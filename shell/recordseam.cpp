@@ -109,7 +109,12 @@ RecordWindowFactory MakeRecordWindowFactory() {
       PluginEnvironment env;
       env.programFolder = ProgramFolder();
       env.settingsFile = s.settingsFile();
-      return RunUtilityPlugin(env, frame.handle(), record, s.format.SplitMarkers);
+      // While the plug-in works: the main windows disabled and the wait cursor.
+      auto busy = [&frame, &s](bool on) {
+        frame.EnableMainWindows(!on, true);
+        if (s.db.hooks.waitCursor) s.db.hooks.waitCursor(on);
+      };
+      return RunUtilityPlugin(env, frame.handle(), record, s.format.SplitMarkers, busy);
     };
     host.pickFromDictionary = [&s](QWidget* owner, std::u16string_view key, const QRect* placeAt) {
       DictionaryPickContext context;

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include "format/formatsettings.h"
+#include "import/importengine.h"
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "platform/keymodifiers.h"
@@ -22,6 +23,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/screen_qt.h"
 #include "platform/qt/timer_qt.h"
+#include "platform/qt/translations_qt.h"
 #include "platform/screen.h"
 #include "platform/text.h"
 #include "shell/fonts.h"
@@ -57,6 +59,7 @@ void ReadDisplaySettings(ShellState& s) {
   s.numberingById = GetUseIdNumber(ini) == 1 ? 1 : 0;
   UseFormatSettingsFile(s.format, ini);
   InitCitationFormat(s.format, nullptr, 1);
+  LoadUntaggedLayout(ini, s.untaggedLayout);
 }
 
 void ReadListSettings(ShellState& s) {
@@ -123,6 +126,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   s.windowsVersion = kWindowsVersionVista;
   s.systemName = RunningSystemName();
   if (ResolveDataFolders(s.folders, options.environment) < 0) return kStartupStopped;
+  CreateDataFolder(s.folders);  // a first run: the database dialogs open in it
   s.helpFolder = JoinPath(FolderOfPath(options.environment.programPath), kHelpFolderName);
   ReadDisplaySettings(s);
 
@@ -189,6 +193,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
 int RunQib(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qib"));
+  InstallQtTranslations();
   InstallQtMessageBoxHook();
   InstallQtFileDialogHook();
   InstallQtClipboardHook();

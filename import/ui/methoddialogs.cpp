@@ -290,6 +290,9 @@ ImportMethodSheet::ImportMethodSheet(QWidget* parent, MethodDialogContext& conte
   extraction_ = *state.extractionMode;
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
+  // All four tabs whole: the sheet is as wide as its tab strip, never scrolled.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
   const char* names[4] = {"QibOnlineMain", "QibOnlineAuthor", "QibOnlineOthers", "QibOnlineOption"};
   const char16_t* titles[4] = {u"識別文字列", u"著者名の書式", u"その他の書式", u"ｵﾌﾟｼｮﾝ"};
   for (int i = 0; i < 4; ++i) {
@@ -395,6 +398,10 @@ ImportMethodSheet::ImportMethodSheet(QWidget* parent, MethodDialogContext& conte
     box->addWidget(group);
   }
   layout->addWidget(tabs_);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int page) {
+    if (shownPage_ == 0 && page != 0) OfferRelaxedTagCheck();
+    shownPage_ = page;
+  });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   SetControlId(buttons->button(QDialogButtonBox::Ok), kCtlOk);
   SetControlId(buttons->button(QDialogButtonBox::Cancel), kCtlCancel);
@@ -474,9 +481,18 @@ void ImportMethodSheet::ReadAll() {
     if (readAll_[i]->isChecked()) m.readAllData = static_cast<int16_t>(i);
 }
 
+void ImportMethodSheet::OfferRelaxedTagCheck() {
+  if (relax_->isChecked()) return;  // the check is relaxed already
+  bool full = false;
+  for (const QLineEdit* edit : tagEdits_) full = full || edit->text().trimmed().size() >= kTagEditChars;
+  if (full && ShowMessage(ToWindowHandle(this), kMsgRelaxTagCheck, kMsgKindYesNo, 0) == kIdYes)
+    relax_->setChecked(true);
+}
+
 void ImportMethodSheet::LoadFromTagFile() {
+  OfferRelaxedTagCheck();
   ReadAll();
-  int compare = CompareImportMethods(edited_, start_);
+  int compare = CompareEditedImportMethod(edited_, start_);
   if (compare == 2) {
     ShowMessage(ToWindowHandle(this), kMsgMethodNameUnchanged, kMsgKindOk, 0);
     return;
@@ -497,8 +513,9 @@ void ImportMethodSheet::LoadFromTagFile() {
 }
 
 void ImportMethodSheet::accept() {
+  if (tabs_->currentIndex() == 0) OfferRelaxedTagCheck();
   ReadAll();
-  int compare = CompareImportMethods(edited_, start_);
+  int compare = CompareEditedImportMethod(edited_, start_);
   if (compare == 1) {
     if (SaveImportMethod(ToWindowHandle(this), context_, edited_, loadedBlock_, loadedFromFile_) == 1)
       SaveImportSettings(context_.settingsFile, ImportSettingsOf(edited_), state_.target, state_.mode);

@@ -136,6 +136,9 @@ class ImportMethodSheet : public QDialog {
  private:
   void Fill();
   void ReadAll();
+  // Leaving the first page: tags that fill their field (31 characters) offer,
+  // by message 181, to relax the tag check.
+  void OfferRelaxedTagCheck();
 
   MethodDialogContext& context_;
   MethodSheetState& state_;
@@ -144,6 +147,7 @@ class ImportMethodSheet : public QDialog {
   int extraction_ = 0;
   int loadedBlock_ = 0;
   bool loadedFromFile_ = false;
+  int shownPage_ = 0;  // the page on show, to know the one left
   QTabWidget* tabs_ = nullptr;
   QWidget* pages_[4] = {};
   QLineEdit* name_ = nullptr;

@@ -3,14 +3,24 @@
 // request's check box and a Help button laid into the dialog's own grid.
 #include "platform/qt/filedialog_qt.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
@@ -21,32 +31,105 @@ namespace {
 
 std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
 
+constexpr int kSizeColumn = 1, kLastColumn = 3;  // the detail view's size, type and date columns
+
+// Given a folder that does not exist, QFileDialog starts in its parent and puts
+// the folder's own name into the file-name box (a data folder not yet made would
+// propose "QibData" as the name). The dialog starts in the nearest folder that
+// exists instead, with an empty name box.
+QString StartFolder(const QString& folder) {
+  if (folder.isEmpty()) return folder;
+  QString path = QDir::cleanPath(QDir(folder).absolutePath());
+  while (!QFileInfo(path).isDir()) {
+    const QString parent = QFileInfo(path).path();
+    if (parent == path) break;
+    path = parent;
+  }
+  return path;
+}
+
+// The detail view's size, type and date columns take the width of what they
+// show once a folder is listed, and the dialog widens (up to the screen) so that
+// the name column keeps its width: translated texts such as "4 バイト" are
+// longer than Qt's default column widths.
+void FitDetailColumns(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = view != nullptr ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+  if (model == nullptr) return;
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, view] {
+    QHeaderView* header = view->header();
+    int need = header->sectionSize(0);
+    for (int column = kSizeColumn; column <= kLastColumn; ++column) {
+      if (header->isSectionHidden(column)) continue;
+      view->resizeColumnToContents(column);
+      need += header->sectionSize(column);
+    }
+    const int lack = need - view->viewport()->width();
+    if (lack <= 0) return;
+    int width = dialog.width() + lack;
+    if (const QScreen* screen = dialog.screen() != nullptr ? dialog.screen() : QGuiApplication::primaryScreen())
+      width = std::min(width, screen->availableGeometry().width());
+    if (width > dialog.width()) dialog.resize(width, dialog.height());
+  });
+}
+
+// The type column names a folder "フォルダ", as Qt's Japanese texts do elsewhere;
+// Qt's translations lack the word of its icon provider.
+class JapaneseIconProvider : public QFileIconProvider {
+ public:
+  QString type(const QFileInfo& info) const override {
+    return info.isDir() ? QStringLiteral("フォルダ") : QFileIconProvider::type(info);
+  }
+};
+
 // Asks before a file that does not exist is created, as the save dialogs of the
-// program always have; QFileDialog itself only asks before overwriting.
+// program always have; QFileDialog itself only asks before overwriting. Both
+// questions are about the path the program will make of the chosen one (a
+// database "s.qib" is created as "S.qib"), so that typing either spelling
+// gives the same answers.
 class QibFileDialog : public QFileDialog {
  public:
   QibFileDialog(QWidget* parent, const FileDialogRequest& request)
-      : QFileDialog(parent, ToQString(request.title), ToQString(request.initialFolder)), promptCreate_(request.promptCreate) {}
+      : QFileDialog(parent, ToQString(request.title), StartFolder(ToQString(request.initialFolder))),
+        promptCreate_(request.promptCreate),
+        promptOverwrite_(request.promptOverwrite),
+        checkedPath_(request.checkedPath) {}
 
   void accept() override {
-    if (promptCreate_) {
-      const QStringList files = selectedFiles();
-      if (!files.isEmpty() && !QFileInfo::exists(files.first())) {
-        MessageBoxRequest ask;
-        ask.owner = ToWindowHandle(this);
-        ask.text = FromQ(QFileInfo(files.first()).fileName()) +
-                   u"\nこのファイルは存在しません。\nファイルを作成しますか?";
-        ask.title = FromQ(windowTitle());
-        ask.buttons = MessageButtons::kYesNo;
-        ask.icon = MessageIcon::kWarning;
-        if (ShowMessageBox(ask) != kIdYes) return;
-      }
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QString chosen = files.first();
+      const QString checked = checkedPath_ ? ToQString(checkedPath_(FromQ(chosen))) : chosen;
+      const bool exists = QFileInfo::exists(checked);
+      const QString name = QFileInfo(checked).fileName();
+      if (promptCreate_ && !exists &&
+          !Ask(FromQ(name) + u"\nこのファイルは存在しません。\nファイルを作成しますか?", 0))
+        return;
+      // QFileDialog asks itself when the chosen name exists as typed.
+      if (promptOverwrite_ && exists && !QFileInfo::exists(chosen) &&
+          !Ask(FromQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                         .arg(name)),
+               1))
+        return;
     }
     QFileDialog::accept();
   }
 
  private:
+  bool Ask(std::u16string text, int defaultButton) {
+    MessageBoxRequest ask;
+    ask.owner = ToWindowHandle(this);
+    ask.text = std::move(text);
+    ask.title = FromQ(windowTitle());
+    ask.buttons = MessageButtons::kYesNo;
+    ask.icon = MessageIcon::kWarning;
+    ask.defaultButton = defaultButton;
+    return ShowMessageBox(ask) == kIdYes;
+  }
+
   bool promptCreate_;
+  bool promptOverwrite_;
+  std::function<std::u16string(std::u16string_view)> checkedPath_;
 };
 
 }  // namespace
@@ -76,7 +159,9 @@ QString QtFilterPattern(const std::u16string& pattern) {
 }
 
 int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result) {
+  JapaneseIconProvider icons;  // outlives the dialog, which only borrows it
   QibFileDialog dlg(ToQWidget(request.owner), request);
+  dlg.setIconProvider(&icons);
   dlg.setObjectName(request.templateName.empty() ? QStringLiteral("QibFileDialog") : ToQString(request.templateName));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setOption(QFileDialog::HideNameFilterDetails, true);
@@ -93,7 +178,12 @@ int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result)
     int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex - 1 : 0;
     dlg.selectNameFilter(filters[index]);
   }
-  if (!request.initialName.empty()) dlg.selectFile(ToQString(request.initialName));
+  if (!request.initialName.empty()) {
+    // A name proposed for the file, never a folder's.
+    const QString name = ToQString(request.initialName);
+    if (!QFileInfo(dlg.directory(), name).isDir()) dlg.selectFile(name);
+  }
+  FitDetailColumns(dlg);
 
   auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
   QComboBox* encoding = nullptr;

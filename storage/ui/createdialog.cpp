@@ -148,7 +148,11 @@ int CreateDatabaseInteractive(FolderState& folders, WindowHandle owner, Database
   folders.helpContextId = kHelpCreateDatabase;
   DatabaseFile chosen;
   std::u16string path;
-  if (ChooseNewDatabaseFile(folders, owner, chosen) == kDatabaseChosen) path = chosen.chosenPath;
+  if (ChooseNewDatabaseFile(folders, owner, chosen) == kDatabaseChosen) {
+    path = chosen.chosenPath;
+  } else if (!chosen.main.path.empty()) {
+    return 0;  // an existing file, refused with message 16: that is the whole answer
+  }
   CreateDatabaseOptions preset;
   preset.uidFirst = uidFirstChoice;
   return CreateDatabase(owner, state, path, preset, MakeCreateDatabaseDialog(owner, &uidFirstChoice, folders.showHelp));

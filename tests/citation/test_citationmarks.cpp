@@ -143,7 +143,8 @@ TEST(CitationMarks, StopsThePass) {
     CitationFixture f;
     int r = 0;
     Parse(f, c.text, c.machine, &r);
-    EXPECT_EQ(r, -1) << ToUtf8(c.text);
+    // A stop with its message is -1; an overlong key, which no message tells, reads as no text.
+    EXPECT_EQ(r, c.message >= 0 ? -1 : kParseNotText) << ToUtf8(c.text);
     if (c.message >= 0) {
       ASSERT_EQ(f.Messages().size(), 1u);
     }

@@ -228,7 +228,7 @@ TEST(MakeCitationList, PapersThatStopThePassStayUnchanged) {
       {"ff.txt", "A #1\f\r\n", {kMsgNotTextFile}},
       {"esc.txt", "A #1\x1b\r\n", {kMsgNotTextFile}},
       {"key.tex", "\\cite{" + longKey + "}\r\n\\end{document}\r\n", {kMsgNotTextFile}},
-      {"other.txt", "See [<Other>#2].\r\n", {kMsgCannotUseDatabase, kMsgNotTextFile}},
+      {"other.txt", "See [<Other>#2].\r\n", {kMsgCannotUseDatabase}},  // its own message alone
       {"none.txt", "No marks at all.\r\n", {kMsgNoCitationNumbers}},
   };
   for (const StopCase& c : cases) {
@@ -253,6 +253,101 @@ TEST(MakeCitationList, EscapeIsAcceptedInLatex) {
   f.Run("esc.tex", "A \x1b\\cite{Qdb:1}.\r\n\\end{document}\r\n");
   EXPECT_EQ(f.Messages().back(), MessageText(kMsgReferenceListDone));
   EXPECT_TRUE(f.Read("esc2.tex").starts_with("A \x1b[1].\r\n"));
+}
+
+// "\\\\" is an escaped backslash (a LaTeX line break): the second backslash never
+// starts a command, so "\\\\cite{U1}" cites nothing; a third one does.
+TEST(MakeCitationList, LatexEscapedBackslashStartsNoCommand) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("paper.tex", "\\begin{document}\r\nA \\\\cite{U1} B \\\\\\cite{U3} C~\\cite{U2}.\r\n\\end{document}\r\n");
+  const std::string out = f.Read("paper2.tex");
+  EXPECT_EQ(out.substr(0, out.find("\r\n", 18) + 2),
+            "\\begin{document}\r\nA \\\\cite{U1} B \\\\[1] C[2].\r\n");
+}
+
+// An unresolved key inside a sorted group still closes the group it is in.
+TEST(MakeCitationList, UnresolvedKeyInASortedGroupClosesIt) {
+  struct Case {
+    const char* marks;
+    const char* expected;
+  } cases[] = {
+      {"\\cite{U3}, \\cite{NOPE}", "[1,[unsolved]]"},
+      {"\\cite{NOPE}, \\cite{U3}", "[[unsolved],1]"},
+      {"\\cite{U3}, \\cite{NOPE}, \\cite{U1}", "[1,[unsolved],2]"},
+  };
+  for (const Case& c : cases) {
+    CitationFixture f;
+    testing::UseFnum(f.Format());
+    f.Format().SortRequired = 1;
+    f.Format().SortState[kSortWordTarget1] = 3;  // first author
+    f.Run("paper.tex", std::string("\\begin{document}\r\nSee ") + c.marks + ".\r\n\\end{document}\r\n");
+    const std::string out = f.Read("paper2.tex");
+    EXPECT_NE(out.find(std::string("See ") + c.expected + ".\r\n"), std::string::npos) << c.marks << "\n" << out;
+  }
+}
+
+// A bracket mark runs to its closing bracket, as the grammar says; when the text
+// it ignores reads as another mark, the log's [warnings] names the mark and the
+// run ends saying so.
+TEST(MakeCitationList, BracketMarkSwallowingAMarkIsWarned) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("paper.txt", "A [#1 bracket never closes.\r\nNext line [#2]. B [#4, #3] C [#2 Smith, 1990].\r\n");
+  const std::string processed = f.Read("paper2.txt");
+  EXPECT_EQ(processed.substr(0, processed.find("\r\n\r\n")), "A [1]. B [2] C [3].");
+  const std::string log = f.Read("paper2.log");
+  EXPECT_NE(log.find("\r\n[warnings]\r\nIgnored in mark = [#1 bracket never closes.  Next line [#2]\r\n"
+                     "Ignored in mark = [#4, #3]\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Ignored in mark = [#2 Smith"), std::string::npos);
+  EXPECT_EQ(f.Messages(),
+            (std::vector<std::u16string>{MessageText(kMsgReferenceListDone), MessageText(kMsgIgnoredMarkText)}));
+}
+
+TEST(MakeCitationList, BracketMarkIgnoringTable) {
+  struct Case {
+    const char16_t* mark;
+    bool warned;
+  } cases[] = {
+      {u"[#1 Smith, 1990]", false}, {u"[#4#5]", false},  {u"[#4, #5]", true},     {u"[#1 see [2]", true},
+      {u"[<Other>#2 x]", false},    {u"[#? later]", false}, {u"[#12 #x]", false}, {u"[#1 page #3]", true},
+      {u"#3", false},               {u"[#1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BracketMarkIgnoresAMark(c.mark, u'[', u']'), c.warned) << ToUtf8(c.mark);
+}
+
+// A run that fails leaves every existing output as it was and no new file: a
+// LaTeX paper citing a UID without a UID index shows message 288 alone, and the
+// log of an earlier run of paper.txt (the same paper2.log) survives it.
+TEST(MakeCitationList, FailedRunLeavesEarlierOutputsAndNoNewFiles) {
+  CitationFixture f(false);  // no UID index
+  testing::UseFnum(f.Format());
+  f.Run("paper.txt", kNumPaper);
+  const std::string log = f.Read("paper2.log");
+  ASSERT_FALSE(log.empty());
+  f.boxes.ClearCalls();
+  f.Run("paper.tex", "\\begin{document}\r\nSee \\cite{X}.\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Messages(), std::vector<std::u16string>{MessageText(kMsgUidNotIndexed)});
+  EXPECT_FALSE(f.Exists("paper2.tex"));
+  EXPECT_EQ(f.Read("paper2.log"), log);
+  for (const auto& entry : std::filesystem::directory_iterator(f.dir.Native("")))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A processed paper and list of an earlier run are replaced only by a run that
+// succeeds.
+TEST(MakeCitationList, EarlierOutputsAreReplacedOnlyOnSuccess) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  testing::WriteBytes(f.dir.Native("paper2.txt"), "older processed paper");
+  f.boxes.Answer(kIdYes);  // replace it
+  f.Run("paper.txt", "No marks at all.\r\n");
+  EXPECT_EQ(f.Read("paper2.txt"), "older processed paper");
+  f.boxes.Answer(kIdYes);
+  f.Run("paper.txt", kNumPaper);
+  EXPECT_EQ(f.Read("paper2.txt"), "A [1] and [2-4]. B #5 C [1].\r\n" + kNumList);
 }
 
 TEST(MakeCitationList, OwnTitleResolvesToTheOpenDatabase) {
@@ -293,8 +388,9 @@ TEST(MakeCitationList, EmptyListTemplateWarnsAndGoesOn) {
   f.Run("paper.txt", "A #1.\r\n");
   EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgNoFormatText),
                                                        MessageText(kMsgNoFormatText)}));
-  // The list fails before it writes anything; the processed paper stays.
-  EXPECT_EQ(f.Read("paper2.txt"), "A [1].\r\n");
+  // The list fails before it writes anything: a failed run leaves no output.
+  EXPECT_FALSE(f.Exists("paper2.txt"));
+  EXPECT_FALSE(f.Exists("paper2.log"));
 }
 
 TEST(MakeCitationList, SortStateAndFormatComeBackAfterTheRun) {

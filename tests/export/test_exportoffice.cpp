@@ -41,6 +41,9 @@ TEST_F(ExportOffice, WordProcessorReadsTheRtfExport) {
              {kFieldSource, u"日本医事新報 12: 45-67"}, {kFieldYear, u"1985"}});
   AddRecord({{kFieldAuthors, u"Müller K"}, {kFieldTitle, u"Café culture and the α-helix {x} C:\\data"},
              {kFieldSource, u"J Chem 3:1-9"}, {kFieldYear, u"2001"}});
+  // Letters outside both code pages come back through \uN.
+  AddRecord({{kFieldAuthors, u"Kamińska A, Kukiełka B"}, {kFieldTitle, u"Pages 1–5 • 日本の研究 丂 😀"},
+             {kFieldSource, u"Pol J 2:3-4"}, {kFieldYear, u"2010"}});
 
   ScriptedFileDialog dialogs;
   ScriptedMessageBox boxes;
@@ -72,12 +75,14 @@ TEST_F(ExportOffice, WordProcessorReadsTheRtfExport) {
 
   std::vector<std::u16string> got = Lines(text);
   std::vector<std::u16string> want = Lines(expected);
-  ASSERT_EQ(want.size(), 5u);  // title, empty line, three records
+  ASSERT_EQ(want.size(), 6u);  // title, empty line, four records
   ASSERT_EQ(got.size(), want.size()) << ToUtf8(text);
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(ToUtf8(got[i]), ToUtf8(want[i]));
   EXPECT_NE(text.find(u"表の研究"), std::u16string::npos);
   EXPECT_NE(text.find(u"Café"), std::u16string::npos);
   EXPECT_NE(text.find(u"α-helix"), std::u16string::npos);
+  EXPECT_NE(text.find(u"Kamińska A, Kukiełka B"), std::u16string::npos);
+  EXPECT_NE(text.find(u"1–5 • 日本の研究 丂 😀"), std::u16string::npos);
 }
 
 }  // namespace

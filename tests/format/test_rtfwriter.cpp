@@ -39,8 +39,14 @@ TEST(RtfWriter, ConvertToRtfBytesTable) {
       {u"caf\u00E9 \u00A9", "caf\\'e9 \\'a9"},
       {u"\u03B1", "{\\loch\\af\\dbch\\af\\hich\\f73 \\'e1}"},
       {u"\u0391\u03CE", "{\\loch\\af\\dbch\\af\\hich\\f73 \\'c1}{\\loch\\af\\dbch\\af\\hich\\f73 \\'fe}"},
-      // Beyond the Greek font's letters: through the ANSI conversion.
-      {u"\u03D0", "?"},
+      // Beyond the Greek font's letters and the code page: \uN, with what the code
+      // page makes of it as the fallback for readers without \u.
+      {u"\u03D0", "\\uc1\\u976 ?"},
+      {u"Kami\u0144ska Kukie\u0142ka 1\u20135", "Kami\\uc1\\u324 nska Kukie\\uc1\\u322 lka 1\\uc1\\u8211 -5"},
+      {u"\u2022", "\\uc1\\u8226 ?"},  // a double-byte fallback would be a run of its own
+      {u"\U0001F600", "\\uc1\\u-10179 ?\\uc0\\u-8704 "},  // a pair: one "?" as today
+      {u"\u30A2\u4E00\u4E02", "\x83\x41\x88\xea\\uc1\\u19970 ?"},  // kanji outside the code page
+      {u"e\u0301", "e"},  // a combining mark stays with its base
       {u"\u8868", "\x95\x5c"},
       {u"plain {text}", "plain {text}"},
   };

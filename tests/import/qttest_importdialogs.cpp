@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -336,6 +338,87 @@ class ImportDialogsTest : public QObject {
     QCOMPARE(current.limitNumber, int16_t{1});  // "-------" is the hyphen separator
     QCOMPARE(current.tagStringent, int16_t{0});
     QCOMPARE(extraction, 1);
+  }
+
+  // The default method changed (298, yet the change is in force and written to
+  // Qib.ini) and then set back to its defaults: that is no change to save, and
+  // 298 does not come again.
+  void sheetRestoredDefaultsAreNoChange() {
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    for (const char* tag : {"FAU", "AU"}) {
+      ImportRun run;
+      LoadImportMethod(f.context, run);
+      int extraction = 0, positional = 0;
+      MethodSheetState state{&run.method, &run.separators, &extraction, &positional, 0, 0};
+      const QString text = QString::fromLatin1(tag);
+      WhenDialogShows("ImportMethodSheet", [text](QDialog* sheet) {
+        auto* main = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineMain"));
+        Control<QLineEdit>(main, 108)->setText(text);
+        Control<QPushButton>(sheet, kCtlOk)->click();
+      });
+      QCOMPARE(EditImportMethod(nullptr, context, state), 0);
+      QCOMPARE(ToQString(run.method.tags[0]), text);
+      // What the import settings dialog does with an applied sheet.
+      SaveImportSettings(f.folders.settingsFile, ImportSettingsOf(run.method), 0, 0);
+    }
+    QVERIFY(Shown(boxes) == std::vector<std::u16string>{LoadMessageText(kMsgMethodNameUnchanged)});
+    QVERIFY(!QFile::exists(QString::fromStdU16String(TagFilePath(f.folders.settingsFolder))));
+  }
+
+  // A tag that fills its field (31 characters, the most it keeps) offers, when
+  // the first page is left, to relax the tag check (181): Yes relaxes it, No
+  // leaves it; a shorter tag offers nothing.
+  void sheetOffersRelaxedCheckForFullTags() {
+    ImportFixture f;
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    struct Case {
+      int length;
+      int answer;
+      int offers;
+      int16_t stringent;
+    } cases[] = {{31, kIdYes, 1, 0}, {31, kIdNo, 1, 1}, {30, kIdYes, 0, 1}};
+    for (const Case& c : cases) {
+      ScriptedMessageBox boxes;
+      boxes.Answer(c.answer);
+      ImportMethod current = MakeDefaultImportMethod();
+      RecordSeparatorTexts separators = DefaultSeparatorTexts();
+      int extraction = 0, positional = 0;
+      MethodSheetState state{&current, &separators, &extraction, &positional, 0, 0};
+      const QString tag(c.length, QLatin1Char('T'));
+      WhenDialogShows("ImportMethodSheet", [tag](QDialog* sheet) {
+        auto* main = sheet->findChild<QWidget*>(QStringLiteral("QibOnlineMain"));
+        Control<QLineEdit>(main, 153)->setText(tag);
+        sheet->findChild<QTabWidget*>()->setCurrentIndex(3);  // the first page is left
+        Control<QPushButton>(sheet, kCtlOk)->click();
+      });
+      QCOMPARE(EditImportMethod(nullptr, context, state), 0);
+      int offers = 0;
+      for (const auto& call : boxes.calls()) offers += call.text == LoadMessageText(kMsgRelaxTagCheck) ? 1 : 0;
+      QCOMPARE(offers, c.offers);
+      QCOMPARE(current.tagStringent, c.stringent);
+      QCOMPARE(current.tags[1].size(), static_cast<size_t>(c.length));
+    }
+  }
+
+  // The sheet is as wide as its tab strip: the four tabs whole, no scroll arrows.
+  void sheetShowsAllFourTabsWhole() {
+    ImportFixture f;
+    MethodDialogContext context{f.folders.settingsFolder, f.folders.settingsFile, nullptr, nullptr};
+    ImportMethod current = MakeStandardImportMethod();
+    RecordSeparatorTexts separators = DefaultSeparatorTexts();
+    int extraction = 0, positional = 0;
+    MethodSheetState state{&current, &separators, &extraction, &positional, 0, 0};
+    WhenDialogShows("ImportMethodSheet", [](QDialog* sheet) {
+      auto* bar = sheet->findChild<QTabBar*>();
+      QVERIFY(bar != nullptr);
+      QCOMPARE(bar->count(), 4);
+      for (int i = 0; i < 4; ++i) QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+      for (auto* arrow : bar->findChildren<QToolButton*>()) QVERIFY(!arrow->isVisible());
+      Control<QPushButton>(sheet, kCtlCancel)->click();
+    });
+    QCOMPARE(EditImportMethod(nullptr, context, state), -1);
   }
 
   // A renamed, changed method saved as new: 182, QibWriteTagFile, 183; the tag

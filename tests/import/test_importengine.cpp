@@ -192,6 +192,43 @@ TEST(ImportEngine, CsvInCp932AndUtf8) {
   }
 }
 
+// Escapes are decoded only where this program writes them: ANSI and UTF-16 files.
+// A UTF-8 file's fields keep every backslash, in the tab, bar and CSV layouts.
+TEST(ImportEngine, UntaggedEscapesAreDecodedOutsideUtf8Only) {
+  const std::u16string title = u"C:\\new\\data \\nu";
+  const std::u16string decoded = u"C:\r\new\\data \r\nu";
+  struct Layout {
+    int kind;
+    const char16_t* separator;
+  } layouts[] = {{kUntaggedTab, u"\t"}, {kUntaggedBar, u"|"}, {kUntaggedCsv, u","}};
+  for (const Layout& l : layouts) {
+    const std::u16string line = u"Smith J" + std::u16string(l.separator) + title + u"\r\n";
+    struct Case {
+      const char* name;
+      std::string bytes;
+      TextEncoding encoding;
+      std::u16string expected;
+    } cases[] = {
+        {"ansi.txt", EncodeAnsi(line), TextEncoding{kTextEncodingAnsi, false}, decoded},
+        {"utf16.txt", Utf16FileBytes(line), TextEncoding{kTextEncodingUtf16, false}, decoded},
+        {"utf8.txt", EncodeUtf8(line), TextEncoding{kTextEncodingUtf8, false}, title},
+        {"utf8bom.txt", "\xEF\xBB\xBF" + EncodeUtf8(line), TextEncoding{kTextEncodingAnsi, false}, title},
+    };
+    for (Case& c : cases) {
+      ImportFixture f;
+      ScriptedMessageBox boxes;
+      f.layout.order = u"AT";
+      f.layout.separator = l.kind;
+      f.folders.textEncoding = c.encoding;
+      const std::u16string path = f.dir.File(c.name);
+      WriteFileBytes(ToUtf8(path), c.bytes);
+      ASSERT_EQ(ImportFile(f, path, kTargetUntagged), 1) << c.name << " layout " << l.kind;
+      EXPECT_EQ(f.Field(1, kFieldAuthors), u"Smith J") << c.name << " layout " << l.kind;
+      EXPECT_EQ(f.Field(1, kFieldTitle), c.expected) << c.name << " layout " << l.kind;
+    }
+  }
+}
+
 TEST(ImportEngine, ClipboardMedlineWithLfLineEnds) {
   ImportFixture f;
   ScriptedMessageBox boxes;

@@ -187,6 +187,28 @@ TEST(ImportMethodSettings, SettingsReadIntoTheMethod) {
   }
 }
 
+// The default method is what an import loads from an empty Qib.ini; set back to
+// it, a method named 既定値 is no change, whatever the starting copy held.
+TEST(ImportMethodSettings, RestoredDefaultMethodIsNoChange) {
+  ImportFixture f;
+  ImportRun run;
+  LoadImportMethod(f.context, run);
+  const ImportMethod defaults = MakeDefaultImportMethod();
+  EXPECT_EQ(CompareImportMethods(run.method, defaults), 0);
+  ImportMethod changed = defaults;
+  changed.tags[0] = u"FAU";
+  EXPECT_EQ(CompareImportMethods(defaults, changed), 2);
+  EXPECT_EQ(CompareEditedImportMethod(defaults, changed), 0);  // the defaults restored
+  EXPECT_EQ(CompareEditedImportMethod(changed, defaults), 2);  // a change of the defaults
+  EXPECT_EQ(CompareEditedImportMethod(changed, changed), 0);
+  ImportMethod renamed = changed;
+  renamed.tagName = u"Mine";
+  EXPECT_EQ(CompareEditedImportMethod(renamed, changed), 1);
+  ImportMethod other = defaults;
+  other.sourceOption = 1;
+  EXPECT_EQ(CompareEditedImportMethod(other, changed), 2);
+}
+
 TEST(ImportMethodSettings, PositionalTagsFromHashNumbers) {
   ImportTagTable table;
   InitImportTagTable(table);

@@ -347,5 +347,63 @@ TEST_F(UtilityHostTest, CancelAndFailureLeaveTheRecord) {
   EXPECT_EQ(record_.image, before.image);
 }
 
+// While the plug-in works the host is busy (main windows off, wait cursor):
+// exactly around the function, and not at all when nothing runs.
+std::vector<std::u16string> Shown(const ScriptedMessageBox& boxes) {
+  std::vector<std::u16string> texts;
+  for (const auto& call : boxes.calls()) texts.push_back(call.text);
+  return texts;
+}
+
+TEST_F(UtilityHostTest, BusyAroundTheFunctionOnly) {
+  std::vector<std::string> seen;
+  auto busy = [&](bool on) { seen.push_back(on ? "busy" : "idle"); };
+  folder_.Script("Util.set2=Fetched title");
+  chooser_.answers.push_back({0, false, false});
+  EXPECT_EQ(RunUtilityPlugin(folder_.env(), nullptr, record_, markers_, busy), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"busy", "idle"}));
+  seen.clear();
+  EXPECT_EQ(RunUtilityPlugin(folder_.env(), nullptr, record_, markers_, busy), 0);  // chooser cancelled
+  EXPECT_TRUE(seen.empty());
+}
+
+// Memory short for any block of the hosts: message 0 and -1, the plug-in never
+// called and the record as it was.
+TEST_F(UtilityHostTest, MemoryShortGivesMessageZero) {
+  for (int failing = 1; failing <= 3; ++failing) {
+    RecordBuffer before = record_;
+    int asked = 0;
+    SetPluginHostMemoryProbe([&] { return ++asked != failing; });
+    folder_.ClearLog();
+    folder_.Script("Util.set2=Never");
+    chooser_.answers.push_back({0, false, false});
+    boxes_.ClearCalls();
+    EXPECT_EQ(RunUtilityPlugin(folder_.env(), nullptr, record_, markers_), -1) << failing;
+    SetPluginHostMemoryProbe({});
+    EXPECT_EQ(Shown(boxes_), std::vector<std::u16string>{LoadMessageText(kMsgOutOfMemory)}) << failing;
+    EXPECT_TRUE(folder_.LogOf("Util Function").empty());
+    EXPECT_EQ(record_.image, before.image);
+    folder_.ClearScript();
+    chooser_.answers.clear();
+  }
+}
+
+TEST_F(DownloadHostTest, MemoryShortGivesMessageZero) {
+  folder_.Install("fake_download", "Download", "Fake");
+  for (int failing = 1; failing <= 2; ++failing) {
+    int asked = 0;
+    SetPluginHostMemoryProbe([&] { return ++asked != failing; });
+    boxes_.ClearCalls();
+    DownloadHost host(folder_.env(), memory_);
+    std::u16string search;
+    EXPECT_EQ(RunDownloadPlugin(host, kOwner, search, true), -1);
+    SetPluginHostMemoryProbe({});
+    EXPECT_EQ(Shown(boxes_), std::vector<std::u16string>{LoadMessageText(kMsgOutOfMemory)});
+    EXPECT_FALSE(host.text);
+    EXPECT_FALSE(host.bytes);
+    EXPECT_TRUE(chooser_.requests.empty());
+  }
+}
+
 }  // namespace
 }  // namespace qib

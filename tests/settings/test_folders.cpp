@@ -349,7 +349,8 @@ TEST_F(Dialogs, DatabaseCreateDialog) {
   dialogs_.Choose(FromUtf8(dir_ + "/exists.qib"));  // the title's first letter is upper-cased
   EXPECT_EQ(ChooseNewDatabaseFile(state_, nullptr, db), kDialogCancelled);
   ASSERT_EQ(boxes.calls().size(), 1u);
-  EXPECT_EQ(boxes.calls()[0].text, u"同一名の文献ファイルは作成できません!");
+  EXPECT_EQ(boxes.calls()[0].text, u"Exists.qib\n同一名の文献ファイルは作成できません!");  // as derived
+  EXPECT_EQ(db.main.path, FromUtf8(dir_ + "/Exists.qib"));
   const FileDialogRequest& r = dialogs_.calls().back();
   EXPECT_EQ(r.title, u"文献ﾌｧｲﾙの新規作成");
   EXPECT_EQ(r.kind, FileDialogKind::kSave);
@@ -366,6 +367,21 @@ TEST_F(Dialogs, DatabaseCreateDialog) {
   EXPECT_EQ(ChooseNewDatabaseFile(state_, nullptr, db), kDatabaseChosen);
   EXPECT_EQ(state_.dataFolder, FromUtf8(sub));
   EXPECT_EQ(boxes.calls().size(), 1u);
+}
+
+// The data folder of a first run is made, that folder alone: a missing parent
+// is never made with it.
+TEST_F(Folders, CreateDataFolderMakesOnlyThatFolder) {
+  FolderState state;
+  state.dataFolder = FromUtf8(dir_ + "/QibData");
+  EXPECT_EQ(CreateDataFolder(state), kFileOk);
+  EXPECT_TRUE(IsDirectory(state.dataFolder));
+  EXPECT_EQ(CreateDataFolder(state), kFileOk);  // already there
+  state.dataFolder = FromUtf8(dir_ + "/home/QibData");
+  EXPECT_EQ(CreateDataFolder(state), kFileNotFound);
+  EXPECT_FALSE(PathExists(FromUtf8(dir_ + "/home")));
+  state.dataFolder.clear();
+  EXPECT_EQ(CreateDataFolder(state), kFileNotFound);
 }
 
 TEST_F(Dialogs, LinkFile) {

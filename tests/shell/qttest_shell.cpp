@@ -235,6 +235,30 @@ class ShellTest : public QObject {
     QCOMPARE(box.calls().size(), size_t{1});
   }
 
+  // A first run makes the data folder, and the create dialog opens in it.
+  void firstRunMakesTheDataFolder() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;
+    const QString data = ToQString(h.File("QibData"));
+    QVERIFY(!QFileInfo::exists(data));
+    QCOMPARE(h.Start(), 0);
+    QVERIFY(QFileInfo(data).isDir());
+    files.Cancel();
+    h.frame->routeCommand(kCmdCreate);
+    QCOMPARE(ToQString(files.calls().at(0).initialFolder), data);
+  }
+
+  // The untagged layout of Qib.ini is the reader's and the writer's at start.
+  void startReadsTheUntaggedLayout() {
+    Harness h;
+    h.Set(u"QibTransferFile", u"QibTransferFormat", u"ATSYKCU");
+    h.Set(u"QibTransferFile", u"QibTransferSeparator", u"3");
+    QCOMPARE(h.Start({}, false), 0);
+    QCOMPARE(ToQString(h.state.untaggedLayout.order), QStringLiteral("ATSYKCU"));
+    QCOMPARE(h.state.untaggedLayout.separator, 3);
+  }
+
   // ---- open and create --------------------------------------------------------------
 
   void openFromTheDialog() {

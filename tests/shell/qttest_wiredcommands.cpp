@@ -160,7 +160,7 @@ class WiredCommandsTest : public QObject {
            SetSlotText(f.List.Command, u"A: T. S,Y\\n");
            QFile paper(ToQString(w.h.File("paper.txt")));
            QVERIFY(paper.open(QIODevice::WriteOnly));
-           paper.write("As shown [Author2 A, 2001].\r\n");
+           paper.write("As shown [#2].\r\n");  // a run that succeeds leaves paper2.txt
            paper.close();
            w.files.Choose(w.h.File("paper.txt"));
            // The format is confirmed first, then the list is made.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 
+#include "core/messages.h"
 #include "settings/folders.h"
 #include "settings/settings.h"
 #include "storage/ui/startupfiledialog.h"
@@ -112,6 +113,33 @@ class FileDialogsTest : public QObject {
     QCOMPARE(QString::fromStdU16String(db.main.path), dir_.path() + QStringLiteral("/Fresh.qib"));
     QCOMPARE(static_cast<int>(boxes.calls().size()), 1);
     QVERIFY(boxes.calls()[0].text.find(u"Fresh.qib") != std::u16string::npos);
+  }
+
+  // The dialog's questions are about the name the database gets: "lower" is
+  // created as Lower.qib, and "mylib.qib" is the existing Mylib.qib, which the
+  // dialog offers to replace and the program then refuses with message 16.
+  void databaseCreateDialogAsksAboutTheDerivedName() {
+    {
+      ScriptedMessageBox boxes;
+      boxes.Answer(kIdYes);
+      WhenDialogShows([](QDialog* d) { TypeAndAccept(qobject_cast<QFileDialog*>(d), QStringLiteral("lower")); });
+      DatabaseFile db;
+      QCOMPARE(ChooseNewDatabaseFile(state_, nullptr, db), kDatabaseChosen);
+      QCOMPARE(static_cast<int>(boxes.calls().size()), 1);
+      QVERIFY(boxes.calls()[0].text.rfind(u"Lower.qib\n", 0) == 0);
+    }
+    {
+      ScriptedMessageBox boxes;
+      boxes.Answer(kIdYes);  // replace it
+      boxes.Answer(kIdOk);
+      WhenDialogShows([](QDialog* d) { TypeAndAccept(qobject_cast<QFileDialog*>(d), QStringLiteral("mylib.qib")); });
+      DatabaseFile db;
+      QCOMPARE(ChooseNewDatabaseFile(state_, nullptr, db), kDialogCancelled);
+      QCOMPARE(static_cast<int>(boxes.calls().size()), 2);
+      QVERIFY(boxes.calls()[0].text.rfind(u"Mylib.qib ", 0) == 0);  // "%1 already exists."
+      QCOMPARE(boxes.calls()[0].buttons, MessageButtons::kYesNo);
+      QVERIFY(boxes.calls()[1].text == u"Mylib.qib\n" + LoadMessageText(kMsgSameNameDatabase));
+    }
   }
 
   void textFileDialogWithEncodingBox() {

@@ -256,6 +256,26 @@ class StorageDialogsTest : public QObject {
     QCOMPARE(boxes.calls()[0].text, LoadMessageText(118));
   }
 
+  // "s.qib" is created as "S.qib": with S.qib there, the one answer is message
+  // 16 naming S.qib, and nothing is written.
+  void createOverAnExistingDerivedNameShowsOnlyMessage16() {
+    FolderState folders;
+    folders.dataFolder = dir_.path().toStdU16String();
+    QVERIFY(QFile(Path("S.qib")).open(QIODevice::WriteOnly));
+    ScriptedFileDialog files;
+    files.Choose(U("s.qib"));
+    ScriptedMessageBox boxes;
+    state_ = std::make_unique<DatabaseState>();
+    bool uidFirst = false;
+    QCOMPARE(CreateDatabaseInteractive(folders, nullptr, *state_, uidFirst), 0);
+    QCOMPARE(boxes.calls().size(), size_t{1});
+    QCOMPARE(boxes.calls()[0].text, u"S.qib\n" + LoadMessageText(16));
+    QCOMPARE(QFileInfo(Path("S.qib")).size(), qint64{0});
+    QVERIFY(!QFile::exists(Path("S.ovf")));
+    QVERIFY(files.calls().at(0).checkedPath);
+    QCOMPARE(files.calls().at(0).checkedPath(U("s.qib")), U("S.qib"));
+  }
+
   void createDialogPresetsFromTheOptions() {
     DatabaseFile db;
     CreateDatabaseOptions preset;
