@@ -18,7 +18,10 @@
 #include <algorithm>
 
 #include "export/ui/exportdialogs.h"
+#include "citation/citationmarks.h"
 #include "format/ui/formatdialogs.h"
+#include "retrieval/sortcommands.h"
+#include "retrieval/ui/sortdialogs.h"
 #include "citation/ui/makelistdialogs.h"
 #include "citation/ui/numberwritingdialog.h"
 #include "citation/ui/printdialogs.h"
@@ -121,6 +124,17 @@ FormatEditorContext QibList::MakeFormatEditorContext() {
   context.currentPosition = std::max<int>(1, state_.cursor.currentRow);
   context.outputHooks = &state_.outputHooks;
   context.groups = &state_.groups;
+  // 337: the sort keys a format carries, in the sort dialog's header-click form.
+  context.editSortKeys = [this](WindowHandle owner, CitationFormat& format) {
+    const auto help = state_.folders.showHelp;
+    const SetSortDialog dialog = [owner, help](SortState& sort, bool headerMode, bool& autoSave, int& rangeChoice) {
+      return RunSetSortDialog(ToQWidget(owner), sort, headerMode, autoSave, rangeChoice, help);
+    };
+    SortState keys = SortStateFromFormat(format);
+    if (EditSortSettings(owner, state_.db, state_.sortCommands, keys, dialog) != 1) return false;
+    SortStateToFormat(keys, format);
+    return true;
+  };
   return context;
 }
 
