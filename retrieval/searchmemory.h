@@ -118,12 +118,4 @@ int ClearSearchMemory(WindowHandle owner, SearchMemory& memory, RecordList& list
 int CombineSearchResults(WindowHandle owner, SearchMemory& memory, RecordList& list, int first, int second,
                          int kind);
 
-// The walks over a remembered search in list order: the list position of its
-// n-th record (-1 none); the next (direction > 0) or previous position after or
-// before `position` carrying its bit (-1 none); the ordinal of the record at a
-// position within the search (0 when it is not a member).
-int FindNthSearchPosition(const RecordList& list, int n, int search);
-int FindNextSearchPosition(const RecordList& list, int position, int search, int direction);
-int GetSearchOrdinal(const RecordList& list, int position, int search);
-
 }  // namespace qib

@@ -50,7 +50,6 @@
 #include "shell/controlkeys.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
-#include "shell/searchlink.h"
 #include "shell/framebars.h"
 #include "shell/listbrushes.h"
 #include "shell/toolbars.h"
@@ -1162,7 +1161,6 @@ void QibList::CloseCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
-  ResetSearchMemory(s);
   ResetSearchTools(s, s.db.fileGeneration);
   RebuildListPositions(list);
   const int row = record > 0 && record < static_cast<int>(list.positions.size()) ? list.positions[record] : 0;
@@ -1213,7 +1211,6 @@ void QibList::OpenPartialCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
-  ResetSearchMemory(s);
   ResetSearchTools(s, s.db.fileGeneration);
   s.cursor.topRow = 1;
   frame_.UpdateTitleBar();

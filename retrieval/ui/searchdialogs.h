@@ -174,10 +174,10 @@ IndexListUpDialogs MakeIndexListUpDialogs(const SearchToolHost& host);
 
 // ---- the record lists -----------------------------------------------------------------------
 // ShowRecordListDialog: QibListFound for search `search` (1..count) or
-// QibListSelected (0). The chosen row's list position, or 0. When one is already
+// QibListSelected (0), whose rows are the selection engine's view `selection`. The chosen row's list position, or 0. When one is already
 // open it is refreshed (same search) or a beep is given, and 0 returned.
 int ShowRecordListDialog(const SearchToolHost& host, DatabaseState& database, SearchMemory& memory,
-                         RecordListsState& lists, int search);
+                         RecordListsState& lists, SelectionView& selection, int search);
 // InvalidateRecordListDialog: repaints the open record list, if any.
 void InvalidateRecordListDialog();
 

@@ -247,11 +247,39 @@ class ListSelectionTest : public QObject {
     h_->frame->routeCommand(kCmdDuplicateCheck);
     QVERIFY(!box_->calls().empty());
     QVERIFY(box_->calls().back().text.find(u"二重登録の可能性が 1 件") != std::u16string::npos);
-    QCOMPARE(h_->state.searchRequest.count, 1);
-    QCOMPARE(h_->state.searchRequest.target, kSearchTargetDuplicates);
+    const SearchMemory& memory = h_->state.search.memory;
+    QCOMPARE(memory.request.count, 1);
+    QCOMPARE(memory.request.target, kSearchTargetDuplicates);
+    QCOMPARE(std::u16string(GetSearchSlot(memory, 1)->description), std::u16string(u"[Duplicated Records]"));
+    QCOMPARE(int(GetSearchSlot(memory, 1)->hits), 2);
     QCOMPARE(List().marks[2], uint16_t{1});
     QCOMPARE(List().marks[5], uint16_t{1});
     QCOMPARE(List().marks[1], uint16_t{0});
+  }
+
+  void duplicateCheckOkShowsTheSearchResult() {
+    std::vector<Fields> records = NumberedRecords(4);
+    records.push_back(records[1]);
+    Start(records);
+    // One search is remembered already: the duplicates become search 2.
+    SearchMemory& memory = h_->state.search.memory;
+    memory.request.hits = 0;
+    QCOMPARE(CommitSearchResult(memory), 1);
+    WhenDialog(QStringLiteral("QibVerifyAll"), [](QDialog* dlg) { Click(dlg, kCtlOk); });
+    box_->Answer(kIdOk);
+    bool shown = false;  // QibSearchResult: 3103 the description, 3104 the hits
+    WhenDialog(QStringLiteral("QibSearchResult"), [&shown](QDialog* dlg) {
+      shown = true;
+      QCOMPARE(Control<QLabel>(dlg, 3103)->text(), QStringLiteral("[Duplicated Records]"));
+      QCOMPARE(Control<QLabel>(dlg, 3104)->text().trimmed(), QStringLiteral("2"));
+      Click(dlg, kCtlCancel);
+    });
+    h_->frame->routeCommand(kCmdDuplicateCheck);
+    QVERIFY(shown);
+    QCOMPARE(memory.request.count, 2);
+    QCOMPARE(memory.request.current, 2);
+    QCOMPARE(List().marks[2], uint16_t{2});
+    QCOMPARE(List().marks[5], uint16_t{2});
   }
 
   void bulkWriteThroughTheMenu() {

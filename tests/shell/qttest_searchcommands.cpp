@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -190,6 +191,39 @@ class SearchCommandsTest : public QObject {
     h.frame->routeCommand(kCmdSelectionGuide);
     QCOMPARE(box.calls().size(), size_t{1});
     QVERIFY(box.calls()[0].text == LoadMessageText(kMsgNoSelectedRecords));
+  }
+
+  // QibListSelected's 選択記録切り替え (303) opens QibSetSelectBuffer and 整列 (335)
+  // QibSetSort; both are live once the list has its selection.
+  void selectedListSwitchesAndSorts() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    for (int row : {4, 2, 5}) h.list()->ToggleSelectionAt(row);
+    bool switched = false;
+    bool sorted = false;
+    WhenDialog(QStringLiteral("QibListSelected"), [&](QDialog* d) {
+      auto* switchButton = Ctl<QPushButton>(d, kCtlSwitchSelection);
+      auto* sortButton = Ctl<QPushButton>(d, kCtlSortChain);
+      QVERIFY(switchButton->isEnabled());
+      QVERIFY(sortButton->isEnabled());
+      WhenDialog(QStringLiteral("QibSetSelectBuffer"), [&](QDialog* buffer) {
+        switched = true;
+        Click(buffer, kCtlCancel);
+      });
+      switchButton->click();
+      WhenDialog(QStringLiteral("QibSetSort"), [&](QDialog* sort) {
+        sorted = true;
+        Click(sort, kCtlCancel);
+      });
+      sortButton->click();
+      Click(d, kCtlCancel);
+    });
+    h.frame->routeCommand(kCmdSelectedList);
+    QVERIFY(switched);
+    QVERIFY(sorted);
+    QCOMPARE(h.state.selection.view.count, int16_t{3});
   }
 };
 
