@@ -203,7 +203,10 @@ void QibList::BulkEditCommand(int id) {
       constexpr int kHelpReplaceWarning = 378;
       return ShowMassChangeWarning(this, kHelpReplaceWarning, help) == 1;
     };
-    dialogs.replace = [this, font, help](ReplaceState& state) { return RunReplaceDialog(this, state, font, help); };
+    const CharacterTableChoice table = MakeCharacterTableChoice(s, frame_, this);
+    dialogs.replace = [this, font, help, table](ReplaceState& state) {
+      return RunReplaceDialog(this, state, font, help, table);
+    };
     dialogs.confirm = [this, help](const ReplaceState& state, int found) {
       return RunReplaceCheckDialog(this, state, found, help);
     };
@@ -216,8 +219,9 @@ void QibList::BulkEditCommand(int id) {
     if (id == kCmdFieldMove) {
       dialogs.edit = [this, &list, help](BulkEditState& state) { return RunTransferDialog(this, list, state, help); };
     } else {
-      dialogs.edit = [this, &list, font, help](BulkEditState& state) {
-        return RunModifyDialog(this, list, state, font, help);
+      const CharacterTableChoice table = MakeCharacterTableChoice(s, frame_, this);
+      dialogs.edit = [this, &list, font, help, table](BulkEditState& state) {
+        return RunModifyDialog(this, list, state, font, help, table);
       };
     }
     dialogs.enableMainWindows = enable;

@@ -7,6 +7,7 @@
 
 #include "core/messageids.h"
 #include "core/messages.h"
+#include "core/ui/chartabledialog.h"
 #include "platform/beep.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
@@ -148,6 +149,7 @@ SearchToolHost MakeSearchToolHost(ShellState& s, QibFrame& frame, QWidget* owner
   };
   host.switchSelectionRecord = MakeSelectionRecordSwitch(s, frame, owner);
   host.editSortSettings = MakeSortSettingsEditor(s, owner);
+  host.characterTable = MakeCharacterTableChoice(s, frame, owner);
   host.sortState = &s.db.order.sort;
   host.sortOptions = [&s] {
     SortOptions options;
@@ -259,6 +261,17 @@ int RecordSearchCommand(ShellState& s, QibFrame& frame, QWidget* owner, int id, 
       return 0;
     default: return 0;
   }
+}
+
+CharacterTableChoice MakeCharacterTableChoice(ShellState& s, QibFrame& frame, QWidget* owner) {
+  return [&s, &frame, owner] {
+    CharTableRequest request;
+    request.tablePath = CharTablePath(s.folders.settingsFolder);
+    request.settingsFile = s.settingsFile();
+    request.font = MakeDisplayFont(s.displayFont);
+    request.showHelp = [&frame](int topic) { frame.ShowHelp(topic); };
+    return ShowCharTable(owner, request);
+  };
 }
 
 SearchMemoryLink MakeSearchMemoryLink(ShellState& s) {

@@ -12,6 +12,7 @@
 #include "retrieval/indexlistup.h"
 #include "retrieval/recordlists.h"
 #include "retrieval/searchmemory.h"
+#include "retrieval/ui/searchboxmenu.h"
 
 namespace qib {
 
@@ -46,6 +47,9 @@ int ShowCommittedSearch(ShellState& s, QibFrame& frame, QWidget* owner, int numb
 // QibSelectResult: the remembered search QibSelect takes its records from, 0 for
 // none (message 97 when nothing is remembered).
 int ChooseSearchForSelection(ShellState& s, QibFrame& frame, QWidget* owner);
+// Ctrl+T of the search, replace and bulk-write text boxes: ShowCharTable over
+// the user's table in the display font, `owner` its parent.
+CharacterTableChoice MakeCharacterTableChoice(ShellState& s, QibFrame& frame, QWidget* owner);
 // Buttons 303 and 335 of the selected-records list (made beside the list's
 // selection and sort commands): SwitchSelectionRecord with QibSetSelectBuffer,
 // the list then drawn in the new record's colour; EditSortSettings with QibSetSort

@@ -23,6 +23,7 @@
 #include "retrieval/indexlistup.h"
 #include "retrieval/recordlists.h"
 #include "retrieval/searchmemory.h"
+#include "retrieval/ui/searchboxmenu.h"
 
 namespace qib {
 
@@ -135,8 +136,8 @@ struct SearchToolHost {
   SortState* sortState = nullptr;
   std::function<SortOptions()> sortOptions;
   // Ctrl+T of the search boxes: a character chosen from the character table,
-  // 0 when none; while empty the item is disabled.
-  std::function<char16_t()> characterTable;
+  // empty when none; while the function is empty the item is disabled.
+  CharacterTableChoice characterTable;
 };
 
 // ---- the find dialogs ----------------------------------------------------------------------
