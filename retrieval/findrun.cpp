@@ -85,6 +85,7 @@ int RunFindAnswer(FindRunContext& context, int which, const FindDialogAnswer& an
 }
 
 int ShowFindDialog(FindRunContext& context, int which) {
+  SearchNumbersHold hold;  // a remote search would take the bit this one runs in
   SearchMemory& memory = *context.memory;
   RecordList& list = context.database->list;
   memory.request.hits = -1;
@@ -98,6 +99,7 @@ int ShowFindDialog(FindRunContext& context, int which) {
 
 int ShowNewSearchResult(SearchMemory& memory, const std::function<int(int number)>& resultDialog) {
   if (memory.request.hits < 0) return 0;
+  SearchNumbersHold hold;
   const int number = CommitSearchResult(memory);
   if (number == 0) return 0;
   return resultDialog ? resultDialog(number) : 0;
@@ -127,6 +129,7 @@ void SearchListChoice::TakeCursor(int row) {
 
 int CombineSearches(WindowHandle owner, SearchMemory& memory, RecordList& list, int& kind,
                     const CombineDialog& dialog) {
+  SearchNumbersHold hold;
   if (memory.request.count <= 0) {
     ShowMessage(owner, kMsgNoSearchYet, kMsgKindOk, 0);
     return 0;

@@ -68,6 +68,14 @@ void PushSearchHistory(SearchHistory& history, std::u16string_view text) {
   history.count = std::min(history.count + 1, kCommandHistoryCount);
 }
 
+namespace {
+int g_searchNumbersHeld = 0;
+}  // namespace
+
+SearchNumbersHold::SearchNumbersHold() { ++g_searchNumbersHeld; }
+SearchNumbersHold::~SearchNumbersHold() { --g_searchNumbersHeld; }
+bool SearchNumbersHold::held() { return g_searchNumbersHeld > 0; }
+
 void InitSearchState(SearchMemory& memory, std::u16string_view settingsFile, bool resetOnly) {
   SearchRequest& request = memory.request;
   request.count = 0;

@@ -66,6 +66,17 @@ struct SearchMemory {
   std::u16string indexDescription;           // "Idx:..." of the index search just made
 };
 
+// While this instance shows a search dialog or runs a command that holds search
+// numbers, a remote search is refused (it would take the bit they work on).
+class SearchNumbersHold {
+ public:
+  SearchNumbersHold();
+  ~SearchNumbersHold();
+  SearchNumbersHold(const SearchNumbersHold&) = delete;
+  SearchNumbersHold& operator=(const SearchNumbersHold&) = delete;
+  static bool held();
+};
+
 // InitSearchState: count, current and the request text become 0 / empty. Unless
 // resetOnly, also reads SearchTarget (the request's target and the last saved
 // target), clears narrowing, case and whole word, and reads both histories. Then

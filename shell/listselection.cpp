@@ -351,6 +351,7 @@ void QibList::DuplicateCheckCommand() {
     ShowMessage(handle(), kMsgNotInPartialMode, kMsgKindOk, 0);
     return;
   }
+  SearchNumbersHold hold;  // from the room made to the commit, the new bit is this check's
   SearchMemory& memory = s.search.memory;
   MakeSearchRoom(memory, s.db.list);
   const uint16_t bit = SearchBit(memory.request.count + 1);

@@ -451,6 +451,7 @@ class QibRecordListDialog : public QibDialogBase {
 
 int ShowRecordListDialog(const SearchToolHost& host, DatabaseState& database, SearchMemory& memory,
                          RecordListsState& lists, SelectionView& selection, int search) {
+  SearchNumbersHold hold;
   if (QibRecordListDialog* open = OpenRecordList()) {
     if (open->search() == search) open->Refresh();
     else BeepIfEnabled();

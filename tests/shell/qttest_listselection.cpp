@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "shell/recordseam.h"
 #include "platform/scripted_hooks.h"
+#include "retrieval/searchmemory.h"
 #include "retrieval/selection.h"
 #include "retrieval/ui/bulkeditdialogs.h"
 #include "retrieval/ui/retrievaldialogids.h"
@@ -239,6 +240,7 @@ class ListSelectionTest : public QObject {
     records.push_back(records[1]);  // record 5 repeats record 2
     Start(records);
     WhenDialog(QStringLiteral("QibVerifyAll"), [](QDialog* dlg) {
+      QVERIFY(SearchNumbersHold::held());  // a remote search would take the check's bit
       QCOMPARE(Control<QLabel>(dlg, kCtlVerifyLeftPosition)->text(), QStringLiteral("2"));
       QCOMPARE(Control<QLabel>(dlg, kCtlVerifyRightPosition)->text(), QStringLiteral("5"));
       Click(dlg, kCtlOk);

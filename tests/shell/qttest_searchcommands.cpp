@@ -208,6 +208,7 @@ class SearchCommandsTest : public QObject {
       auto* sortButton = Ctl<QPushButton>(d, kCtlSortChain);
       QVERIFY(switchButton->isEnabled());
       QVERIFY(sortButton->isEnabled());
+      QVERIFY(SearchNumbersHold::held());  // remote searches wait while it is open
       WhenDialog(QStringLiteral("QibSetSelectBuffer"), [&](QDialog* buffer) {
         switched = true;
         Click(buffer, kCtlCancel);
@@ -224,6 +225,26 @@ class SearchCommandsTest : public QObject {
     QVERIFY(switched);
     QVERIFY(sorted);
     QCOMPARE(h.state.selection.view.count, int16_t{3});
+    QVERIFY(!SearchNumbersHold::held());
+    // The find dialogs, the search list and QibSearchResult hold the numbers too.
+    int held = 0;
+    for (const auto& [command, dialog] : {std::pair{kCmdFind, "QibIndex"}, std::pair{kCmdCompoundFind, "QibFind"}}) {
+      WhenDialog(QString::fromLatin1(dialog), [&held](QDialog* d) {
+        if (SearchNumbersHold::held()) ++held;
+        Click(d, kCtlCancel);
+      });
+      h.frame->routeCommand(command);
+    }
+    SearchMemory& memory = h.state.search.memory;
+    memory.request.hits = 0;
+    QCOMPARE(CommitSearchResult(memory), 1);
+    WhenDialog(QStringLiteral("QibFindResult"), [&held](QDialog* d) {
+      if (SearchNumbersHold::held()) ++held;
+      Click(d, kCtlCancel);
+    });
+    h.frame->routeCommand(kCmdSearchResults);
+    QCOMPARE(held, 3);
+    QVERIFY(!SearchNumbersHold::held());
   }
 };
 
