@@ -284,6 +284,33 @@ class ListSelectionTest : public QObject {
     QCOMPARE(List().marks[5], uint16_t{2});
   }
 
+  // QibSelect's "from a search result" chooses the search in QibSelectResult
+  // (OK takes the current one) and selects its hits in list order.
+  void selectFromASearchResult() {
+    Start(NumberedRecords(5));
+    SearchMemory& memory = h_->state.search.memory;
+    const std::u16string text = u"A:Author4 + A:Author2";
+    std::copy(text.begin(), text.end(), memory.request.text);
+    memory.request.hits = RunExpressionSearch(nullptr, h_->state.db, h_->state.db.buffers->scratch, memory.request,
+                                              memory.choice, nullptr);
+    QCOMPARE(memory.request.hits, 2);
+    QCOMPARE(CommitSearchResult(memory), 1);
+    WhenDialog(QStringLiteral("QibSelect"), [](QDialog* dlg) {
+      Control<QRadioButton>(dlg, kCtlSelectFromSearch)->setChecked(true);
+      Click(dlg, kCtlOk);
+    });
+    bool chosen = false;
+    WhenDialog(QStringLiteral("QibSelectResult"), [&chosen](QDialog* dlg) {
+      chosen = SearchNumbersHold::held();
+      Click(dlg, kCtlOk);
+    });
+    h_->frame->routeCommand(kCmdCompoundSelect);
+    QVERIFY(chosen);
+    QCOMPARE(List().selectedCount, 2);
+    QCOMPARE(List().CurrentChain()[0], int16_t{2});
+    QCOMPARE(List().CurrentChain()[2], int16_t{4});
+  }
+
   void bulkWriteThroughTheMenu() {
     Start(YearRecords());
     h_->list()->ToggleSelectionAt(3);
