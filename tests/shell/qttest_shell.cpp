@@ -325,7 +325,7 @@ class ShellTest : public QObject {
     h.frame->commandTrace = [&trace](QibFrame::Target t, int id) { trace.emplace_back(t, id); };
     ScriptedLauncher launcher;
     h.frame->routeCommand(kCmdInputHelp);
-    h.frame->routeCommand(kCmdReplace);
+    h.frame->routeCommand(kCmdNextLayout);
     QCOMPARE(trace[0].first, QibFrame::Target::kFrame);
     QCOMPARE(trace[1].first, QibFrame::Target::kList);
     h.frame->routeCommand(kCmdCurrentRecord);  // opens the record frame
@@ -340,7 +340,7 @@ class ShellTest : public QObject {
     // The frame activated: the list gets the command again.
     h.frame->SetRecordFrameActive(false);
     trace.clear();
-    h.frame->routeCommand(kCmdReplace);
+    h.frame->routeCommand(kCmdNextLayout);
     QCOMPARE(trace[0].first, QibFrame::Target::kList);
     // Closing the record frame: the record window is told to save when edited.
     h.state.db.buffers->edit.changed = 1;
