@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/textutil.h"
 #include "platform/progress.h"
+#include "retrieval/searchmemory.h"
 #include "storage/blockfile.h"
 #include "storage/fields.h"
 #include "storage/recordbuffer.h"
@@ -202,6 +203,7 @@ int RunReplace(WindowHandle owner, DatabaseState& db, const ReplaceState& state,
 
 int ReplaceInRecords(WindowHandle owner, DatabaseState& db, ReplaceState& state, SearchRequest& request,
                      const SearchMemoryLink& memory, const ReplaceDialogs& dialogs) {
+  SearchNumbersHold hold;  // the finding search's bit is the replace's until it ends
   if (IsReadOnly(db)) return RefuseReadOnly(owner, db);
   if (dialogs.massChangeWarning && !dialogs.massChangeWarning()) return 0;
   if (!dialogs.replace || !dialogs.replace(state)) return 0;

@@ -19,8 +19,6 @@
 namespace qib {
 namespace {
 
-int g_searchNumbersHeld = 0;
-
 std::u16string Number(long long value) {
   std::u16string s;
   const bool negative = value < 0;
@@ -90,11 +88,6 @@ struct SavedWalk {
 
 }  // namespace
 
-// ---- Search numbers ----
-
-SearchNumbersHold::SearchNumbersHold() { ++g_searchNumbersHeld; }
-SearchNumbersHold::~SearchNumbersHold() { --g_searchNumbersHeld; }
-bool SearchNumbersHold::held() { return g_searchNumbersHeld > 0; }
 
 // ---- Reply texts ----
 

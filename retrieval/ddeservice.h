@@ -27,6 +27,7 @@
 #include "platform/ipc.h"
 #include "platform/messagebox.h"
 #include "retrieval/search.h"
+#include "retrieval/searchmemory.h"
 
 namespace qib {
 
@@ -65,16 +66,6 @@ struct SearchMemoryAccess {
   std::function<std::vector<std::u16string>()> expressionHistory;  // the compound find's texts, newest first
 };
 
-// While this instance shows a search dialog or runs a command that holds search
-// numbers, a remote search is refused (it would take the bit they work on).
-class SearchNumbersHold {
- public:
-  SearchNumbersHold();
-  ~SearchNumbersHold();
-  SearchNumbersHold(const SearchNumbersHold&) = delete;
-  SearchNumbersHold& operator=(const SearchNumbersHold&) = delete;
-  static bool held();
-};
 
 // ---- Server ----
 

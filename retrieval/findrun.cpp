@@ -6,7 +6,7 @@
 #include "core/messageids.h"
 #include "core/messages.h"
 #include "platform/progress.h"
-#include "retrieval/selectionwalks.h"
+#include "retrieval/selection.h"
 #include "storage/database.h"
 
 namespace qib {
@@ -85,6 +85,7 @@ int RunFindAnswer(FindRunContext& context, int which, const FindDialogAnswer& an
 }
 
 int ShowFindDialog(FindRunContext& context, int which) {
+  SearchNumbersHold hold;  // a remote search would take the bit this one runs in
   SearchMemory& memory = *context.memory;
   RecordList& list = context.database->list;
   memory.request.hits = -1;
@@ -98,6 +99,7 @@ int ShowFindDialog(FindRunContext& context, int which) {
 
 int ShowNewSearchResult(SearchMemory& memory, const std::function<int(int number)>& resultDialog) {
   if (memory.request.hits < 0) return 0;
+  SearchNumbersHold hold;
   const int number = CommitSearchResult(memory);
   if (number == 0) return 0;
   return resultDialog ? resultDialog(number) : 0;
@@ -127,6 +129,7 @@ void SearchListChoice::TakeCursor(int row) {
 
 int CombineSearches(WindowHandle owner, SearchMemory& memory, RecordList& list, int& kind,
                     const CombineDialog& dialog) {
+  SearchNumbersHold hold;
   if (memory.request.count <= 0) {
     ShowMessage(owner, kMsgNoSearchYet, kMsgKindOk, 0);
     return 0;
@@ -153,14 +156,18 @@ int CombineSearches(WindowHandle owner, SearchMemory& memory, RecordList& list, 
 }
 
 int StepSearchHit(const RecordList& list, const SearchMemory& memory, int position, int direction) {
-  return FindNextSearchPosition(list, position, memory.request.current, direction);
+  // Search 0 would walk the selection: without a current search there is no hit.
+  if (memory.request.current < 1) return -1;
+  return FindNextMarkedPosition(list, position, memory.request.current, direction);
 }
 
 int StepSelectedRecord(const RecordList& list, int position, int direction) {
-  if (IsSelectedAt(list, position)) return NextSelectedPosition(list, position, direction);
+  const std::vector<int16_t>& chain = list.CurrentChain();
+  const auto selectedAt = [&](int p) { return IsRecordSelected(chain, GetRecordAtPosition(list, p, false)); };
+  if (selectedAt(position)) return FindNextMarkedPosition(list, position, 0, direction);
   const int step = direction > 0 ? 1 : -1;
   for (int p = position + step; p >= 1 && p <= list.listLength; p += step)
-    if (IsSelectedAt(list, p)) return p;
+    if (selectedAt(p)) return p;
   return -1;
 }
 

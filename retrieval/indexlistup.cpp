@@ -273,6 +273,7 @@ std::u16string DescribeIndexSearch(const std::vector<std::u16string>& keys, int 
 
 int PickIndexKeywords(WindowHandle owner, DatabaseState& database, SearchMemory& memory,
                       IndexPickerMemory& pickerMemory, const IndexPickerDialog& dialog) {
+  SearchNumbersHold hold;
   IndexFile* index = GetDatabaseIndex(database.file.index);
   if (index == nullptr) {
     ShowMessage(owner, kMsgIndexUnavailable, kMsgKindOk, 0);

@@ -256,6 +256,7 @@ int CompareWithOtherDatabase(WindowHandle owner, DatabaseState& database, Record
     return -1;
   }
   request.target = kSearchTargetDifference;
+  request.narrowing = 0;
   request.hits = count;
   if (count > 0) {
     std::u16string text = FormatMessageText(present ? kDiffPresentFormat : kDiffAbsentFormat, {name});

@@ -6,33 +6,22 @@
 
 #include "core/messageids.h"
 #include "core/messages.h"
-#include "retrieval/selectionwalks.h"
 #include "storage/database.h"
 
 namespace qib {
 
-void SetSelectionViewCount(SearchSlot& view, int n) {
-  if (view.hits == 0) {
-    view.topRow = 1;
-    view.currentRow = 1;
-  }
-  view.hits = static_cast<int16_t>(n);
-  if (view.topRow > n) view.topRow = 1;
-  if (view.currentRow > n) view.currentRow = 1;
-}
-
 int RecordListRowPosition(const RecordList& list, int search, int row) {
-  return search > 0 ? FindNthSearchPosition(list, row, search) : NthSelectedPosition(list, row);
+  return FindNthMarkedPosition(list, row, search);
 }
 
 std::vector<int> RecordListRowPositions(const RecordList& list, int search, int first, int n) {
   std::vector<int> rows;
   if (first < 1 || n <= 0) return rows;
   if (search > 0) {
-    int position = FindNthSearchPosition(list, first, search);
+    int position = FindNthMarkedPosition(list, first, search);
     while (position > 0 && static_cast<int>(rows.size()) < n) {
       rows.push_back(position);
-      position = FindNextSearchPosition(list, position, search, 1);
+      position = FindNextMarkedPosition(list, position, search, 1);
     }
     return rows;
   }

@@ -1,13 +1,14 @@
 // The found and selected record lists: row n is the n-th record of a remembered
 // search in list order, or the n-th record of the current selection chain. Their
 // view (top, current and last visible row, count) is the search's SearchSlot or
-// the selection's view state; reordering and sorting the selection chain.
+// the selection engine's SelectionView; reordering and sorting the selection chain.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "platform/messagebox.h"
 #include "retrieval/searchmemory.h"
+#include "retrieval/selection.h"
 #include "retrieval/sort.h"
 
 namespace qib {
@@ -16,16 +17,10 @@ struct DatabaseState;
 struct RecordBuffer;
 struct RecordList;
 
-// What the record lists keep for the run: the selection's view state (laid out
-// as a SearchSlot's view; its hits are the selected count) and the link switch.
+// What the record lists keep for the run: the link switch.
 struct RecordListsState {
-  SearchSlot selectionView;
   bool linked = false;  // "ﾘｽﾄ画面、ﾚｺｰﾄﾞ画面を連動して動かす"
 };
-
-// SetSelectedCount's view part: the view's count becomes n; from 0, top and
-// current row become 1; a top or current row beyond n becomes 1.
-void SetSelectionViewCount(SearchSlot& view, int n);
 
 // The list position of row `row` (from 1) of search `search` (0: the selection),
 // -1 when there is none (0 for a selected record that is not listed).

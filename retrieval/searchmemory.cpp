@@ -68,6 +68,14 @@ void PushSearchHistory(SearchHistory& history, std::u16string_view text) {
   history.count = std::min(history.count + 1, kCommandHistoryCount);
 }
 
+namespace {
+int g_searchNumbersHeld = 0;
+}  // namespace
+
+SearchNumbersHold::SearchNumbersHold() { ++g_searchNumbersHeld; }
+SearchNumbersHold::~SearchNumbersHold() { --g_searchNumbersHeld; }
+bool SearchNumbersHold::held() { return g_searchNumbersHeld > 0; }
+
 void InitSearchState(SearchMemory& memory, std::u16string_view settingsFile, bool resetOnly) {
   SearchRequest& request = memory.request;
   request.count = 0;
@@ -270,47 +278,6 @@ int CombineSearchResults(WindowHandle owner, SearchMemory& memory, RecordList& l
   std::copy(formula.begin(), formula.end(), request.text);
   request.hits = hits;
   return hits;
-}
-
-int FindNthSearchPosition(const RecordList& list, int n, int search) {
-  const uint16_t bit = SearchBit(search);
-  if (n <= 0 || bit == 0) return -1;
-  const int length = std::min<int>(list.listLength, static_cast<int>(list.order.size()) - 1);
-  int seen = 0;
-  for (int position = 1; position <= length; ++position) {
-    const int record = list.order[position];
-    if (record >= 1 && record < static_cast<int>(list.marks.size()) && (list.marks[record] & bit) != 0 &&
-        ++seen == n)
-      return position;
-  }
-  return -1;
-}
-
-int FindNextSearchPosition(const RecordList& list, int position, int search, int direction) {
-  const uint16_t bit = SearchBit(search);
-  if (bit == 0) return -1;
-  const int length = std::min<int>(list.listLength, static_cast<int>(list.order.size()) - 1);
-  const int step = direction > 0 ? 1 : -1;
-  for (int p = position + step; p >= 1 && p <= length; p += step) {
-    const int record = list.order[p];
-    if (record >= 1 && record < static_cast<int>(list.marks.size()) && (list.marks[record] & bit) != 0) return p;
-  }
-  return -1;
-}
-
-int GetSearchOrdinal(const RecordList& list, int position, int search) {
-  const uint16_t bit = SearchBit(search);
-  const int length = std::min<int>(list.listLength, static_cast<int>(list.order.size()) - 1);
-  if (bit == 0 || position < 1 || position > length) return 0;
-  const auto member = [&](int p) {
-    const int record = list.order[p];
-    return record >= 1 && record < static_cast<int>(list.marks.size()) && (list.marks[record] & bit) != 0;
-  };
-  if (!member(position)) return 0;
-  int ordinal = 0;
-  for (int p = 1; p <= position; ++p)
-    if (member(p)) ++ordinal;
-  return ordinal;
 }
 
 }  // namespace qib

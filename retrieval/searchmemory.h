@@ -66,6 +66,17 @@ struct SearchMemory {
   std::u16string indexDescription;           // "Idx:..." of the index search just made
 };
 
+// While this instance shows a search dialog or runs a command that holds search
+// numbers, a remote search is refused (it would take the bit they work on).
+class SearchNumbersHold {
+ public:
+  SearchNumbersHold();
+  ~SearchNumbersHold();
+  SearchNumbersHold(const SearchNumbersHold&) = delete;
+  SearchNumbersHold& operator=(const SearchNumbersHold&) = delete;
+  static bool held();
+};
+
 // InitSearchState: count, current and the request text become 0 / empty. Unless
 // resetOnly, also reads SearchTarget (the request's target and the last saved
 // target), clears narrowing, case and whole word, and reads both histories. Then
@@ -117,13 +128,5 @@ int ClearSearchMemory(WindowHandle owner, SearchMemory& memory, RecordList& list
 // new bit is cleared again: nothing is left marked by a failed combination).
 int CombineSearchResults(WindowHandle owner, SearchMemory& memory, RecordList& list, int first, int second,
                          int kind);
-
-// The walks over a remembered search in list order: the list position of its
-// n-th record (-1 none); the next (direction > 0) or previous position after or
-// before `position` carrying its bit (-1 none); the ordinal of the record at a
-// position within the search (0 when it is not a member).
-int FindNthSearchPosition(const RecordList& list, int n, int search);
-int FindNextSearchPosition(const RecordList& list, int position, int search, int direction);
-int GetSearchOrdinal(const RecordList& list, int position, int search);
 
 }  // namespace qib

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <algorithm>
 
 #include "core/messageids.h"
 #include "core/messages.h"
@@ -13,32 +14,16 @@
 #include "shell/commandids.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
+#include "shell/listwindow.h"
+#include "shell/searchcommands.h"
 #include "shell/shellstate.h"
 
 namespace qib {
 namespace {
 
-// The searches the service commits to. Until the shell holds the find dialogs'
-// search memory, the service keeps the request, its saved copy and the field
-// choice here; room is never made, so a seventeenth search is refused (32767).
-struct ServiceSearchState {
-  SearchRequest request;
-  SearchRequest saved;
-  SearchFieldChoice choice;
-  SearchMemoryAccess access;
-  RecordDiffState difference;
-};
-
-ServiceSearchState& Searches() {
-  static ServiceSearchState state = [] {
-    ServiceSearchState s;
-    return s;
-  }();
-  if (state.access.request == nullptr) {
-    state.access.request = &state.request;
-    state.access.saved = &state.saved;
-    state.access.choice = &state.choice;
-  }
+// What the record difference keeps for the run: the mode last chosen.
+RecordDiffState& DifferenceState() {
+  static RecordDiffState state;
   return state;
 }
 
@@ -64,7 +49,25 @@ void StopInstanceService() {
 
 void InstanceServiceFileOpened(ShellState& state) { SetDdeContext(&state.db); }
 
-SearchMemoryAccess& InstanceSearchMemory(ShellState&) { return Searches().access; }
+SearchMemoryAccess InstanceSearchMemory(ShellState& state) {
+  SearchMemory& memory = state.search.memory;
+  SearchMemoryAccess access;
+  access.request = &memory.request;
+  access.saved = &memory.saved;
+  access.choice = &memory.choice;
+  access.makeRoom = [&state] { MakeSearchRoom(state.search.memory, state.db.list); };
+  access.recordResult = [&memory](int n, int hits) { RecordSearchResult(memory, n, hits); };
+  access.newestDescription = [&memory] {
+    const SearchSlot* slot = GetSearchSlot(memory, memory.request.count);
+    return slot != nullptr && memory.request.count > 0 ? std::u16string(slot->description) : std::u16string();
+  };
+  access.expressionHistory = [&memory] {
+    const SearchHistory& history = memory.searchHistory;
+    const int count = std::clamp(history.count, 0, static_cast<int>(history.texts.size()));
+    return std::vector<std::u16string>(history.texts.begin(), history.texts.begin() + count);
+  };
+  return access;
+}
 
 void RunInstanceCommand(int id, ShellState& state, QibFrame& frame, WindowHandle owner) {
   MultiFileEnvironment environment;
@@ -74,11 +77,12 @@ void RunInstanceCommand(int id, ShellState& state, QibFrame& frame, WindowHandle
     else QApplication::restoreOverrideCursor();
   };
   environment.enableMainWindows = [&frame](bool enable) { frame.EnableMainWindows(enable, true); };
-  SearchMemoryAccess& memory = InstanceSearchMemory(state);
+  SearchMemoryAccess memory = InstanceSearchMemory(state);
   if (id == kCmdMultiFileSearch) {
     MultiFindLook look;
     look.displayFont = MakeDisplayFont(state.displayFont);
     look.lineHeight = state.lineHeight;
+    look.characterTable = MakeCharacterTableChoice(state, frame, &frame);
     MultiFileFindDialogs dialogs;
     dialogs.ask = [&](WindowHandle o, MultiFileFindQuery& query) {
       return ShowMultiFileFindDialog(o, query, look, state.folders.showHelp);
@@ -88,6 +92,8 @@ void RunInstanceCommand(int id, ShellState& state, QibFrame& frame, WindowHandle
       ShowMultiFindResultDialog(o, rows, description, state.folders.showHelp);
     };
     RunMultiFileFind(owner, memory, dialogs, environment);
+    // This instance's own hits are a remembered search now.
+    if (QibList* list = frame.list()) list->RepaintList();
     return;
   }
   if (id == kCmdRecordDifference) {
@@ -96,16 +102,13 @@ void RunInstanceCommand(int id, ShellState& state, QibFrame& frame, WindowHandle
       return ShowRecordDiffDialog(o, mode, state.folders.showHelp);
     };
     const int count = CompareWithOtherDatabase(owner, state.db, state.db.buffers->scratch, memory,
-                                               Searches().difference, dialog, environment, &ProgramDdeServer());
-    if (count > 0) {
-      // The marked records become the newest remembered search.
-      SearchRequest& request = *memory.request;
-      request.count += 1;
-      request.current = request.count;
-      if (memory.recordResult) memory.recordResult(request.count, count);
-    }
+                                               DifferenceState(), dialog, environment, &ProgramDdeServer());
     // The service answers about this database again whatever the outcome.
     SetDdeContext(&state.db);
+    // The marked records are committed as command 96 does: QibSearchResult, then
+    // the found-records list or the guide.
+    QibList* list = frame.list();
+    if (count > 0 && list != nullptr) ListSearchCommand(*list, state, frame, kCmdCommitSearch);
   }
 }
 

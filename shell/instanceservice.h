@@ -18,8 +18,11 @@ int StartInstanceService(ShellState& state, WindowHandle owner);
 void StopInstanceService();
 // A database was opened or created: requests are answered about it.
 void InstanceServiceFileOpened(ShellState& state);
-// What the service's remote searches and the commands commit to.
-SearchMemoryAccess& InstanceSearchMemory(ShellState& state);
+// The search memory as the service's remote searches and commands 94 and 95
+// reach it: the request, its saved copy and QibFind's choice, making room,
+// recording a result, the newest search's description and the compound find's
+// history.
+SearchMemoryAccess InstanceSearchMemory(ShellState& state);
 // Commands 94 and 95 of the list window.
 void RunInstanceCommand(int id, ShellState& state, QibFrame& frame, WindowHandle owner);
 

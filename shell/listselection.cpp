@@ -22,7 +22,7 @@
 #include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/listwindow.h"
-#include "shell/searchlink.h"
+#include "shell/searchcommands.h"
 #include "shell/smalldialogs.h"
 #include "storage/blockfile.h"
 #include "storage/ui/partialdialogs.h"
@@ -47,6 +47,32 @@ std::u16string DecimalText(int n) {
 }
 
 }  // namespace
+
+std::function<void()> MakeSelectionRecordSwitch(ShellState& s, QibFrame& frame, QWidget* owner) {
+  return [&s, &frame, owner] {
+    RecordList& list = s.db.list;
+    const auto help = s.folders.showHelp;
+    const int before = list.currentSelection;
+    SwitchSelectionRecord(ToWindowHandle(owner), list, s.selection.view, s.settingsFile(),
+                          [owner, help](const RecordList& l, SelectBufferChoice& choice) {
+                            return RunSetSelectBufferDialog(owner, l, choice, help);
+                          });
+    if (list.currentSelection == before) return;
+    // The list is drawn in the colour of the selection record now current.
+    s.selectColors.current = s.selectColors.colors[std::clamp(list.currentSelection, 0, 3)];
+    if (QibList* shown = frame.list()) shown->RepaintList();
+  };
+}
+
+std::function<bool(SortState& state)> MakeSortSettingsEditor(ShellState& s, QWidget* owner) {
+  return [&s, owner](SortState& state) {
+    const auto help = s.folders.showHelp;
+    const SetSortDialog dialog = [owner, help](SortState& sort, bool headerMode, bool& autoSave, int& rangeChoice) {
+      return RunSetSortDialog(owner, sort, headerMode, autoSave, rangeChoice, help);
+    };
+    return EditSortSettings(ToWindowHandle(owner), s.db, s.sortCommands, state, dialog) == 1;
+  };
+}
 
 // ---- selecting by keys and clicks ------------------------------------------------------------
 
@@ -112,7 +138,7 @@ void QibList::SelectionCommand(int id) {
       dialogs.chooseSource = [this, &list, help](SelectionSession& session) {
         return RunSelectDialog(this, list, session, help);
       };
-      dialogs.chooseSearch = [this, &s] { return ChooseRememberedSearch(s, handle()); };
+      dialogs.chooseSearch = [this, &s] { return ChooseSearchForSelection(s, frame_, this); };
       dialogs.choosePartial = MakePartialFileChooser(handle());
       dialogs.numbers = MakeNumberSeriesDialog(this, s);
       SelectRecords(handle(), s.db, s.selection, dialogs);
@@ -177,12 +203,15 @@ void QibList::BulkEditCommand(int id) {
       constexpr int kHelpReplaceWarning = 378;
       return ShowMassChangeWarning(this, kHelpReplaceWarning, help) == 1;
     };
-    dialogs.replace = [this, font, help](ReplaceState& state) { return RunReplaceDialog(this, state, font, help); };
+    const CharacterTableChoice table = MakeCharacterTableChoice(s, frame_, this);
+    dialogs.replace = [this, font, help, table](ReplaceState& state) {
+      return RunReplaceDialog(this, state, font, help, table);
+    };
     dialogs.confirm = [this, help](const ReplaceState& state, int found) {
       return RunReplaceCheckDialog(this, state, found, help);
     };
     dialogs.enableMainWindows = enable;
-    ReplaceInRecords(handle(), s.db, s.replace, s.searchRequest, MakeSearchMemoryLink(s), dialogs);
+    ReplaceInRecords(handle(), s.db, s.replace, s.search.memory.request, MakeSearchMemoryLink(s), dialogs);
   } else {
     BulkEditDialogs dialogs;
     dialogs.massChangeWarning = [this, help](int topic) { return ShowMassChangeWarning(this, topic, help) == 1; };
@@ -190,8 +219,9 @@ void QibList::BulkEditCommand(int id) {
     if (id == kCmdFieldMove) {
       dialogs.edit = [this, &list, help](BulkEditState& state) { return RunTransferDialog(this, list, state, help); };
     } else {
-      dialogs.edit = [this, &list, font, help](BulkEditState& state) {
-        return RunModifyDialog(this, list, state, font, help);
+      const CharacterTableChoice table = MakeCharacterTableChoice(s, frame_, this);
+      dialogs.edit = [this, &list, font, help, table](BulkEditState& state) {
+        return RunModifyDialog(this, list, state, font, help, table);
       };
     }
     dialogs.enableMainWindows = enable;
@@ -321,9 +351,10 @@ void QibList::DuplicateCheckCommand() {
     ShowMessage(handle(), kMsgNotInPartialMode, kMsgKindOk, 0);
     return;
   }
-  const SearchMemoryLink memory = MakeSearchMemoryLink(s);
-  memory.makeRoom();
-  const uint16_t bit = static_cast<uint16_t>(1u << s.searchRequest.count);
+  SearchNumbersHold hold;  // from the room made to the commit, the new bit is this check's
+  SearchMemory& memory = s.search.memory;
+  MakeSearchRoom(memory, s.db.list);
+  const uint16_t bit = SearchBit(memory.request.count + 1);
   const auto help = s.folders.showHelp;
   const VerifyAllDialog dialog = [help](WindowHandle owner, DatabaseState& db, int left, int right) {
     return ShowVerifyAllDialog(owner, db, left, right, help);
@@ -345,14 +376,16 @@ void QibList::DuplicateCheckCommand() {
   const int answer =
       ShowFormattedMessage(handle(), kMsgPossibleDuplicatesFound, count.c_str(), -1, nullptr, kMsgKindOkCancel);
   // The marked records are remembered whatever the answer; OK also shows them.
-  s.searchRequest.target = kSearchTargetDuplicates;
-  s.searchRequest.narrowing = 0;
-  memory.commit(marked);
-  if (answer == kIdOk) {
-    const int row = FirstRowOfSearch(s, s.searchRequest.count);
-    if (row > 0) GoToRow(row);
-  }
+  memory.request.target = kSearchTargetDuplicates;
+  memory.request.narrowing = 0;
+  memory.request.hits = marked;
+  const int number = CommitSearchResult(memory);
   RepaintList();
+  if (answer == kIdOk && number > 0) {
+    const int row = ShowCommittedSearch(s, frame_, this, number);
+    if (row > 0) GoToRow(row);
+    RepaintList();
+  }
 }
 
 }  // namespace qib

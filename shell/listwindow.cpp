@@ -53,7 +53,6 @@
 #include "shell/controlkeys.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
-#include "shell/searchlink.h"
 #include "shell/framebars.h"
 #include "shell/listbrushes.h"
 #include "shell/toolbars.h"
@@ -1192,7 +1191,6 @@ void QibList::CloseCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
-  ResetSearchMemory(s);
   ResetSearchTools(s, s.db.fileGeneration);
   RebuildListPositions(list);
   const int row = record > 0 && record < static_cast<int>(list.positions.size()) ? list.positions[record] : 0;
@@ -1243,7 +1241,6 @@ void QibList::OpenPartialCommand() {
   list.selectedCount = 0;
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
-  ResetSearchMemory(s);
   ResetSearchTools(s, s.db.fileGeneration);
   s.cursor.topRow = 1;
   frame_.UpdateTitleBar();

@@ -127,14 +127,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
       context.selection = ColorFromRgbValue(s.selectColors.current);
       return PickFromDictionary(owner, context, key, placeAt);
     };
-    host.showCharTable = [&frame, &s](QWidget* owner) {
-      CharTableRequest request;
-      request.tablePath = CharTablePath(s.folders.settingsFolder);
-      request.settingsFile = s.settingsFile();
-      request.font = MakeDisplayFont(s.displayFont);
-      request.showHelp = [&frame](int topic) { frame.ShowHelp(topic); };
-      return ShowCharTable(owner, request);
-    };
+    host.showCharTable = [&frame, &s](QWidget* owner) { return MakeCharacterTableChoice(s, frame, owner)(); };
     host.showLinks = [&frame, &s](RecordBuffer& record, bool shortForm) {
       QWidget* owner = frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
       return ShowRecordLinks(owner, s, record, shortForm);

@@ -7,6 +7,7 @@
 
 #include "core/messageids.h"
 #include "core/messages.h"
+#include "core/ui/chartabledialog.h"
 #include "platform/beep.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
@@ -46,19 +47,25 @@ FindRunContext MakeFindContext(ShellState& s, QibFrame& frame, const SearchToolH
   return context;
 }
 
-// Command 96: the finished search is committed and its result shown; the list
-// (1) gives the row chosen in it, the guide (2) opens the search guide.
-int CommitAndShow(ShellState& s, QibFrame& frame, const SearchToolHost& host, bool guideAllowed) {
+// What the user chose in QibSearchResult for a committed search: the list (1)
+// gives the row chosen in it, the guide (2) opens the search guide.
+int FollowResultChoice(ShellState& s, QibFrame& frame, const SearchToolHost& host, int choice) {
   SearchMemory& memory = s.search.memory;
-  const int choice = ShowNewSearchResult(
-      memory, [&](int number) { return ShowSearchResultDialog(host, memory, number, guideAllowed); });
   if (choice == 1)
-    return ShowRecordListDialog(host, s.db, memory, s.search.recordLists, memory.request.current);
+    return ShowRecordListDialog(host, s.db, memory, s.search.recordLists, s.selection.view, memory.request.current);
   if (choice == 2) {
     SearchToolHost guideHost = MakeSearchToolHost(s, frame, frame.recordWindow());
     OpenSearchGuide(guideHost, s.db, memory);
   }
   return 0;
+}
+
+// Command 96: the finished search is committed and its result shown.
+int CommitAndShow(ShellState& s, QibFrame& frame, const SearchToolHost& host, bool guideAllowed) {
+  SearchMemory& memory = s.search.memory;
+  const int choice = ShowNewSearchResult(
+      memory, [&](int number) { return ShowSearchResultDialog(host, memory, number, guideAllowed); });
+  return FollowResultChoice(s, frame, host, choice);
 }
 
 int StepHit(ShellState& s, QWidget* owner, int row, int direction) {
@@ -140,7 +147,16 @@ SearchToolHost MakeSearchToolHost(ShellState& s, QibFrame& frame, QWidget* owner
   host.repaintList = [&frame] {
     if (QibList* list = frame.list()) list->RepaintList();
   };
+  host.switchSelectionRecord = MakeSelectionRecordSwitch(s, frame, owner);
+  host.editSortSettings = MakeSortSettingsEditor(s, owner);
+  host.characterTable = MakeCharacterTableChoice(s, frame, owner);
   host.sortState = &s.db.order.sort;
+  host.sortOptions = [&s] {
+    SortOptions options;
+    options.settingsFile = s.settingsFile();
+    options.groups = &s.groups;
+    return options;
+  };
   host.displayFont = MakeDisplayFont(s.displayFont);
   return host;
 }
@@ -162,7 +178,7 @@ void ListSearchCommand(QibList& list, ShellState& s, QibFrame& frame, int id) {
     case kCmdSearchResults: {
       const int n = ShowSearchResults(host, memory, kSearchListView);
       if (n > 0 && SetCurrentSearchNumber(memory, n) == 1)
-        goTo(ShowRecordListDialog(host, s.db, memory, tools.recordLists, n));
+        goTo(ShowRecordListDialog(host, s.db, memory, tools.recordLists, s.selection.view, n));
       list.RepaintList();
       break;
     }
@@ -194,7 +210,7 @@ void ListSearchCommand(QibList& list, ShellState& s, QibFrame& frame, int id) {
       list.RepaintList();
       break;
     case kCmdSelectedList:
-      goTo(ShowRecordListDialog(host, s.db, memory, tools.recordLists, 0));
+      goTo(ShowRecordListDialog(host, s.db, memory, tools.recordLists, s.selection.view, 0));
       list.RepaintList();
       break;
     case kCmdIndexListUp:
@@ -216,7 +232,7 @@ int RecordSearchCommand(ShellState& s, QibFrame& frame, QWidget* owner, int id, 
     case kCmdSearchResults: {
       const int n = ShowSearchResults(host, memory, kSearchListView);
       if (n < 1 || SetCurrentSearchNumber(memory, n) != 1) return 0;
-      return ShowRecordListDialog(host, s.db, memory, tools.recordLists, n);
+      return ShowRecordListDialog(host, s.db, memory, tools.recordLists, s.selection.view, n);
     }
     case kCmdFind:
     case kCmdCompoundFind: {
@@ -247,6 +263,36 @@ int RecordSearchCommand(ShellState& s, QibFrame& frame, QWidget* owner, int id, 
   }
 }
 
+CharacterTableChoice MakeCharacterTableChoice(ShellState& s, QibFrame& frame, QWidget* owner) {
+  return [&s, &frame, owner] {
+    CharTableRequest request;
+    request.tablePath = CharTablePath(s.folders.settingsFolder);
+    request.settingsFile = s.settingsFile();
+    request.font = MakeDisplayFont(s.displayFont);
+    request.showHelp = [&frame](int topic) { frame.ShowHelp(topic); };
+    return ShowCharTable(owner, request);
+  };
+}
+
+SearchMemoryLink MakeSearchMemoryLink(ShellState& s) {
+  SearchMemoryLink link;
+  link.makeRoom = [&s] { MakeSearchRoom(s.search.memory, s.db.list); };
+  link.commit = [&s](int hits) {
+    s.search.memory.request.hits = hits;
+    CommitSearchResult(s.search.memory);
+  };
+  return link;
+}
+
+int ShowCommittedSearch(ShellState& s, QibFrame& frame, QWidget* owner, int number) {
+  const SearchToolHost host = MakeSearchToolHost(s, frame, owner);
+  return FollowResultChoice(s, frame, host, ShowSearchResultDialog(host, s.search.memory, number, false));
+}
+
+int ChooseSearchForSelection(ShellState& s, QibFrame& frame, QWidget* owner) {
+  return ShowSearchResults(MakeSearchToolHost(s, frame, owner), s.search.memory, kSearchListSelect);
+}
+
 void RefreshSearchTools(QibFrame& frame) {
   const int kind = frame.modelessKind();
   if (kind == kModelessSearchGuide || kind == kModelessSelectGuide) RefreshGuideWindow(frame.modeless());
@@ -259,7 +305,8 @@ void ResetSearchTools(ShellState& s, int generation) {
   InitSearchState(tools.memory, s.settingsFile(), !first);
   if (first) tools.historiesRead = true;
   ResetFindInScreen(tools.findInScreen);
-  tools.recordLists.selectionView = SearchSlot{};
+  // The selected-records list starts again at its first row.
+  s.selection.view = SelectionView{};
 }
 
 }  // namespace qib

@@ -6,11 +6,13 @@
 #pragma once
 #include <QWidget>
 
+#include "retrieval/bulkedit.h"
 #include "retrieval/findinscreen.h"
 #include "retrieval/findrun.h"
 #include "retrieval/indexlistup.h"
 #include "retrieval/recordlists.h"
 #include "retrieval/searchmemory.h"
+#include "retrieval/ui/searchboxmenu.h"
 
 namespace qib {
 
@@ -36,6 +38,24 @@ void ListSearchCommand(QibList& list, ShellState& s, QibFrame& frame, int id);
 // The record window's search commands (88-93, 96, 153, 154) with its current
 // row: the row to show afterwards, 0 for none.
 int RecordSearchCommand(ShellState& s, QibFrame& frame, QWidget* owner, int id, int row);
+// The search memory as the replace command commits through it: room for one
+// more search, then the finding search's hits committed as the next one.
+SearchMemoryLink MakeSearchMemoryLink(ShellState& s);
+// QibSearchResult for the committed search `number` (the guide button off); the
+// list chosen there gives its chosen row, 0 for none.
+int ShowCommittedSearch(ShellState& s, QibFrame& frame, QWidget* owner, int number);
+// QibSelectResult: the remembered search QibSelect takes its records from, 0 for
+// none (message 97 when nothing is remembered).
+int ChooseSearchForSelection(ShellState& s, QibFrame& frame, QWidget* owner);
+// Ctrl+T of the search, replace and bulk-write text boxes: ShowCharTable over
+// the user's table in the display font, `owner` its parent.
+CharacterTableChoice MakeCharacterTableChoice(ShellState& s, QibFrame& frame, QWidget* owner);
+// Buttons 303 and 335 of the selected-records list (made beside the list's
+// selection and sort commands): SwitchSelectionRecord with QibSetSelectBuffer,
+// the list then drawn in the new record's colour; EditSortSettings with QibSetSort
+// in header-click mode on the given state (true when confirmed).
+std::function<void()> MakeSelectionRecordSwitch(ShellState& s, QibFrame& frame, QWidget* owner);
+std::function<bool(SortState& state)> MakeSortSettingsEditor(ShellState& s, QWidget* owner);
 // RefreshStatusBar's part for the search tools: the open guide shows the row.
 void RefreshSearchTools(QibFrame& frame);
 // A database was opened (generation 0: the first of the run, which also reads

@@ -120,9 +120,6 @@ struct ShellState {
   BulkEditState bulkEdit;
   SortCommandState sortCommands;
   SortKeyTable sortKeys;
-  // The search request, whose count and current number are the search memory's
-  // counters (shell/searchlink.h).
-  SearchRequest searchRequest;
   SearchToolsState search;  // the remembered searches and the search tools' choices
 
   const std::u16string& settingsFile() const { return folders.settingsFile; }

@@ -31,7 +31,6 @@
 #include "shell/instanceservice.h"
 #include "shell/listwindow.h"
 #include "shell/popupseam.h"
-#include "shell/searchlink.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
 
@@ -104,9 +103,7 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
   };
   hooks.databaseOpened = [&s](int generation) {
     ResetJumpHistory(s.jump);
-    ResetSearchMemory(s);
     ResetSearchTools(s, generation);
-    s.selection.view = SelectionView{};
     LoadSortSettings(s.db, s.settingsFile(), generation);
     s.selectColors.current = s.selectColors.colors[std::clamp(s.db.list.currentSelection, 0, 3)];
   };

@@ -86,7 +86,8 @@ QComboBox* BulkFieldList(QWidget* parent, int id, bool withTrash, int current) {
 
 class ReplaceDialog : public QibDialogBase {
  public:
-  ReplaceDialog(QWidget* owner, ReplaceState& state, const QFont& font, const std::function<void(int)>& help)
+  ReplaceDialog(QWidget* owner, ReplaceState& state, const QFont& font, const std::function<void(int)>& help,
+                const CharacterTableChoice& characterTable)
       : QibDialogBase(owner, QStringLiteral("QibReplace"), QStringLiteral("ﾚｺｰﾄﾞ中の文字列を置換します"),
                       kHelpReplace, help),
         state_(state) {
@@ -99,6 +100,8 @@ class ReplaceDialog : public QibDialogBase {
     field_->setCurrentIndex(at >= 0 ? at : 1);
     search_ = TextBox(this, ToQString(state.search), kCtlReplaceSearch, kReplaceTextLength, font);
     with_ = TextBox(this, ToQString(state.replacement), kCtlReplaceWith, kReplaceTextLength, font);
+    InstallSearchBoxMenu(search_, characterTable);
+    InstallSearchBoxMenu(with_, characterTable);
     grid->addWidget(new QLabel(QStringLiteral("項目(&F)"), this), 0, 0);
     grid->addWidget(field_, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("検索する文字列(&S)"), this), 1, 0);
@@ -221,7 +224,7 @@ class TransferDialog : public QibDialogBase {
 class ModifyDialog : public QibDialogBase {
  public:
   ModifyDialog(QWidget* owner, const RecordList& list, BulkEditState& state, const QFont& font,
-               const std::function<void(int)>& help)
+               const std::function<void(int)>& help, const CharacterTableChoice& characterTable)
       : QibDialogBase(owner, QStringLiteral("QibModifyRecord"),
                       QStringLiteral("選択されたﾚｺｰﾄﾞの指定された項目に書き込みをします"), kHelpModify, help),
         state_(state) {
@@ -233,6 +236,7 @@ class ModifyDialog : public QibDialogBase {
     row->addWidget(field_);
     layout->addLayout(row);
     text_ = TextBox(this, ToQString(state.text), kCtlModifyText, kBulkWriteTextLength, font);
+    InstallSearchBoxMenu(text_, characterTable, false);
     layout->addWidget(text_);
     head_ = Radio(this, QStringLiteral("先頭に書き込む(&H)"), kCtlBulkHead);
     tail_ = Radio(this, QStringLiteral("末尾に書き込む(&T)"), kCtlBulkTail);
@@ -276,8 +280,8 @@ class ModifyDialog : public QibDialogBase {
 }  // namespace
 
 bool RunReplaceDialog(QWidget* owner, ReplaceState& state, const QFont& displayFont,
-                      const std::function<void(int)>& help) {
-  ReplaceDialog dialog(owner, state, displayFont, help);
+                      const std::function<void(int)>& help, const CharacterTableChoice& characterTable) {
+  ReplaceDialog dialog(owner, state, displayFont, help, characterTable);
   return dialog.exec() == QDialog::Accepted;
 }
 
@@ -310,8 +314,8 @@ bool RunTransferDialog(QWidget* owner, const RecordList& list, BulkEditState& st
 }
 
 bool RunModifyDialog(QWidget* owner, const RecordList& list, BulkEditState& state, const QFont& displayFont,
-                     const std::function<void(int)>& help) {
-  ModifyDialog dialog(owner, list, state, displayFont, help);
+                     const std::function<void(int)>& help, const CharacterTableChoice& characterTable) {
+  ModifyDialog dialog(owner, list, state, displayFont, help, characterTable);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -7,6 +7,7 @@
 #include "core/ui/dialogids.h"
 #include "retrieval/bulkedit.h"
 #include "retrieval/ui/retrievaldialogids.h"
+#include "retrieval/ui/searchboxmenu.h"
 
 class QLabel;
 class QCheckBox;
@@ -15,17 +16,19 @@ namespace qib {
 
 // QibReplace: the field, texts and switches into `state`; OK runs
 // CheckReplaceRequest (a refusal keeps the dialog open, a Cancel at message 108
-// or 104 closes it). True when the replace is to run.
+// or 104 closes it). Both texts have the search boxes' menu and Ctrl+T. True when
+// the replace is to run.
 bool RunReplaceDialog(QWidget* owner, ReplaceState& state, const QFont& displayFont,
-                      const std::function<void(int)>& help);
+                      const std::function<void(int)>& help, const CharacterTableChoice& characterTable = {});
 // QibReplaceCheck: 置換実行 true, Cancel false.
 bool RunReplaceCheckDialog(QWidget* owner, const ReplaceState& state, int found, const std::function<void(int)>& help);
 // QibTransferRecord: false when cancelled. Messages 219 and 220 keep it open.
 bool RunTransferDialog(QWidget* owner, const RecordList& list, BulkEditState& state,
                        const std::function<void(int)>& help);
-// QibModifyRecord: false when cancelled.
+// QibModifyRecord: false when cancelled. Ctrl+T in the string puts a character
+// of the character table there.
 bool RunModifyDialog(QWidget* owner, const RecordList& list, BulkEditState& state, const QFont& displayFont,
-                     const std::function<void(int)>& help);
+                     const std::function<void(int)>& help, const CharacterTableChoice& characterTable = {});
 
 // QibMove: a modeless tool. The row of the record to move is fixed when it opens;
 // the target follows the list's current row (SetTarget). OK calls `move` with the

@@ -52,11 +52,13 @@ QComboBox* MakeHistoryCombo(QWidget* parent, const SearchHistory& history, const
 // The edit menu and Ctrl+T of a search text box.
 class SearchBoxMenu : public QObject {
  public:
-  SearchBoxMenu(QLineEdit* edit, const SearchToolHost& host)
-      : QObject(edit), edit_(edit), characterTable_(host.characterTable) {
-    edit->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(edit, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { ShowMenu(edit_->mapToGlobal(at)); });
+  SearchBoxMenu(QLineEdit* edit, const CharacterTableChoice& characterTable, bool withMenu)
+      : QObject(edit), edit_(edit), characterTable_(characterTable) {
+    if (withMenu) {
+      edit->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(edit, &QWidget::customContextMenuRequested, this,
+              [this](const QPoint& at) { ShowMenu(edit_->mapToGlobal(at)); });
+    }
     edit->installEventFilter(this);
   }
 
@@ -105,15 +107,14 @@ class SearchBoxMenu : public QObject {
   }
   void CharacterTable() {
     if (!characterTable_) return;
-    const char16_t chosen = characterTable_();
-    if (chosen == 0) return;
-    const std::u16string text(1, chosen);
-    PutClipboardText(ToWindowHandle(edit_), text, 1);
+    const std::u16string text = characterTable_();
+    if (text.empty()) return;
+    PutClipboardText(ToWindowHandle(edit_), text, static_cast<int>(text.size()));
     edit_->insert(ToQString(text));
   }
 
   QLineEdit* edit_;
-  std::function<char16_t()> characterTable_;
+  CharacterTableChoice characterTable_;
 };
 
 // ---- QibIndex -----------------------------------------------------------------------------
@@ -339,8 +340,12 @@ class QibSearchResultDialog : public QibDialogBase {
 
 }  // namespace
 
+void InstallSearchBoxMenu(QWidget* edit, const CharacterTableChoice& characterTable, bool withMenu) {
+  if (auto* line = qobject_cast<QLineEdit*>(edit)) new SearchBoxMenu(line, characterTable, withMenu);
+}
+
 void InstallSearchBoxMenu(QWidget* edit, const SearchToolHost& host) {
-  if (auto* line = qobject_cast<QLineEdit*>(edit)) new SearchBoxMenu(line, host);
+  InstallSearchBoxMenu(edit, host.characterTable, true);
 }
 
 bool ShowFindDialogWindow(const SearchToolHost& host, int which, SearchMemory& memory, FindDialogAnswer& answer) {

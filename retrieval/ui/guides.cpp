@@ -16,7 +16,7 @@
 #include "platform/beep.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
-#include "retrieval/selectionwalks.h"
+#include "retrieval/selection.h"
 #include "retrieval/ui/searchdialogs.h"
 #include "storage/database.h"
 
@@ -100,11 +100,11 @@ class GuideWindow : public QibDialogBase {
       const SearchSlot* slot = memory_ ? GetSearchSlot(*memory_, search) : nullptr;
       number_->setText(QString::number(search));
       count_->setText(QString::number(slot ? slot->hits : 0));
-      ordinal_->setText(ToQString(GuideOrdinalText(GetSearchOrdinal(list, row, search), later)));
+      ordinal_->setText(ToQString(GuideOrdinalText(search > 0 ? GetMarkedOrdinal(list, row, search) : 0, later)));
     } else {
       number_->setText(ToQString(list.selections[list.currentSelection].letter));
       count_->setText(QString::number(list.selectedCount));
-      ordinal_->setText(ToQString(GuideOrdinalText(SelectedOrdinal(list, row), later)));
+      ordinal_->setText(ToQString(GuideOrdinalText(GetMarkedOrdinal(list, row, 0), later)));
     }
   }
 
@@ -117,8 +117,8 @@ class GuideWindow : public QibDialogBase {
  private:
   void First() {
     const RecordList& list = database_.list;
-    const int position = searchGuide_ ? FindNthSearchPosition(list, 1, memory_ ? memory_->request.current : 0)
-                                      : NthSelectedPosition(list, 1);
+    const int search = searchGuide_ ? (memory_ ? memory_->request.current : 0) : 0;
+    const int position = searchGuide_ && search < 1 ? -1 : FindNthMarkedPosition(list, 1, search);
     if (position < 1) {
       BeepIfEnabled();
       return;

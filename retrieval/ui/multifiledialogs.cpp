@@ -18,28 +18,11 @@
 #include "core/clipboardtext.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
+#include "retrieval/searchmemory.h"
 #include "storage/fields.h"
 #include "storage/recordbuffer.h"
 
 namespace qib {
-
-const std::vector<QString>& SearchFieldNames() {
-  static const std::vector<QString> names = {
-      QStringLiteral("Date"),    QStringLiteral("Author(s)"), QStringLiteral("Title"),
-      QStringLiteral("Source"),  QStringLiteral("Year"),      QStringLiteral("Keywords"),
-      QStringLiteral("Comment"), QStringLiteral("List(Alphabet.)"), QStringLiteral("Group"),
-      QStringLiteral("Remark"),  QStringLiteral("Memo"),      QStringLiteral("Note"),
-      QStringLiteral("UID")};
-  return names;
-}
-
-const std::vector<QString>& SearchOperatorLabels() {
-  static const std::vector<QString> labels = {
-      QStringLiteral(":  含まれる"),       QStringLiteral("=  先頭に一致"),     QStringLiteral("== 完全一致"),
-      QStringLiteral("!: 含まれない"),     QStringLiteral("!= 一致しない"),     QStringLiteral("<  より小さい"),
-      QStringLiteral("<= 等しいか小さい"), QStringLiteral(">  より大きい"),     QStringLiteral(">= 等しいか大きい")};
-  return labels;
-}
 
 QString MultiFindHitsText(int hits) {
   if (hits == kRemoteSearchFailed) return QStringLiteral("Error  ");
@@ -73,6 +56,7 @@ class MultiFileFindDialog : public QibDialogBase {
       text_->lineEdit()->setTextMargins(4, 0, 4, 0);
       text_->setFixedHeight(look.lineHeight + 4);
     }
+    InstallSearchBoxMenu(text_->lineEdit(), look.characterTable);
     top->addWidget(text_, 1);
     layout->addLayout(top);
 
@@ -84,12 +68,12 @@ class MultiFileFindDialog : public QibDialogBase {
     fieldPaste_ = MakeButton(QStringLiteral("項目"), kIdMultiFindFieldPaste);
     fields_ = new QComboBox(this);
     SetControlId(fields_, kIdMultiFindFields);
-    for (const QString& name : SearchFieldNames()) fields_->addItem(name);
+    for (const SearchFieldName& field : kSearchFieldCodeTable) fields_->addItem(ToQString(field.name));
     fields_->setCurrentIndex(std::clamp(query.choice->field, 0, kFieldCount - 1));
     operatorPaste_ = MakeButton(QStringLiteral("論理"), kIdMultiFindOperatorPaste);
     operators_ = new QComboBox(this);
     SetControlId(operators_, kIdMultiFindOperators);
-    for (const QString& label : SearchOperatorLabels()) operators_->addItem(label);
+    for (const char16_t* label : kSearchOperatorLabels) operators_->addItem(ToQString(label));
     operators_->setCurrentIndex(std::clamp(query.choice->operatorIndex, 0, kSearchOperatorCount - 1));
     grid->addWidget(fieldPaste_, 0, 0);
     grid->addWidget(fields_, 0, 1);

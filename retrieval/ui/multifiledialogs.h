@@ -9,6 +9,7 @@
 
 #include "core/ui/dialogids.h"
 #include "retrieval/multifile.h"
+#include "retrieval/ui/searchboxmenu.h"
 
 namespace qib {
 
@@ -33,16 +34,14 @@ constexpr int kIdRecordDiffAbsent = 281;   // 相手方のﾌｧｲﾙに存在�
 constexpr int kIdRecordDiffPresent = 282;  // 相手方のﾌｧｲﾙと重複しているﾚｺｰﾄﾞを検索(&D)
 constexpr int kHelpRecordDiff = 374;
 
-// The field names of the field list (field-code order) and the labels of the
-// operator list (operator-list order), as the compound find shows them.
-const std::vector<QString>& SearchFieldNames();
-const std::vector<QString>& SearchOperatorLabels();
-
 // What the text box of QibMultiFileFind looks like: with a line height of at
-// most 25 it takes the display font, margins of 4 and the line height + 4.
+// most 25 it takes the display font, margins of 4 and the line height + 4. Its
+// menu and Ctrl+T are the search boxes' (the field and operator lists are
+// QibFind's, kSearchFieldCodeTable and kSearchOperatorLabels).
 struct MultiFindLook {
   QFont displayFont;
   int lineHeight = 20;
+  CharacterTableChoice characterTable;
 };
 
 // QibMultiFileFind; false when cancelled.

@@ -19,7 +19,7 @@
 #include "platform/beep.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
-#include "retrieval/selectionwalks.h"
+#include "retrieval/selection.h"
 #include "retrieval/ui/linelist.h"
 #include "retrieval/ui/searchdialogs.h"
 #include "storage/database.h"
@@ -42,7 +42,7 @@ QPointer<QibRecordListDialog>& OpenRecordList() {
 class QibRecordListDialog : public QibDialogBase {
  public:
   QibRecordListDialog(const SearchToolHost& host, DatabaseState& database, SearchMemory& memory,
-                      RecordListsState& lists, int search)
+                      RecordListsState& lists, SelectionView& selection, int search)
       : QibDialogBase(host.owner, search > 0 ? QStringLiteral("QibListFound") : QStringLiteral("QibListSelected"),
                       ToQString(search > 0 ? kListFoundTitle : kListSelectedTitle),
                       search > 0 ? kHelpListFound : kHelpListSelected, host.showHelp),
@@ -50,6 +50,7 @@ class QibRecordListDialog : public QibDialogBase {
         database_(database),
         memory_(memory),
         lists_(lists),
+        selection_(selection),
         search_(search) {
     if (host_.sortState != nullptr) keptSort_ = *host_.sortState;
     auto* layout = new QVBoxLayout(this);
@@ -116,7 +117,7 @@ class QibRecordListDialog : public QibDialogBase {
 
     list_->paintLine = [this](QPainter& p, int line, const QRect& rect) { PaintLine(p, line, rect); };
     list_->clicked = [this](int line, Qt::KeyboardModifiers modifiers) {
-      SearchSlot& v = View();
+      ViewRows v = View();
       const int row = v.topRow + line;
       SetCurrent(row >= 1 && row <= Count() ? row : v.topRow);
       if (modifiers & Qt::ControlModifier) Command(kCtlListSpace);
@@ -175,7 +176,7 @@ class QibRecordListDialog : public QibDialogBase {
 
   // The list's refresh (301): the labels, the ranges from the view, sideways 0.
   void Refresh() {
-    SearchSlot& v = View();
+    ViewRows v = View();
     const int count = Count();
     count_->setText(QString::asprintf("%5d", count));
     if (description_ != nullptr) {
@@ -215,18 +216,28 @@ class QibRecordListDialog : public QibDialogBase {
   int chosen() const { return chosen_; }
 
  private:
-  SearchSlot& View() {
+  // The rows shown: a search's slot, or the selection engine's view.
+  struct ViewRows {
+    int16_t& topRow;
+    int16_t& currentRow;
+    int16_t& lastRow;
+  };
+  ViewRows View() {
     if (search_ > 0) {
-      SearchSlot* slot = GetSearchSlot(memory_, search_);
-      if (slot != nullptr) return *slot;
+      if (SearchSlot* slot = GetSearchSlot(memory_, search_))
+        return ViewRows{slot->topRow, slot->currentRow, slot->lastRow};
     }
-    return lists_.selectionView;
+    return ViewRows{selection_.top, selection_.current, selection_.last};
   }
-  int Count() { return search_ > 0 ? View().hits : database_.list.selectedCount; }
+  int Count() {
+    if (search_ == 0) return database_.list.selectedCount;
+    const SearchSlot* slot = GetSearchSlot(memory_, search_);
+    return slot != nullptr ? slot->hits : 0;
+  }
   int NumberWidth() const { return list_->fontMetrics().horizontalAdvance(QStringLiteral("88888")) + 8; }
 
   void SetCurrent(int row) {
-    SearchSlot& v = View();
+    ViewRows v = View();
     const int count = Count();
     if (count < 1) return;
     row = std::clamp(row, 1, count);
@@ -244,7 +255,7 @@ class QibRecordListDialog : public QibDialogBase {
   }
 
   void ScrollTo(int top) {
-    SearchSlot& v = View();
+    ViewRows v = View();
     const int count = Count();
     const int lines = list_->VisibleLines();
     const int newTop = std::clamp(top, 1, std::max(1, count - lines + 1));
@@ -264,7 +275,7 @@ class QibRecordListDialog : public QibDialogBase {
       Refresh();
       return;
     }
-    SearchSlot& v = View();
+    ViewRows v = View();
     const int count = Count();
     const int lines = list_->VisibleLines();
     switch (code) {
@@ -299,7 +310,7 @@ class QibRecordListDialog : public QibDialogBase {
   }
 
   void ToggleCurrent() {
-    SearchSlot& v = View();
+    ViewRows v = View();
     const int position = RecordListRowPosition(database_.list, search_, v.currentRow);
     if (position < 1) {
       BeepIfEnabled();
@@ -307,8 +318,8 @@ class QibRecordListDialog : public QibDialogBase {
     }
     if (search_ == 0) {
       if (ShowMessage(ToWindowHandle(this), kMsgRemoveFromSelection, kMsgKindOkCancel, 0) != kIdOk) return;
-      ToggleSelectedAt(database_.list, position);
-      SetSelectionViewCount(lists_.selectionView, database_.list.selectedCount);
+      ToggleRecordSelection(database_.list, position);
+      SetSelectedCount(database_.list, selection_, database_.list.selectedCount);
       if (host_.repaintList) host_.repaintList();
       if (database_.list.selectedCount == 0) {
         reject();
@@ -317,14 +328,14 @@ class QibRecordListDialog : public QibDialogBase {
       Refresh();
       return;
     }
-    ToggleSelectedAt(database_.list, position);
+    ToggleRecordSelection(database_.list, position);
     if (host_.repaintList) host_.repaintList();
     list_->Repaint();
   }
 
   void SelectAll() {
     selectAll_ = !selectAll_;
-    MarkSelectionFromSearch(database_.list, search_, selectAll_);
+    SelectFromSearchResult(database_.list, search_, selectAll_);
     if (host_.repaintList) host_.repaintList();
     list_->Repaint();
   }
@@ -345,7 +356,7 @@ class QibRecordListDialog : public QibDialogBase {
   void SwitchSelection() {
     if (!host_.switchSelectionRecord) return;
     host_.switchSelectionRecord();
-    SetSelectionViewCount(lists_.selectionView, database_.list.selectedCount);
+    SetSelectedCount(database_.list, selection_, database_.list.selectedCount);
     if (database_.list.selectedCount == 0) {
       ShowMessage(ToWindowHandle(this), kMsgNoSelectedRecords, kMsgKindOk, 0);
       reject();
@@ -378,7 +389,7 @@ class QibRecordListDialog : public QibDialogBase {
   }
 
   void PaintLine(QPainter& p, int line, const QRect& rect) {
-    SearchSlot& v = View();
+    ViewRows v = View();
     const int row = v.topRow + line;
     if (row < 1 || row > Count()) return;
     if (paintedTop_ != v.topRow || line == 0) {
@@ -387,7 +398,7 @@ class QibRecordListDialog : public QibDialogBase {
     }
     const int position = line < static_cast<int>(rows_.size()) ? rows_[line] : -1;
     const int numberWidth = NumberWidth();
-    if (position > 0 && IsSelectedAt(database_.list, position))
+    if (position > 0 && IsRecordSelected(database_.list.CurrentChain(), database_.list.order[position]))
       p.fillRect(rect.adjusted(numberWidth, 0, 0, 0), QColor(255, 255, 160));
     const QRect numberRect(rect.left(), rect.top(), numberWidth - 4, rect.height());
     if (row == v.currentRow) {
@@ -418,6 +429,7 @@ class QibRecordListDialog : public QibDialogBase {
   DatabaseState& database_;
   SearchMemory& memory_;
   RecordListsState& lists_;
+  SelectionView& selection_;
   int search_;
   SortState keptSort_;
   QComboBox* numbers_ = nullptr;
@@ -438,7 +450,8 @@ class QibRecordListDialog : public QibDialogBase {
 }  // namespace
 
 int ShowRecordListDialog(const SearchToolHost& host, DatabaseState& database, SearchMemory& memory,
-                         RecordListsState& lists, int search) {
+                         RecordListsState& lists, SelectionView& selection, int search) {
+  SearchNumbersHold hold;
   if (QibRecordListDialog* open = OpenRecordList()) {
     if (open->search() == search) open->Refresh();
     else BeepIfEnabled();
@@ -453,9 +466,9 @@ int ShowRecordListDialog(const SearchToolHost& host, DatabaseState& database, Se
       ShowMessage(ToWindowHandle(host.owner), kMsgNoSelectedRecords, kMsgKindOk, 0);
       return 0;
     }
-    SetSelectionViewCount(lists.selectionView, database.list.selectedCount);
+    SetSelectedCount(database.list, selection, database.list.selectedCount);
   }
-  QibRecordListDialog dialog(host, database, memory, lists, search);
+  QibRecordListDialog dialog(host, database, memory, lists, selection, search);
   if (dialog.exec() != QDialog::Accepted) return 0;
   return dialog.chosen();
 }

@@ -23,6 +23,7 @@
 #include "retrieval/indexlistup.h"
 #include "retrieval/recordlists.h"
 #include "retrieval/searchmemory.h"
+#include "retrieval/ui/searchboxmenu.h"
 
 namespace qib {
 
@@ -135,8 +136,8 @@ struct SearchToolHost {
   SortState* sortState = nullptr;
   std::function<SortOptions()> sortOptions;
   // Ctrl+T of the search boxes: a character chosen from the character table,
-  // 0 when none; while empty the item is disabled.
-  std::function<char16_t()> characterTable;
+  // empty when none; while the function is empty the item is disabled.
+  CharacterTableChoice characterTable;
 };
 
 // ---- the find dialogs ----------------------------------------------------------------------
@@ -174,10 +175,10 @@ IndexListUpDialogs MakeIndexListUpDialogs(const SearchToolHost& host);
 
 // ---- the record lists -----------------------------------------------------------------------
 // ShowRecordListDialog: QibListFound for search `search` (1..count) or
-// QibListSelected (0). The chosen row's list position, or 0. When one is already
+// QibListSelected (0), whose rows are the selection engine's view `selection`. The chosen row's list position, or 0. When one is already
 // open it is refreshed (same search) or a beep is given, and 0 returned.
 int ShowRecordListDialog(const SearchToolHost& host, DatabaseState& database, SearchMemory& memory,
-                         RecordListsState& lists, int search);
+                         RecordListsState& lists, SelectionView& selection, int search);
 // InvalidateRecordListDialog: repaints the open record list, if any.
 void InvalidateRecordListDialog();
 

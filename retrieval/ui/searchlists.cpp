@@ -209,6 +209,7 @@ class QibSearchListDialog : public QibDialogBase {
 }  // namespace
 
 int ShowSearchResults(const SearchToolHost& host, const SearchMemory& memory, int form) {
+  SearchNumbersHold hold;
   if (form != kSearchListSelect && form != kSearchListView) return 0;
   if (memory.request.count <= 0) {
     ShowMessage(ToWindowHandle(host.owner), kMsgNoSearchYet, kMsgKindOk, 0);

@@ -15,6 +15,7 @@
 
 #include "core/messages.h"
 #include "fixture_db.h"
+#include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
 #include "retrieval/ui/bulkeditdialogs.h"
@@ -264,6 +265,44 @@ class RetrievalDialogsTest : public QObject {
     QCOMPARE(state.writeField, 9);
     QCOMPARE(state.operation, kTransferToTail);
     QVERIFY(state.text == u"見直し");
+  }
+
+  // Ctrl+T in the replace texts (which also have the search boxes' menu) and in
+  // the bulk-write string puts the character table's choice at the caret.
+  void ctrlTInsertsFromTheCharacterTable() {
+    ScriptedMessageBox boxes;
+    ScriptedClipboard clipboard;
+    int asked = 0;
+    const CharacterTableChoice table = [&asked] {
+      ++asked;
+      return std::u16string(u"\U0001D11E");  // a surrogate pair goes in whole
+    };
+    ReplaceState replace;
+    WhenDialog(QStringLiteral("QibReplace"), [](QDialog* dlg) {
+      for (int id : {kCtlReplaceSearch, kCtlReplaceWith}) {
+        auto* edit = Control<QLineEdit>(dlg, id);
+        QCOMPARE(edit->contextMenuPolicy(), Qt::CustomContextMenu);
+        edit->setText(QStringLiteral("ab"));
+        edit->setCursorPosition(1);
+        QTest::keyClick(edit, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("a") + QString::fromUtf16(u"\U0001D11E") + QStringLiteral("b"));
+      }
+      Click(dlg, kCtlCancel);
+    });
+    QVERIFY(!RunReplaceDialog(nullptr, replace, QApplication::font(), {}, table));
+    QCOMPARE(asked, 2);
+    fixture::Database db(fixture::GenerateRecords(3, 5));
+    QVERIFY(db.ok());
+    BulkEditState bulk;
+    WhenDialog(QStringLiteral("QibModifyRecord"), [](QDialog* dlg) {
+      auto* edit = Control<QLineEdit>(dlg, kCtlModifyText);
+      QVERIFY(edit->contextMenuPolicy() != Qt::CustomContextMenu);
+      QTest::keyClick(edit, Qt::Key_T, Qt::ControlModifier);
+      QCOMPARE(edit->text(), QString::fromUtf16(u"\U0001D11E"));
+      Click(dlg, kCtlCancel);
+    });
+    QVERIFY(!RunModifyDialog(nullptr, db.state().list, bulk, QApplication::font(), {}, table));
+    QCOMPARE(asked, 3);
   }
 
   void moveFollowsTheCurrentRow() {

@@ -23,7 +23,7 @@
 #include "core/timer1.h"
 #include "platform/qt/qtext.h"
 #include "platform/scripted_hooks.h"
-#include "retrieval/selectionwalks.h"
+#include "retrieval/selection.h"
 #include "retrieval/ui/linelist.h"
 #include "retrieval/ui/searchdialogs.h"
 #include "storage/recordstore.h"
@@ -277,8 +277,8 @@ class SearchDialogsTest : public QObject {
     fixture::Database db(FixtureS());
     QVERIFY(db.ok());
     RecordList& list = db.state().list;
-    ToggleSelectedAt(list, 4);
-    ToggleSelectedAt(list, 2);
+    ToggleRecordSelection(list, 4);
+    ToggleRecordSelection(list, 2);
     Slot slot;
     int row = 1;
     std::vector<std::pair<int, int>> commands;
@@ -415,9 +415,10 @@ class SearchDialogsTest : public QObject {
     fixture::Database db(fixture::GenerateRecords(10, 9));
     QVERIFY(db.ok());
     RecordList& list = db.state().list;
-    for (int p : {9, 2, 5}) ToggleSelectedAt(list, p);
+    for (int p : {9, 2, 5}) ToggleRecordSelection(list, p);
     SearchMemory memory;
     RecordListsState lists;
+    SelectionView selection;
     SearchToolHost host = Host();
     host.columns = [] { return std::vector<std::pair<int, int>>{{0, 200}}; };
     host.columnText = [](int position, int) { return u"row " + std::u16string(1, u'0' + position % 10); };
@@ -468,12 +469,12 @@ class SearchDialogsTest : public QObject {
         QTest::keyClick(keys, Qt::Key_Space);
       }
     });
-    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, 0), 0);
+    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, selection, 0), 0);
     QCOMPARE(list.selectedCount, 0);
     QCOMPARE(boxes.calls().size(), size_t{3});
     QVERIFY(boxes.calls()[0].text == LoadMessageText(kMsgRemoveFromSelection));
     // Nothing selected: message 85.
-    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, 0), 0);
+    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, selection, 0), 0);
     QVERIFY(boxes.calls().back().text == LoadMessageText(kMsgNoSelectedRecords));
   }
 
@@ -488,8 +489,9 @@ class SearchDialogsTest : public QObject {
     Search(db, memory, u"T:o");
     Search(db, memory, u"A:smith");
     RecordList& list = db.state().list;
-    ToggleSelectedAt(list, 3);  // selected before the first press
+    ToggleRecordSelection(list, 3);  // selected before the first press
     RecordListsState lists;
+    SelectionView selection;
     lists.linked = true;
     std::vector<int> listRows;
     SearchToolHost host = Host();
@@ -511,9 +513,9 @@ class SearchDialogsTest : public QObject {
       Click(d, kCtlSelectAll);
       QVERIFY(SelectionChainRecords(list).empty());
       // Asking for the open search refreshes; another beeps.
-      QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, 2), 0);
+      QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, selection, 2), 0);
       QCOMPARE(beeps.count(), 0);
-      QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, 3), 0);
+      QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, selection, 3), 0);
       QCOMPARE(beeps.count(), 1);
       // A typed search number outside 1..count: message 8 and the number restored.
       auto* numbers = Control<QComboBox>(d, kCtlSearchCount);
@@ -535,9 +537,9 @@ class SearchDialogsTest : public QObject {
       QCOMPARE(listRows, (std::vector<int>{3}));
       QTest::keyClick(Control<QLineEdit>(d, kCtlHiddenKeys), Qt::Key_Return);
     });
-    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, 2), 3);
+    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, selection, 2), 3);
     // Out of range: message 97.
-    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, 9), 0);
+    QCOMPARE(ShowRecordListDialog(host, db.state(), memory, lists, selection, 9), 0);
     QVERIFY(boxes.calls().back().text == LoadMessageText(kMsgNoSearchYet));
   }
 
@@ -546,9 +548,10 @@ class SearchDialogsTest : public QObject {
     fixture::Database db({{.year = u"1999"}, {.year = u""}, {.year = u"1995"}, {.year = u"2001"}});
     QVERIFY(db.ok());
     RecordList& list = db.state().list;
-    for (int p : {1, 2, 3, 4}) ToggleSelectedAt(list, p);
+    for (int p : {1, 2, 3, 4}) ToggleRecordSelection(list, p);
     SearchMemory memory;
     RecordListsState lists;
+    SelectionView selection;
     SortState live;  // the list's settings
     const SortState before = live;
     SearchToolHost host = Host();
@@ -564,7 +567,7 @@ class SearchDialogsTest : public QObject {
       QCOMPARE(SelectionChainRecords(list), (std::vector<int>{3, 1, 4, 2}));
       Click(d, kCtlCancel);
     });
-    ShowRecordListDialog(host, db.state(), memory, lists, 0);
+    ShowRecordListDialog(host, db.state(), memory, lists, selection, 0);
     QCOMPARE(live.keyRows[0], before.keyRows[0]);
     QCOMPARE(live.first, before.first);
     QCOMPARE(live.last, before.last);

@@ -591,10 +591,9 @@ void RunKilledReplace(int rounds, bool checkKeys) {
 TEST(KilledWhileReplacing, EveryRecordIsOldOrNewWhole) { RunKilledReplace(8, false); }
 
 // The keys of the records: a kill inside a key deletion that merges or borrows
-// index nodes can leave the walk short of keys and some keys unfound, which no
-// ordering of the record writes above the index can prevent; kept here to run
-// once the index deletes keep the old or the new tree.
-TEST(KilledWhileReplacing, DISABLED_EveryRecordKeyedButTheOneInHand) { RunKilledReplace(8, true); }
+// index nodes leaves the old tree or the new one, so every record but the one in
+// hand is found under the keys of its text and under no others.
+TEST(KilledWhileReplacing, EveryRecordKeyedButTheOneInHand) { RunKilledReplace(8, true); }
 
 }  // namespace
 }  // namespace qib

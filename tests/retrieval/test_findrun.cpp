@@ -5,7 +5,7 @@
 #include "platform/progress.h"
 #include "platform/scripted_hooks.h"
 #include "retrieval/findrun.h"
-#include "retrieval/selectionwalks.h"
+#include "retrieval/selection.h"
 #include "tests/retrieval/fixture_db.h"
 
 namespace qib {
@@ -175,8 +175,8 @@ TEST_F(FindRun, GuideSteps) {
   EXPECT_EQ(-1, StepSearchHit(db_.state().list, memory_, 4, 1));
   EXPECT_EQ(3, StepSearchHit(db_.state().list, memory_, 4, -1));
   RecordList& list = db_.state().list;
-  ToggleSelectedAt(list, 4);
-  ToggleSelectedAt(list, 1);
+  ToggleRecordSelection(list, 4);
+  ToggleRecordSelection(list, 1);
   EXPECT_EQ(1, StepSelectedRecord(list, 4, 1));   // along the chain
   EXPECT_EQ(-1, StepSelectedRecord(list, 1, 1));  // the chain's end: the guide beeps
   EXPECT_EQ(4, StepSelectedRecord(list, 2, 1));   // from an unselected row: the next selected one

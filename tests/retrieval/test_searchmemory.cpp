@@ -15,7 +15,7 @@
 #include "retrieval/indexlistup.h"
 #include "retrieval/recordlists.h"
 #include "retrieval/searchmemory.h"
-#include "retrieval/selectionwalks.h"
+#include "retrieval/selection.h"
 #include "settings/folders.h"
 #include "storage/deleterestore.h"
 #include "tests/retrieval/fixture_db.h"
@@ -264,17 +264,17 @@ TEST_F(SearchMemoryDb, DeletedHitsLowerTheSlotThroughTheHook) {
 
 TEST_F(SearchMemoryDb, SearchWalksInListOrder) {
   Search(u"Y<2000");  // {1, 3, 4, 5}
-  EXPECT_EQ(1, FindNthSearchPosition(list(), 1, 1));
-  EXPECT_EQ(4, FindNthSearchPosition(list(), 3, 1));
-  EXPECT_EQ(-1, FindNthSearchPosition(list(), 5, 1));
-  EXPECT_EQ(-1, FindNthSearchPosition(list(), 0, 1));
-  EXPECT_EQ(3, FindNextSearchPosition(list(), 1, 1, 1));
-  EXPECT_EQ(3, FindNextSearchPosition(list(), 2, 1, 1));
-  EXPECT_EQ(-1, FindNextSearchPosition(list(), 5, 1, 1));
-  EXPECT_EQ(1, FindNextSearchPosition(list(), 3, 1, -1));
-  EXPECT_EQ(-1, FindNextSearchPosition(list(), 1, 1, -1));
-  EXPECT_EQ(3, GetSearchOrdinal(list(), 4, 1));
-  EXPECT_EQ(0, GetSearchOrdinal(list(), 2, 1));
+  EXPECT_EQ(1, FindNthMarkedPosition(list(), 1, 1));
+  EXPECT_EQ(4, FindNthMarkedPosition(list(), 3, 1));
+  EXPECT_EQ(-1, FindNthMarkedPosition(list(), 5, 1));
+  EXPECT_EQ(-1, FindNthMarkedPosition(list(), 0, 1));
+  EXPECT_EQ(3, FindNextMarkedPosition(list(), 1, 1, 1));
+  EXPECT_EQ(3, FindNextMarkedPosition(list(), 2, 1, 1));
+  EXPECT_EQ(-1, FindNextMarkedPosition(list(), 5, 1, 1));
+  EXPECT_EQ(1, FindNextMarkedPosition(list(), 3, 1, -1));
+  EXPECT_EQ(-1, FindNextMarkedPosition(list(), 1, 1, -1));
+  EXPECT_EQ(3, GetMarkedOrdinal(list(), 4, 1));
+  EXPECT_EQ(0, GetMarkedOrdinal(list(), 2, 1));
 }
 
 // ---- selection walks and the record lists ----
@@ -282,7 +282,7 @@ TEST_F(SearchMemoryDb, SearchWalksInListOrder) {
 class SelectionLists : public SearchMemoryDb {
  protected:
   void Select(std::initializer_list<int> positions) {
-    for (int p : positions) ASSERT_EQ(1, ToggleSelectedAt(list(), p));
+    for (int p : positions) ASSERT_EQ(1, ToggleRecordSelection(list(), p));
   }
   std::vector<int> Chain() { return SelectionChainRecords(list()); }
 };
@@ -290,20 +290,20 @@ class SelectionLists : public SearchMemoryDb {
 TEST_F(SelectionLists, WalksFollowTheOrderOfSelection) {
   Select({5, 2, 4});
   EXPECT_EQ(3, list().selectedCount);
-  EXPECT_EQ(5, NthSelectedPosition(list(), 1));
-  EXPECT_EQ(4, NthSelectedPosition(list(), 3));
-  EXPECT_EQ(-1, NthSelectedPosition(list(), 4));
-  EXPECT_EQ(2, NextSelectedPosition(list(), 5, 1));
-  EXPECT_EQ(-1, NextSelectedPosition(list(), 4, 1));
-  EXPECT_EQ(5, NextSelectedPosition(list(), 2, -1));
-  EXPECT_EQ(-1, NextSelectedPosition(list(), 5, -1));
-  EXPECT_EQ(-1, NextSelectedPosition(list(), 3, 1));
-  EXPECT_EQ(2, SelectedOrdinal(list(), 2));
-  EXPECT_EQ(0, SelectedOrdinal(list(), 1));
+  EXPECT_EQ(5, FindNthMarkedPosition(list(), 1, 0));
+  EXPECT_EQ(4, FindNthMarkedPosition(list(), 3, 0));
+  EXPECT_EQ(-1, FindNthMarkedPosition(list(), 4, 0));
+  EXPECT_EQ(2, FindNextMarkedPosition(list(), 5, 0, 1));
+  EXPECT_EQ(-1, FindNextMarkedPosition(list(), 4, 0, 1));
+  EXPECT_EQ(5, FindNextMarkedPosition(list(), 2, 0, -1));
+  EXPECT_EQ(-1, FindNextMarkedPosition(list(), 5, 0, -1));
+  EXPECT_EQ(-1, FindNextMarkedPosition(list(), 3, 0, 1));
+  EXPECT_EQ(2, GetMarkedOrdinal(list(), 2, 0));
+  EXPECT_EQ(0, GetMarkedOrdinal(list(), 1, 0));
   EXPECT_EQ((std::vector<int>{5, 2}), RecordListRowPositions(list(), 0, 1, 2));
   Select({2});
   EXPECT_EQ((std::vector<int>{5, 4}), Chain());
-  EXPECT_EQ(-1, ToggleSelectedAt(list(), 6));
+  EXPECT_EQ(0, ToggleRecordSelection(list(), 6));
 }
 
 TEST_F(SelectionLists, DraggingRowsRelinksTheChain) {
@@ -319,7 +319,7 @@ TEST_F(SelectionLists, DraggingRowsRelinksTheChain) {
   for (const Case& c : cases) {
     ClearSelectionRecords(l);
     l.selectedCount = 0;
-    for (int p : {9, 2, 5}) ToggleSelectedAt(l, p);
+    for (int p : {9, 2, 5}) ToggleRecordSelection(l, p);
     EXPECT_EQ(c.row, MoveSelectionRow(l, c.from, c.target));
     EXPECT_EQ(c.chain, SelectionChainRecords(l));
     EXPECT_EQ(3, l.selectedCount);
@@ -329,9 +329,9 @@ TEST_F(SelectionLists, DraggingRowsRelinksTheChain) {
 TEST_F(SelectionLists, SelectAllOfASearchTwiceLeavesItsRecordsUnselected) {
   Search(u"Y<2000");  // {1, 3, 4, 5}
   Select({3, 2});
-  EXPECT_EQ(3, MarkSelectionFromSearch(list(), 1, true));
+  EXPECT_EQ(3, SelectFromSearchResult(list(), 1, true));
   EXPECT_EQ((std::vector<int>{3, 2, 1, 4, 5}), Chain());
-  EXPECT_EQ(4, MarkSelectionFromSearch(list(), 1, false));
+  EXPECT_EQ(4, SelectFromSearchResult(list(), 1, false));
   EXPECT_EQ((std::vector<int>{2}), Chain());
   EXPECT_EQ(1, list().selectedCount);
 }
@@ -341,7 +341,7 @@ TEST(SelectionSort, ChainSortedByYearWithTheBlankLast) {
   fixture::Database db({{.year = u"1999"}, {.year = u""}, {.year = u"1995"}, {.year = u"2001"}});
   ASSERT_TRUE(db.ok());
   RecordList& list = db.state().list;
-  for (int p : {1, 2, 3, 4}) ToggleSelectedAt(list, p);
+  for (int p : {1, 2, 3, 4}) ToggleRecordSelection(list, p);
   SortState state;
   state.keyRows[0] = 6;  // Year
   state.keyRows[1] = kSortKeyNothing;

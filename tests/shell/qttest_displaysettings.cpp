@@ -459,7 +459,7 @@ class DisplaySettingsTest : public QObject {
     const std::vector<int> main{19, 28, 29, 30, 0, 87, 0, 88, 89, 92, 93, 0, 100, 106, 176, 113, 0, 120, 0, 126};
     QCOMPARE(ToolbarCommandIds(client->toolbar()), main);
     QCOMPARE(client->toolbar()->findChild<QAction*>(QStringLiteral("cmd_19"))->toolTip(), QStringLiteral("ﾌｧｲﾙを開く"));
-    // Buttons are enabled like their menu items.
+    // Buttons are enabled like their menu items (printing is built).
     QVERIFY(client->toolbar()->findChild<QAction*>(QStringLiteral("cmd_28"))->isEnabled());
     QVERIFY(client->toolbar()->findChild<QAction*>(QStringLiteral("cmd_30"))->isEnabled());
     h.list()->onCommand(kCmdCurrentRecord);

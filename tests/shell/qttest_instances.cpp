@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -16,6 +17,7 @@
 #include "core/messages.h"
 #include "platform/scripted_hooks.h"
 #include "retrieval/ui/multifiledialogs.h"
+#include "retrieval/ui/searchdialogs.h"
 #include "shell/commandids.h"
 #include "shell/instanceservice.h"
 #include "tests/retrieval/dde_fixture.h"
@@ -81,6 +83,11 @@ class InstancesTest : public QObject {
     QVERIFY(h.frame->action(kCmdMultiFileSearch) != nullptr && h.frame->action(kCmdMultiFileSearch)->isEnabled());
     bool asked = false, shown = false;
     WhenDialog(QStringLiteral("QibMultiFileFind"), [&](QDialog* dlg) {
+      // The text box has the search boxes' menu; the operator list is QibFind's.
+      QCOMPARE(Ctl<QComboBox>(dlg, kIdMultiFindText)->lineEdit()->contextMenuPolicy(), Qt::CustomContextMenu);
+      QCOMPARE(Ctl<QComboBox>(dlg, kIdMultiFindOperators)->itemText(4), QStringLiteral("!= 等しくない"));
+      // While the dialog is up a remote search is refused.
+      QVERIFY(ProgramDdeServer().RunRemoteSearch(u"A0A000Title") < 0);
       Ctl<QComboBox>(dlg, kIdMultiFindText)->lineEdit()->setText(QStringLiteral("Title 2"));
       Shoot(dlg, QStringLiteral("QibMultiFileFind.png"));
       asked = true;
@@ -93,6 +100,8 @@ class InstancesTest : public QObject {
           const bool lib = row->text(0) == ToQString(h.File("Lib.qib"));
           QCOMPARE(row->text(1), lib ? QStringLiteral("      1  ") : QStringLiteral("      0  "));
         }
+        // This instance's own hits are its newest search, described at label 265.
+        QCOMPARE(Ctl<QLabel>(result, kIdMultiResultDescription)->text(), QStringLiteral("All:Title 2"));
         shown = true;
         Shoot(result, QStringLiteral("QibMultiFindResult.png"));
         Click(result, kCtlOk);
@@ -101,6 +110,10 @@ class InstancesTest : public QObject {
     h.frame->routeCommand(kCmdMultiFileSearch);
     QVERIFY(asked && shown);
     QCOMPARE(other.memory.request.count, 1);
+    const SearchMemory& memory = h.state.search.memory;
+    QCOMPARE(memory.request.count, 1);
+    QCOMPARE(std::u16string(GetSearchSlot(memory, 1)->description), std::u16string(u"All:Title 2"));
+    QCOMPARE(h.state.db.list.marks[2] & 1, 1);
   }
 
   void recordDifferenceMarksTheRecordsOnlyHere() {
@@ -110,19 +123,33 @@ class InstancesTest : public QObject {
     QCOMPARE(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)), 3);
     QCOMPARE(h.Start({u"Lib.qib"}), 0);
     fixture::Served other(fixture::RecordsB(), "B");
-    SearchMemoryAccess& memory = InstanceSearchMemory(h.state);
-    memory.request->count = 0;
-    WhenDialog(QStringLiteral("QibRecordDiff"), [](QDialog* dlg) {
+    SearchMemory& memory = h.state.search.memory;
+    bool resultShown = false;
+    WhenDialog(QStringLiteral("QibRecordDiff"), [&](QDialog* dlg) {
       QVERIFY(Ctl<QRadioButton>(dlg, kIdRecordDiffAbsent)->isChecked());
       Shoot(dlg, QStringLiteral("QibRecordDiff.png"));
       Click(dlg, kCtlOk);
+      // Then the marked records are committed and shown as command 96 shows them;
+      // the list chosen there holds the three records.
+      WhenDialog(QStringLiteral("QibSearchResult"), [&](QDialog* result) {
+        resultShown = true;
+        QCOMPARE(Ctl<QLabel>(result, kCtlResultDescription)->text(), QStringLiteral("B に存在しないレコード"));
+        QCOMPARE(Ctl<QLabel>(result, kCtlResultHits)->text().trimmed(), QStringLiteral("3"));
+        WhenDialog(QStringLiteral("QibListFound"), [](QDialog* list) {
+          QCOMPARE(Ctl<QLabel>(list, kCtlHitCount)->text().trimmed(), QStringLiteral("3"));
+          Click(list, kCtlCancel);
+        });
+        Click(result, kCtlOk);
+      });
     });
     h.frame->routeCommand(kCmdRecordDifference);
+    QVERIFY(resultShown);
     QVERIFY(box.calls().empty());
-    QCOMPARE(memory.request->hits, 3);
-    QCOMPARE(memory.request->count, 1);
-    QCOMPARE(memory.request->target, kSearchTargetDifference);
-    QCOMPARE(QString::fromUtf16(memory.request->text), QStringLiteral("B に存在しないレコード"));
+    QCOMPARE(memory.request.hits, 3);
+    QCOMPARE(memory.request.count, 1);
+    QCOMPARE(memory.request.current, 1);
+    QCOMPARE(memory.request.target, kSearchTargetDifference);
+    QCOMPARE(std::u16string(GetSearchSlot(memory, 1)->description), std::u16string(u"B に存在しないレコード"));
     for (int n = 1; n <= 3; ++n) QCOMPARE(h.state.db.list.marks[static_cast<std::size_t>(n)] & 1, 1);
     // The service answers about this database again.
     QVERIFY(ConnectDdeServer(u"Lib") != nullptr);

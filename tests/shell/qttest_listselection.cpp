@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "shell/recordseam.h"
 #include "platform/scripted_hooks.h"
+#include "retrieval/searchmemory.h"
 #include "retrieval/selection.h"
 #include "retrieval/ui/bulkeditdialogs.h"
 #include "retrieval/ui/retrievaldialogids.h"
@@ -239,6 +240,7 @@ class ListSelectionTest : public QObject {
     records.push_back(records[1]);  // record 5 repeats record 2
     Start(records);
     WhenDialog(QStringLiteral("QibVerifyAll"), [](QDialog* dlg) {
+      QVERIFY(SearchNumbersHold::held());  // a remote search would take the check's bit
       QCOMPARE(Control<QLabel>(dlg, kCtlVerifyLeftPosition)->text(), QStringLiteral("2"));
       QCOMPARE(Control<QLabel>(dlg, kCtlVerifyRightPosition)->text(), QStringLiteral("5"));
       Click(dlg, kCtlOk);
@@ -247,11 +249,66 @@ class ListSelectionTest : public QObject {
     h_->frame->routeCommand(kCmdDuplicateCheck);
     QVERIFY(!box_->calls().empty());
     QVERIFY(box_->calls().back().text.find(u"二重登録の可能性が 1 件") != std::u16string::npos);
-    QCOMPARE(h_->state.searchRequest.count, 1);
-    QCOMPARE(h_->state.searchRequest.target, kSearchTargetDuplicates);
+    const SearchMemory& memory = h_->state.search.memory;
+    QCOMPARE(memory.request.count, 1);
+    QCOMPARE(memory.request.target, kSearchTargetDuplicates);
+    QCOMPARE(std::u16string(GetSearchSlot(memory, 1)->description), std::u16string(u"[Duplicated Records]"));
+    QCOMPARE(int(GetSearchSlot(memory, 1)->hits), 2);
     QCOMPARE(List().marks[2], uint16_t{1});
     QCOMPARE(List().marks[5], uint16_t{1});
     QCOMPARE(List().marks[1], uint16_t{0});
+  }
+
+  void duplicateCheckOkShowsTheSearchResult() {
+    std::vector<Fields> records = NumberedRecords(4);
+    records.push_back(records[1]);
+    Start(records);
+    // One search is remembered already: the duplicates become search 2.
+    SearchMemory& memory = h_->state.search.memory;
+    memory.request.hits = 0;
+    QCOMPARE(CommitSearchResult(memory), 1);
+    WhenDialog(QStringLiteral("QibVerifyAll"), [](QDialog* dlg) { Click(dlg, kCtlOk); });
+    box_->Answer(kIdOk);
+    bool shown = false;  // QibSearchResult: 3103 the description, 3104 the hits
+    WhenDialog(QStringLiteral("QibSearchResult"), [&shown](QDialog* dlg) {
+      shown = true;
+      QCOMPARE(Control<QLabel>(dlg, 3103)->text(), QStringLiteral("[Duplicated Records]"));
+      QCOMPARE(Control<QLabel>(dlg, 3104)->text().trimmed(), QStringLiteral("2"));
+      Click(dlg, kCtlCancel);
+    });
+    h_->frame->routeCommand(kCmdDuplicateCheck);
+    QVERIFY(shown);
+    QCOMPARE(memory.request.count, 2);
+    QCOMPARE(memory.request.current, 2);
+    QCOMPARE(List().marks[2], uint16_t{2});
+    QCOMPARE(List().marks[5], uint16_t{2});
+  }
+
+  // QibSelect's "from a search result" chooses the search in QibSelectResult
+  // (OK takes the current one) and selects its hits in list order.
+  void selectFromASearchResult() {
+    Start(NumberedRecords(5));
+    SearchMemory& memory = h_->state.search.memory;
+    const std::u16string text = u"A:Author4 + A:Author2";
+    std::copy(text.begin(), text.end(), memory.request.text);
+    memory.request.hits = RunExpressionSearch(nullptr, h_->state.db, h_->state.db.buffers->scratch, memory.request,
+                                              memory.choice, nullptr);
+    QCOMPARE(memory.request.hits, 2);
+    QCOMPARE(CommitSearchResult(memory), 1);
+    WhenDialog(QStringLiteral("QibSelect"), [](QDialog* dlg) {
+      Control<QRadioButton>(dlg, kCtlSelectFromSearch)->setChecked(true);
+      Click(dlg, kCtlOk);
+    });
+    bool chosen = false;
+    WhenDialog(QStringLiteral("QibSelectResult"), [&chosen](QDialog* dlg) {
+      chosen = SearchNumbersHold::held();
+      Click(dlg, kCtlOk);
+    });
+    h_->frame->routeCommand(kCmdCompoundSelect);
+    QVERIFY(chosen);
+    QCOMPARE(List().selectedCount, 2);
+    QCOMPARE(List().CurrentChain()[0], int16_t{2});
+    QCOMPARE(List().CurrentChain()[2], int16_t{4});
   }
 
   void bulkWriteThroughTheMenu() {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -190,6 +191,60 @@ class SearchCommandsTest : public QObject {
     h.frame->routeCommand(kCmdSelectionGuide);
     QCOMPARE(box.calls().size(), size_t{1});
     QVERIFY(box.calls()[0].text == LoadMessageText(kMsgNoSelectedRecords));
+  }
+
+  // QibListSelected's 選択記録切り替え (303) opens QibSetSelectBuffer and 整列 (335)
+  // QibSetSort; both are live once the list has its selection.
+  void selectedListSwitchesAndSorts() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    for (int row : {4, 2, 5}) h.list()->ToggleSelectionAt(row);
+    bool switched = false;
+    bool sorted = false;
+    WhenDialog(QStringLiteral("QibListSelected"), [&](QDialog* d) {
+      auto* switchButton = Ctl<QPushButton>(d, kCtlSwitchSelection);
+      auto* sortButton = Ctl<QPushButton>(d, kCtlSortChain);
+      QVERIFY(switchButton->isEnabled());
+      QVERIFY(sortButton->isEnabled());
+      QVERIFY(SearchNumbersHold::held());  // remote searches wait while it is open
+      WhenDialog(QStringLiteral("QibSetSelectBuffer"), [&](QDialog* buffer) {
+        switched = true;
+        Click(buffer, kCtlCancel);
+      });
+      switchButton->click();
+      WhenDialog(QStringLiteral("QibSetSort"), [&](QDialog* sort) {
+        sorted = true;
+        Click(sort, kCtlCancel);
+      });
+      sortButton->click();
+      Click(d, kCtlCancel);
+    });
+    h.frame->routeCommand(kCmdSelectedList);
+    QVERIFY(switched);
+    QVERIFY(sorted);
+    QCOMPARE(h.state.selection.view.count, int16_t{3});
+    QVERIFY(!SearchNumbersHold::held());
+    // The find dialogs, the search list and QibSearchResult hold the numbers too.
+    int held = 0;
+    for (const auto& [command, dialog] : {std::pair{kCmdFind, "QibIndex"}, std::pair{kCmdCompoundFind, "QibFind"}}) {
+      WhenDialog(QString::fromLatin1(dialog), [&held](QDialog* d) {
+        if (SearchNumbersHold::held()) ++held;
+        Click(d, kCtlCancel);
+      });
+      h.frame->routeCommand(command);
+    }
+    SearchMemory& memory = h.state.search.memory;
+    memory.request.hits = 0;
+    QCOMPARE(CommitSearchResult(memory), 1);
+    WhenDialog(QStringLiteral("QibFindResult"), [&held](QDialog* d) {
+      if (SearchNumbersHold::held()) ++held;
+      Click(d, kCtlCancel);
+    });
+    h.frame->routeCommand(kCmdSearchResults);
+    QCOMPARE(held, 3);
+    QVERIFY(!SearchNumbersHold::held());
   }
 };
 

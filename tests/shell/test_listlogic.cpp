@@ -400,7 +400,8 @@ TEST(AvailabilityTest, EnablingFollowsRowsAndRecordWindow) {
   EXPECT_TRUE(IsMenuItemEnabled(74, rows));
   EXPECT_FALSE(IsMenuItemEnabled(83, rows));  // no record window yet
   EXPECT_TRUE(IsMenuItemEnabled(kCmdImport, rows));
-  EXPECT_TRUE(IsMenuItemEnabled(30, rows));  // printing, with rows
+  EXPECT_TRUE(IsMenuItemEnabled(30, rows));    // printing
+  EXPECT_FALSE(IsMenuItemEnabled(185, rows));  // import from a special format is not built
   rows.recordWindow = true;
   EXPECT_TRUE(IsMenuItemEnabled(83, rows));
   EXPECT_TRUE(IsFrameCommand(20));
