@@ -88,10 +88,9 @@ TEST_F(LinkedFiles, SixteenthDatabaseIsRefused) {
   }
   testing::UseFnum(f_.Format());
   f_.Run("paper.txt", paper + "\r\n");
-  // The pass stops there (the run then says the paper could not be read through).
-  ASSERT_EQ(f_.Messages().size(), 2u);
+  // The pass stops there, with that message alone.
+  ASSERT_EQ(f_.Messages().size(), 1u);
   EXPECT_EQ(f_.Messages()[0], u"読み込みファイル数が上限の 16個を越えました");
-  EXPECT_EQ(f_.Messages()[1], MessageText(kMsgNotTextFile));
 }
 
 TEST_F(LinkedFiles, UnreachableTitlesStartNothing) {
@@ -116,7 +115,7 @@ TEST_F(LinkedFiles, UnreachableTitlesStartNothing) {
     f_.boxes.ClearCalls();
     testing::UseFnum(f_.Format());
     f_.Run("paper" + std::to_string(++k) + ".txt", "See [" + c.mark + "#1].\r\n");
-    ASSERT_EQ(f_.Messages().size(), 2u) << c.what;
+    ASSERT_EQ(f_.Messages().size(), 1u) << c.what;
     EXPECT_EQ(f_.Messages()[0], testing::Formatted(kMsgCannotUseDatabase, FromUtf8(c.mark.substr(1, c.mark.size() - 2))))
         << c.what;
     EXPECT_TRUE(launcher_.calls().empty()) << c.what;
@@ -156,7 +155,7 @@ TEST_F(LinkedFiles, StartedInstanceThatNeverServesIsUnreachable) {
   SetLinkedFileWaitMs(previous);
   ASSERT_EQ(launcher_.calls().size(), 1u);
   EXPECT_EQ(launcher_.calls()[0].target, f_.dir.File("Other.qib"));
-  ASSERT_EQ(f_.Messages().size(), 2u);
+  ASSERT_EQ(f_.Messages().size(), 1u);
   EXPECT_EQ(f_.Messages()[0], testing::Formatted(kMsgCannotUseDatabase, u"Other"));
 }
 
