@@ -51,7 +51,7 @@ inline constexpr char16_t kPartialCaption[] = u"部分ﾌｧｲﾙ";
 inline constexpr char16_t kDatabaseCaption[] = u"文献ﾌｧｲﾙ";
 inline constexpr char16_t kReadOnlySuffix[] = u" [読み取り専用]";
 
-constexpr int kHelpTopicNoFile = 100;
+constexpr int kHelpTopicNoFile = 100;      // also the contents page
 constexpr int kHelpTopicFileOpen = 101;
 constexpr int kHelpTopicRecordFrame = 102;
 constexpr int kHelpTopicInputFormat = 103;
@@ -717,8 +717,18 @@ void QibFrame::CloseModeless() {
 
 // ---- help, memo, font ---------------------------------------------------------------------
 
+// A topic without a page of its own opens the contents page, so a dialog added later
+// without help still leads somewhere; with no pages at all the message says so.
 void QibFrame::ShowHelp(int topic) {
-  std::u16string page = JoinPath(state_.helpFolder, FromUtf8(std::to_string(topic) + ".html"));
+  auto pageOf = [this](int t) { return JoinPath(state_.helpFolder, FromUtf8(std::to_string(t) + ".html")); };
+  auto exists = [](const std::u16string& path) {
+    std::u16string probe = path;
+    int64_t size = 0;
+    const int status = GetFileStatus(probe, kFileStatusExact, size);
+    return status == kFileStatusFile || status == kFileStatusReadOnly;
+  };
+  std::u16string page = pageOf(topic);
+  if (!exists(page) && exists(pageOf(kHelpTopicNoFile))) page = pageOf(kHelpTopicNoFile);
   if (OpenDocument(page) == kLaunchNotFound) ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
 }
 

@@ -63,8 +63,8 @@ void ShowPluginMessage(std::u16string_view text) {
   box.exec();
 }
 
-void OpenPluginHelp(const PluginPaths& paths, std::u16string_view fileName) {
-  QString path = ToQ(JoinPath(paths.libraryFolder, fileName));
+void OpenPluginHelp(const PluginPaths& paths, std::u16string_view pageName) {
+  QString path = ToQ(JoinPath(JoinPath(paths.programFolder, u"help"), std::u16string(pageName) + u".html"));
   if (QFileInfo(path).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

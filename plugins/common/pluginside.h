@@ -28,8 +28,8 @@ std::string ServiceBaseUrl(const PluginPaths& paths);
 
 // An information box without owner, titled "PubMed Search", brought to the front.
 void ShowPluginMessage(std::u16string_view text);
-// Opens the plug-in's help file (the library folder's file of that name) when it exists.
-void OpenPluginHelp(const PluginPaths& paths, std::u16string_view fileName);
+// Opens the plug-in's help page (help/<pageName>.html beside the program) when it exists.
+void OpenPluginHelp(const PluginPaths& paths, std::u16string_view pageName);
 
 // The Information entry of both plug-ins: the description copied (room 80) and
 // the family's answer 3 when the size is that of the contract (160), else -1.

@@ -22,7 +22,7 @@ namespace qib::lit {
 namespace {
 
 constexpr char16_t kDescription[] = u"PubMed で検索して結果を読み込む";
-constexpr char16_t kHelpFile[] = u"Litgrab.chm";
+constexpr char16_t kHelpFile[] = u"Litgrab";  // its page in the help folder
 constexpr char16_t kHistoryKey[] = u"WebSearchCommand";  // WebSearchCommand1..4
 constexpr size_t kSearchRoom = 256;
 constexpr long kBigDownload = 5000;  // above this many hits the big progress dialog is used

@@ -24,7 +24,7 @@ namespace qib::lit {
 namespace {
 
 constexpr char16_t kDescription[] = u"PubMed から現在のレコードの詳細データを取得する";
-constexpr char16_t kHelpFile[] = u"ReadLitgrab.chm";
+constexpr char16_t kHelpFile[] = u"ReadLitgrab";  // its page in the help folder
 
 // Control ids of DllSetOption.
 constexpr int kRlHelp = 100;

@@ -1,0 +1,137 @@
+// Help as a new user meets it: with the built pages beside the program, the Help
+// menu's three items, F1 in the import dialog and the Help button of the jump
+// dialog open their own pages, and a topic without a page opens the contents page.
+// The contents page and two dialog pages, rendered by Qt's own HTML view, are
+// saved as PNG files in screenshots/ of the test build folder.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPixmap>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "core/ui/dialogids.h"
+#include "import/ui/importdialogs.h"
+#include "platform/scripted_hooks.h"
+#include "platform/spawn.h"
+#include "shell/commandids.h"
+#include "tests/shell/shell_fixture.h"
+
+using namespace qib;
+using namespace qib::testing;
+
+namespace {
+
+const QString kBuiltHelp = QStringLiteral(QIB_HELP_DIR);
+
+// Copies the built pages into the help folder beside the harness's program.
+bool InstallPages(const Harness& h) {
+  QDir target(ToQString(h.File("help")));
+  if (!target.mkpath(QStringLiteral("."))) return false;
+  int copied = 0;
+  for (QDirIterator it(kBuiltHelp, QDir::Files); it.hasNext();) {
+    const QString from = it.next();
+    if (!QFile::copy(from, target.filePath(QFileInfo(from).fileName()))) return false;
+    ++copied;
+  }
+  return copied > 100;
+}
+
+QString ShotPath(const QString& name) {
+  QDir dir(QCoreApplication::applicationDirPath());
+  dir.mkpath(QStringLiteral("screenshots"));
+  return dir.filePath(QStringLiteral("screenshots/") + name);
+}
+
+}  // namespace
+
+class HelpPagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void helpMenuOpensItsThreePages() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(InstallPages(h));
+    QCOMPARE(h.Start(), 0);
+    h.frame->routeCommand(kCmdHelp);  // no file open: the contents page
+    QCOMPARE(launcher.calls().back().target, h.File("help/100.html"));
+    h.frame->routeCommand(kCmdInputHelp);
+    QCOMPARE(launcher.calls().back().target, h.File("help/103.html"));
+    h.frame->routeCommand(kCmdInternetHelp);
+    QCOMPARE(launcher.calls().back().target, h.File("help/600.html"));
+    QVERIFY(box.calls().empty());
+  }
+
+  void aTopicWithoutAPageOpensTheContents() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(InstallPages(h));
+    QCOMPARE(h.Start(), 0);
+    h.frame->ShowHelp(999);
+    QCOMPARE(launcher.calls().size(), size_t{1});
+    QCOMPARE(launcher.calls().back().target, h.File("help/100.html"));
+    QVERIFY(box.calls().empty());
+  }
+
+  void dialogsOpenTheirPagesByF1AndHelp() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(InstallPages(h));
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    h.frame->routeCommand(kCmdHelp);  // a file open: the list window's page
+    QCOMPARE(launcher.calls().back().target, h.File("help/101.html"));
+
+    bool importSeen = false;
+    WhenDialog(QStringLiteral("QibSetImport"), [&](QDialog* d) {
+      importSeen = true;
+      QTest::keyClick(d, Qt::Key_F1);
+      d->reject();
+    });
+    h.frame->routeCommand(kCmdImport);
+    QVERIFY(importSeen);
+    QCOMPARE(launcher.calls().back().target, h.File("help/393.html"));
+
+    bool jumpSeen = false;
+    WhenDialog(QStringLiteral("QibJump"), [&](QDialog* d) {
+      jumpSeen = true;
+      Click(d, kCtlHelp);
+      d->reject();
+    });
+    h.frame->routeCommand(kCmdJump);
+    QVERIFY(jumpSeen);
+    QCOMPARE(launcher.calls().back().target, h.File("help/352.html"));
+    QVERIFY(box.calls().empty());
+  }
+
+  void pagesRenderInQtsHtmlView() {
+    const struct {
+      const char* page;
+      const char* shot;
+      const char* heading;
+    } pages[] = {
+        {"100.html", "help_contents.png", "目次"},
+        {"393.html", "help_import.png", "文献データの読み込み"},
+        {"310.html", "help_makelist.png", "文献ﾘｽﾄ作成"},
+    };
+    for (const auto& p : pages) {
+      QTextBrowser view;
+      view.resize(760, 900);
+      view.setSource(QUrl::fromLocalFile(kBuiltHelp + QLatin1Char('/') + QString::fromLatin1(p.page)));
+      QVERIFY2(view.toPlainText().contains(QString::fromUtf8(p.heading)), p.page);
+      QVERIFY(view.documentTitle().endsWith(QStringLiteral("Qib ﾍﾙﾌﾟ")));
+      view.show();
+      QCoreApplication::processEvents();
+      const QPixmap picture = view.grab();
+      QVERIFY(!picture.isNull());
+      QVERIFY(picture.save(ShotPath(QString::fromLatin1(p.shot))));
+    }
+  }
+};
+
+QTEST_MAIN(HelpPagesTest)
+#include "qttest_helppages.moc"
