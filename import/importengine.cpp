@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "storage/storedorder.h"
 #include "platform/collate.h"
+#include "import/sourcetext.h"
 
 namespace qib {
 
@@ -193,8 +194,17 @@ void LoadImportMethod(const ImportContext& context, ImportRun& run) {
   ApplyImportSettings(settings, run.method);
   run.positional = CopyMethodToTagTable(run.method, run.tags);
   if (run.method.limitNumber == 4) run.separators[4] = run.method.limitation;
-  // No source template compiles here yet, so the Source is never rebuilt.
+  // The method's source template is compiled for the run; one that does not
+  // compile turns MakeSource off for this run without a message.
+  run.sourceReform = context.sourceReform;
   run.makeSource = 0;
+  if (run.sourceReform != nullptr) {
+    EnableReformConfirmation(*run.sourceReform);
+    if (run.method.makeSource != 0 &&
+        ParseSourceTemplate(run.sourceReform->compiled, nullptr, -1, 1, run.method.sourceTemplate,
+                            run.method.sourceOption) > 0)
+      run.makeSource = run.method.makeSource;
+  }
   int target = saved & 3;
   if (target == kTargetSpecial || (target == kTargetDownload && !context.dialogs.openDownload)) target = kTargetTagged;
   run.target = target;
@@ -205,6 +215,15 @@ int InstallImportReader(ImportContext& context, ImportRun& run) {
   switch (run.target) {
     case kTargetTagged:
       run.tagged = TaggedReaderState();
+      // Journal abbreviations need the dictionary: without it only that option is
+      // dropped for the run (its message shown).
+      if (run.makeSource && (run.sourceReform->compiled.option & kSourceOptionAbbreviation)) {
+        SourceReformState& reform = *run.sourceReform;
+        bool ready = false;
+        if (reform.dictionary != nullptr) ready = CheckDictionaryReady(context.owner, *reform.dictionary) == 0;
+        else ShowMessage(context.owner, kMsgDictionaryUnavailable, kMsgKindOk, 0);
+        if (!ready) reform.compiled.option &= ~kSourceOptionAbbreviation;
+      }
       run.positional = CopyMethodToTagTable(run.method, run.tags);
       run.reader = ParseTaggedRecord;
       return 0;

@@ -54,6 +54,7 @@ struct ImportContext {
   FolderState* folders = nullptr;  // settings file, document folder, filters, encoding
   ImportOptions* options = nullptr;
   UntaggedLayout* layout = nullptr;
+  SourceReformState* sourceReform = nullptr;  // compiled template, confirmation, dictionary
   ImportDialogs dialogs;
 };
 

@@ -15,6 +15,7 @@
 #include "storage/recordstore.h"
 #include "tests/storage/database_fixture.h"
 #include "tests/storage/dictionary_fixture.h"
+#include "tests/import/import_test_util.h"
 
 namespace qib {
 namespace {
@@ -335,6 +336,68 @@ TEST_F(SourceReformTest, ReformsTheSelectedRecordsOfAList) {
   list.selectedCount = 0;
   EXPECT_EQ(ReformSourcesOfSelection(nullptr, state_, db_, list, *scratch, *row, false), -1);
   EXPECT_EQ(Shown(box_), std::vector<std::u16string>{MessageText(kMsgNoSelectedRecords)});
+}
+
+// A tagged import whose method rebuilds the Source: MakeSource 1 without a
+// question, 2 with the confirmation, and a template that does not compile off.
+TEST(SourceReformImport, TaggedRecordsGetTheirSourceRebuilt) {
+  testing::ImportFixture f;
+  SourceReformState reform;
+  std::vector<std::u16string> asked;
+  reform.confirmHook = [&asked](WindowHandle, std::u16string_view old, std::u16string& result, bool, bool&) {
+    asked.push_back(std::u16string(old) + u" -> " + result);
+    return 1;
+  };
+  f.context.sourceReform = &reform;
+  auto methodWith = [&f](int makeSource, const char16_t* templ) {
+    ImportMethod method;
+    ImportTagTable tags;
+    RecordSeparatorTexts separators = DefaultSeparatorTexts();
+    InitImportTagTable(tags);
+    InitImportMethod(method, tags, u"", separators);
+    ImportSettings settings;
+    ASSERT_GE(GetImportSettings(f.folders.settingsFile, MakeImportDefaults(), settings), 0);
+    ApplyImportSettings(settings, method);
+    method.makeSource = static_cast<int16_t>(makeSource);
+    method.sourceTemplate = templ;
+    method.sourceOption = 3;
+    ASSERT_GE(SaveImportSettings(f.folders.settingsFile, ImportSettingsOf(method), 0, 0), 0);
+  };
+  const std::u16string text = testing::Lines({u"TI  - T", u"SO  - J Biol 1998;12(3):123-5"});
+  struct Case {
+    int makeSource;
+    const char16_t* templ;
+    const char16_t* source;
+    const char16_t* year;
+    size_t asked;
+  };
+  const Case cases[] = {
+      {1, u"J Y{;}V{:}P|{;}E", u"J Biol 12:123-125", u"1998", 0},
+      {2, u"J Y{;}V{:}P|{;}E", u"J Biol 12:123-125", u"1998", 1},
+      {0, u"J Y{;}V{:}P|{;}E", u"J Biol 1998;12(3):123-5", u"", 0},
+      {1, u"JX", u"J Biol 1998;12(3):123-5", u"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.makeSource);
+    asked.clear();
+    methodWith(c.makeSource, c.templ);
+    auto run = std::make_unique<ImportRun>();
+    LoadImportMethod(f.context, *run);
+    EXPECT_EQ(run->makeSource, c.templ[1] == u'X' ? 0 : c.makeSource);
+    RecordBuffer record;
+    ImportOptions options;
+    run->record = &record;
+    run->options = &options;
+    run->source.kind = kSourceClipboard;
+    run->source.clipboard = text;
+    ClearRecordBuffer(record, 1);
+    ASSERT_EQ(InstallImportReader(f.context, *run), 0);
+    EXPECT_EQ(ParseTaggedRecord(*run), kReadRecord);
+    EXPECT_EQ(GetFieldText(record, kFieldSource), c.source);
+    EXPECT_EQ(GetFieldText(record, kFieldYear), c.year);
+    ASSERT_EQ(asked.size(), c.asked);
+    if (c.asked) EXPECT_EQ(asked[0], u"J Biol 1998;12(3):123-5 -> J Biol 12:123-125");
+  }
 }
 
 }  // namespace
