@@ -1,6 +1,7 @@
 // The list window: painting, scrolling, keys, mouse, the row drag and the list
 // commands.
 #include "shell/listwindow.h"
+#include "shell/sourcereformseam.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -892,6 +893,15 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdDuplicateCheck:
         DuplicateCheckCommand();
         break;
+      case kCmdSourceReform:
+        frame_.RequestRecordSave();
+        frame_.EnableMainWindows(false, true);
+        ListSourceReformCommand(state_, this);
+        frame_.EnableMainWindows(true, true);
+        ForgetRowBuffer();
+        RepaintList();
+        frame_.NotifyRecordWindowRow(state_.cursor.currentRow);
+        break;
       case kCmdImport:
       case kCmdReceiveRecords:
       case kCmdAddById:
@@ -976,6 +986,7 @@ ImportCommandContext QibList::MakeImportContext() {
   context.folders = &s.folders;
   context.options = &s.importOptions;
   context.layout = &s.untaggedLayout;
+  context.sourceReform = &s.sourceReform;
   context.repaintList = [this] { RepaintList(); };
   context.openDownload = MakeDownloadTarget(ProgramFolder(), s.downloadMemory);
   return context;

@@ -112,6 +112,9 @@ struct ShellState {
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;
   std::unique_ptr<NodeCache> dictionaryCache = std::make_unique<NodeCache>();
+  // Source reform: the compiled template, the confirmation switch and dialog,
+  // over the dictionary above (InstallSourceReform, shell/sourcereformseam.h).
+  SourceReformState sourceReform;
   // What the selection, replace, bulk-edit and sort commands keep for the run.
   SelectionSession selection;
   ReplaceState replace;

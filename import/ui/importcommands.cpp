@@ -25,6 +25,7 @@ struct CommandSetup {
     context.folders = command.folders;
     context.options = command.options;
     context.layout = command.layout;
+    context.sourceReform = command.sourceReform;
     context.dialogs.repaintList = command.repaintList;
     context.dialogs.openDownload = command.openDownload;
     std::function<void(int)> help = command.folders->showHelp;

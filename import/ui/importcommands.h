@@ -19,6 +19,7 @@ struct ImportCommandContext {
   FolderState* folders = nullptr;
   ImportOptions* options = nullptr;  // kept for the run of the program
   UntaggedLayout* layout = nullptr;  // the program's untagged layout
+  SourceReformState* sourceReform = nullptr;  // the program's source reform (none: MakeSource off)
   std::function<void()> beep;        // empty: BeepIfEnabled
   std::function<void()> repaintList;
   // The direct-download target (import target 3); empty keeps it disabled.
