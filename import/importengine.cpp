@@ -139,7 +139,9 @@ bool ChooseImportSource(ImportContext& context, ImportRun& run) {
       title = kUntaggedFileTitle;
     }
   }
-  if (ChooseTextFile(folders, run.owner, chosen, title, filter, 0, kind, kEncodingBoxFour, 1) != 1) return false;
+  const std::u16string_view proposed = run.target == kTargetSpecial ? std::u16string_view(run.specialName) : u"";
+  if (ChooseTextFile(folders, run.owner, chosen, title, filter, 0, kind, kEncodingBoxFour, 1, proposed) != 1)
+    return false;
   run.path = chosen.path;
   run.source.encoding = folders.textEncoding;
   return true;
@@ -206,7 +208,9 @@ void LoadImportMethod(const ImportContext& context, ImportRun& run) {
       run.makeSource = run.method.makeSource;
   }
   int target = saved & 3;
-  if (target == kTargetSpecial || (target == kTargetDownload && !context.dialogs.openDownload)) target = kTargetTagged;
+  if ((target == kTargetSpecial && !context.dialogs.openSpecial) ||
+      (target == kTargetDownload && !context.dialogs.openDownload))
+    target = kTargetTagged;
   run.target = target;
   run.mode = (saved & 4) ? kModeCheckEach : kModeTestRead;
 }
@@ -233,6 +237,8 @@ int InstallImportReader(ImportContext& context, ImportRun& run) {
       run.ignoreFirst = context.layout->firstRecordFlag;
       run.reader = ParseUntaggedRecord;
       return 0;
+    case kTargetSpecial:
+      return run.reader ? 0 : -1;  // installed with the plug-in, before the file was chosen
     case kTargetDownload:
       if (context.dialogs.openDownload && context.dialogs.openDownload(context, run) >= 0 && run.reader) return 0;
       return -1;
@@ -324,6 +330,11 @@ int ImportRecords(ImportContext& context) {
     if (context.dialogs.setImport && context.dialogs.setImport(context, *run) != 1) break;
     run->repeat = false;
     if (!(repeatPass && run->target == testTarget)) {
+      if (run->target == kTargetSpecial) {
+        run->reader = nullptr;  // an earlier pass's plug-in is unloaded first
+        run->specialName.clear();
+        if (!context.dialogs.openSpecial || context.dialogs.openSpecial(context, *run) < 0 || !run->reader) break;
+      }
       if (!ChooseImportSource(context, *run)) break;
     } else if (run->source.kind == kSourceClipboard) {
       run->source.RestartClipboard();

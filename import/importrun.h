@@ -62,6 +62,7 @@ struct ImportRun {
   int mode = kModeTestRead;
   ImportSource source;
   std::u16string path;  // the file's path (the search text for a download)
+  std::u16string specialName;  // the input file a read plug-in proposes
 
   // The current method and what goes with it.
   ImportMethod method;

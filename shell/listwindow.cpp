@@ -989,6 +989,7 @@ ImportCommandContext QibList::MakeImportContext() {
   context.sourceReform = &s.sourceReform;
   context.repaintList = [this] { RepaintList(); };
   context.openDownload = MakeDownloadTarget(ProgramFolder(), s.downloadMemory);
+  context.openSpecial = MakeReadPluginTarget(ProgramFolder(), s.readPluginMemory, s.format.SplitMarkers);
   return context;
 }
 

@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "import/importrun.h"
 #include "import/pluginhosts.h"
+#include "import/readwritehosts.h"
 #include "retrieval/bulkedit.h"
 #include "retrieval/search.h"
 #include "retrieval/selection.h"
@@ -108,6 +109,7 @@ struct ShellState {
   RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
+  SpecialHostMemory readPluginMemory;  // the read plug-ins' chooser position, for the run
   // The journal-name dictionary beside the program, opened with every database
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;

@@ -28,6 +28,7 @@ struct CommandSetup {
     context.sourceReform = command.sourceReform;
     context.dialogs.repaintList = command.repaintList;
     context.dialogs.openDownload = command.openDownload;
+    context.dialogs.openSpecial = command.openSpecial;
     std::function<void(int)> help = command.folders->showHelp;
     transfer.layout = command.layout;
     transfer.settingsFile = command.folders->settingsFile;

@@ -24,6 +24,8 @@ struct ImportCommandContext {
   std::function<void()> repaintList;
   // The direct-download target (import target 3); empty keeps it disabled.
   std::function<int(ImportContext& context, ImportRun& run)> openDownload;
+  // The special-format target (import target 2); empty keeps it disabled.
+  std::function<int(ImportContext& context, ImportRun& run)> openSpecial;
 };
 
 // Command 28 (and the add-in button): the records written.
