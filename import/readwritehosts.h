@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/splitmarkers.h"
+#include "export/export.h"
 #include "import/importengine.h"
 #include "import/importrun.h"
 #include "import/plugininterface.h"
@@ -44,6 +45,36 @@ int CallReadPluginReadText(ReadPluginHost& host, std::u16string_view line);
 // kReadEnd), or -1 for a file that is not text (message 106).
 int ReadRecordViaReadPlugin(ReadPluginHost& host, ImportRun& run);
 void UnloadReadPlugin(ReadPluginHost& host);
+
+struct WritePluginHost {
+  WritePluginHost(PluginEnvironment env, SpecialHostMemory& memory) : env(std::move(env)), memory(memory) {}
+  PluginEnvironment env;
+  SpecialHostMemory& memory;
+  PluginLibrary library;
+  QibWriteTextFn writeText = nullptr;
+  std::unique_ptr<PluginRecordBlock> record;
+  // The output, source, third and work texts of WriteText, 32 KB each.
+  std::unique_ptr<char16_t[]> output, source, third, work;
+};
+
+// Lists the Export folder (each description preset to "Export"), runs the
+// chooser, loads the choice, runs its option step, asks its Setup for a default
+// output file name and binds WriteText, saving its base name as ExportFunction.
+// 0 ready, -1 otherwise (the host is then unloaded).
+int ChooseWritePlugin(WritePluginHost& host, WindowHandle owner, std::u16string& defaultName);
+// The plug-in record of a record: each field but Group bounded by its capacity,
+// Group the two-letter group code (never a deleted mark), the Source replaced by
+// the format's source text when there is one (399 characters).
+void FillWritePluginRecord(WritePluginHost& host, const RecordBuffer& record, std::u16string_view sourceText);
+// Fills the record, calls WriteText and writes its output text to the file:
+// UTF-16 without terminator for kTextEncodingUtf16, else the ANSI code page (no
+// record is cut). The plug-in's result, or -1 when the file write failed.
+int WriteRecordWithPlugin(WritePluginHost& host, File& file, const RecordBuffer& record, void* structuredRecord,
+                          std::u16string_view sourceText, int encoding);
+void UnloadWritePlugin(WritePluginHost& host);
+
+// The export's write-plug-in hooks over one host kept by the caller.
+WritePluginHooks MakeWritePluginHooks(std::shared_ptr<WritePluginHost> host);
 
 // The import engine's special-format target (ImportDialogs::openSpecial): a read
 // host for the run, chosen and loaded, its reader installed and its proposed

@@ -87,6 +87,10 @@ ExportContext MakeListExportContext(ShellState& s, WindowHandle owner) {
   context.currentPosition = s.cursor.currentRow;
   BuildRtfFontPrefixes(s.rtfFonts, 0, s.settingsFile());
   context.rtf = &s.rtfFonts;
+  if (!s.writePlugins.choose)
+    s.writePlugins = MakeWritePluginHooks(std::make_shared<WritePluginHost>(
+        PluginEnvironment{ProgramFolder(), s.settingsFile()}, s.writePluginMemory));
+  context.writePlugins = &s.writePlugins;
   return context;
 }
 

@@ -110,6 +110,8 @@ struct ShellState {
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
   SpecialHostMemory readPluginMemory;  // the read plug-ins' chooser position, for the run
+  SpecialHostMemory writePluginMemory;  // the write plug-ins' chooser position, for the run
+  WritePluginHooks writePlugins;       // the export's special format (MakeListExportContext)
   // The journal-name dictionary beside the program, opened with every database
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;

@@ -143,9 +143,27 @@ QIB_PLUGIN_EXPORT int32_t WriteDll_Information_8(QibPluginChar* d, int32_t size)
 QIB_PLUGIN_EXPORT int32_t WriteDll_Option_8(void* owner, int32_t stored) {
   return OptionResult("Option " + Owner(owner) + " stored=" + std::to_string(stored));
 }
-QIB_PLUGIN_EXPORT int32_t WriteDll_WriteText_24(QibPluginChar*, const QibPluginChar*, QibPluginChar*, QibPluginChar*,
-                                                PluginRecord*, void*) {
-  return 0;
+QIB_PLUGIN_EXPORT int32_t WriteDll_Setup_4(QibPluginChar* name) {
+  std::string value = Script("setup");
+  if (value.empty()) return 0;
+  Widen(name, value, QIB_PLUGIN_TEXT_ROOM);
+  return 1;
+}
+// Writes "<UID>\t<Title>\r\n" and logs the Source and Group it was given.
+QIB_PLUGIN_EXPORT int32_t WriteDll_WriteText_24(QibPluginChar* output, const QibPluginChar* source, QibPluginChar*,
+                                                QibPluginChar*, PluginRecord* r, void*) {
+  const auto* uid = static_cast<const QibPluginChar*>(r->text[12]);
+  const auto* title = static_cast<const QibPluginChar*>(r->text[2]);
+  int n = 0;
+  for (int i = 0; i < r->length[12]; ++i) output[n++] = uid[i];
+  output[n++] = '\t';
+  for (int i = 0; i < r->length[2]; ++i) output[n++] = title[i];
+  output[n++] = '\r';
+  output[n++] = '\n';
+  output[n] = 0;
+  Log("WriteText source=" + Narrow(static_cast<const QibPluginChar*>(r->text[3])) + " group=" +
+      Narrow(static_cast<const QibPluginChar*>(r->text[8])) + " text=" + Narrow(source));
+  return ScriptInt("write", 0);
 }
 #elif defined(FAKE_FAMILY_download)
 QIB_PLUGIN_EXPORT int32_t DownloadDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
