@@ -559,7 +559,7 @@ int ExportRecords(ExportContext& context, ExportState& state, const ExportChoice
     }
     BlockFile chosen;
     int kind = state.kind == kExportUntagged && state.separator == kLayoutCsv ? kTextFileCsv : 0;
-    if (ChooseTextFile(*context.folders, context.owner, chosen, u"", nullptr, 1, kind, 1, 1) != 1) {
+    if (ChooseTextFile(*context.folders, context.owner, chosen, u"", nullptr, 1, kind, 1, 1, defaultName) != 1) {
       if (state.kind == kExportSpecial && context.writePlugins->unload) context.writePlugins->unload();
       return 0;
     }

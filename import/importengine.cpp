@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "storage/storedorder.h"
 #include "platform/collate.h"
+#include "import/sourcetext.h"
 
 namespace qib {
 
@@ -138,7 +139,9 @@ bool ChooseImportSource(ImportContext& context, ImportRun& run) {
       title = kUntaggedFileTitle;
     }
   }
-  if (ChooseTextFile(folders, run.owner, chosen, title, filter, 0, kind, kEncodingBoxFour, 1) != 1) return false;
+  const std::u16string_view proposed = run.target == kTargetSpecial ? std::u16string_view(run.specialName) : u"";
+  if (ChooseTextFile(folders, run.owner, chosen, title, filter, 0, kind, kEncodingBoxFour, 1, proposed) != 1)
+    return false;
   run.path = chosen.path;
   run.source.encoding = folders.textEncoding;
   return true;
@@ -193,10 +196,21 @@ void LoadImportMethod(const ImportContext& context, ImportRun& run) {
   ApplyImportSettings(settings, run.method);
   run.positional = CopyMethodToTagTable(run.method, run.tags);
   if (run.method.limitNumber == 4) run.separators[4] = run.method.limitation;
-  // No source template compiles here yet, so the Source is never rebuilt.
+  // The method's source template is compiled for the run; one that does not
+  // compile turns MakeSource off for this run without a message.
+  run.sourceReform = context.sourceReform;
   run.makeSource = 0;
+  if (run.sourceReform != nullptr) {
+    EnableReformConfirmation(*run.sourceReform);
+    if (run.method.makeSource != 0 &&
+        ParseSourceTemplate(run.sourceReform->compiled, nullptr, -1, 1, run.method.sourceTemplate,
+                            run.method.sourceOption) > 0)
+      run.makeSource = run.method.makeSource;
+  }
   int target = saved & 3;
-  if (target == kTargetSpecial || (target == kTargetDownload && !context.dialogs.openDownload)) target = kTargetTagged;
+  if ((target == kTargetSpecial && !context.dialogs.openSpecial) ||
+      (target == kTargetDownload && !context.dialogs.openDownload))
+    target = kTargetTagged;
   run.target = target;
   run.mode = (saved & 4) ? kModeCheckEach : kModeTestRead;
 }
@@ -211,6 +225,15 @@ int InstallImportReader(ImportContext& context, ImportRun& run) {
   switch (run.target) {
     case kTargetTagged:
       run.tagged = TaggedReaderState();
+      // Journal abbreviations need the dictionary: without it only that option is
+      // dropped for the run (its message shown).
+      if (run.makeSource && (run.sourceReform->compiled.option & kSourceOptionAbbreviation)) {
+        SourceReformState& reform = *run.sourceReform;
+        bool ready = false;
+        if (reform.dictionary != nullptr) ready = CheckDictionaryReady(context.owner, *reform.dictionary) == 0;
+        else ShowMessage(context.owner, kMsgDictionaryUnavailable, kMsgKindOk, 0);
+        if (!ready) reform.compiled.option &= ~kSourceOptionAbbreviation;
+      }
       run.positional = CopyMethodToTagTable(run.method, run.tags);
       run.reader = ParseTaggedRecord;
       return 0;
@@ -220,6 +243,8 @@ int InstallImportReader(ImportContext& context, ImportRun& run) {
       run.ignoreFirst = context.layout->firstRecordFlag;
       run.reader = ParseUntaggedRecord;
       return 0;
+    case kTargetSpecial:
+      return run.reader ? 0 : -1;  // installed with the plug-in, before the file was chosen
     case kTargetDownload:
       if (context.dialogs.openDownload && context.dialogs.openDownload(context, run) >= 0 && run.reader) return 0;
       return -1;
@@ -311,6 +336,11 @@ int ImportRecords(ImportContext& context) {
     if (context.dialogs.setImport && context.dialogs.setImport(context, *run) != 1) break;
     run->repeat = false;
     if (!(repeatPass && run->target == testTarget)) {
+      if (run->target == kTargetSpecial) {
+        run->reader = nullptr;  // an earlier pass's plug-in is unloaded first
+        run->specialName.clear();
+        if (!context.dialogs.openSpecial || context.dialogs.openSpecial(context, *run) < 0 || !run->reader) break;
+      }
       if (!ChooseImportSource(context, *run)) break;
     } else if (run->source.kind == kSourceClipboard) {
       run->source.RestartClipboard();

@@ -44,6 +44,10 @@ struct ImportDialogs {
   // The download target: installs run.reader and sets run.path to the search
   // text; a negative result ends the run. Empty: the target is not offered.
   std::function<int(ImportContext& context, ImportRun& run)> openDownload;
+  // The special-format target: chooses the read plug-in, installs run.reader
+  // and may propose an input file name in run.specialName; a negative result
+  // ends the run. Empty: the target is not offered.
+  std::function<int(ImportContext& context, ImportRun& run)> openSpecial;
   // Repaints the list after records were added.
   std::function<void()> repaintList;
 };
@@ -54,6 +58,7 @@ struct ImportContext {
   FolderState* folders = nullptr;  // settings file, document folder, filters, encoding
   ImportOptions* options = nullptr;
   UntaggedLayout* layout = nullptr;
+  SourceReformState* sourceReform = nullptr;  // compiled template, confirmation, dictionary
   ImportDialogs dialogs;
 };
 

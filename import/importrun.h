@@ -10,6 +10,7 @@
 #include "storage/database.h"
 #include "import/importmethod.h"
 #include "import/importsource.h"
+#include "import/sourcereform.h"
 #include "import/taggedreader.h"
 #include "import/untaggedreader.h"
 #include "retrieval/duplicatecheck.h"
@@ -61,13 +62,15 @@ struct ImportRun {
   int mode = kModeTestRead;
   ImportSource source;
   std::u16string path;  // the file's path (the search text for a download)
+  std::u16string specialName;  // the input file a read plug-in proposes
 
   // The current method and what goes with it.
   ImportMethod method;
   ImportTagTable tags;
   RecordSeparatorTexts separators;
   int positional = 0;
-  int makeSource = 0;  // MakeSource for this run (off while no source template compiles)
+  int makeSource = 0;  // MakeSource for this run (off while its source template does not compile)
+  SourceReformState* sourceReform = nullptr;  // the program's reform state (none: no reform)
 
   // The untagged reader's order and kind for this run.
   std::u16string readerOrder = kDefaultFieldOrder;

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "settings/settings.h"
 #include "import/pluginconst.h"
+#include "storage/fields.h"
 
 namespace qib {
 namespace {
@@ -29,8 +30,11 @@ bool Takeable(const PluginRecord& record, int field) {
 // K first, J second when there is none: the group of a Japanese record.
 void MarkJapaneseGroup(PluginRecord& record) {
   char16_t* group = static_cast<char16_t*>(record.text[kFieldGroup]);
+  // The second letter counts only within the text the plug-in gave: a cleared
+  // record keeps an earlier record's letters behind its first terminator.
+  const bool hasSecond = record.length[kFieldGroup] >= 2 && group[0] != 0 && group[1] != 0;
   group[0] = u'K';
-  if (group[1] == 0) group[1] = u'J';
+  if (!hasSecond) group[1] = u'J';
   group[2] = 0;
   record.length[kFieldGroup] = 2;
 }
@@ -138,9 +142,10 @@ int FetchNextDownloadedRecord(DownloadHost& host) {
   return r;
 }
 
-int StoreDownloadedRecord(DownloadHost& host, RecordBuffer& importRecord) {
-  if (!host.text) return 0;
-  PluginRecord& p = host.text->record();
+int StoreReadPluginFields(RecordBuffer& importRecord, PluginRecordBlock& block) {
+  PluginRecord& p = block.record();
+  // A plug-in may have written over the capacity words: the host's own hold.
+  for (int k = 0; k < kFieldCount; ++k) p.capacity[k] = kFieldCapacity[k];
   p.count = 0;
   int taken = 0;
   SetRecordField(importRecord, GetTodayShortDate(), kFieldDate);
@@ -150,6 +155,7 @@ int StoreDownloadedRecord(DownloadHost& host, RecordBuffer& importRecord) {
     ++taken;
   }
   std::u16string group = Takeable(p, kFieldGroup) ? RecordText(p, kFieldGroup) : std::u16string(kDefaultGroupCode);
+  if (group.empty()) group = kDefaultGroupCode;
   SetGroupFromCodeText(importRecord, group);
   for (int field : {kFieldTitle, kFieldSource, kFieldYear, kFieldKeywords, kFieldComment, kFieldList, kFieldMemo,
                     kFieldNote, kFieldUid}) {
@@ -158,6 +164,13 @@ int StoreDownloadedRecord(DownloadHost& host, RecordBuffer& importRecord) {
     SetRecordField(importRecord, text, u"", field);
     ++taken;
   }
+  block.Clear();
+  return taken;
+}
+
+int StoreDownloadedRecord(DownloadHost& host, RecordBuffer& importRecord) {
+  if (!host.text) return 0;
+  const int taken = StoreReadPluginFields(importRecord, *host.text);
   ClearDownloadRecords(host);
   return taken;
 }

@@ -52,6 +52,13 @@ int ReadRecordViaDownloadPlugin(DownloadHost& host, RecordBuffer& importRecord, 
 // fields taken.
 int StoreDownloadedRecord(DownloadHost& host, RecordBuffer& importRecord);
 void ClearDownloadRecords(DownloadHost& host);
+// The store step every reading host shares: the plug-in record's fields into the
+// import record (Date today, Authors and the fields 2-7, 10-12 when 0 < length <
+// capacity, counted; Group from the record's code, its first letter K for a
+// Japanese record, or "EJ"; Remark never), then the record cleared. The
+// capacities are the host's own, whatever the plug-in left in the record, and a
+// text is read only up to its first terminator. Returns the fields taken.
+int StoreReadPluginFields(RecordBuffer& importRecord, PluginRecordBlock& block);
 void UnloadDownloadPlugin(DownloadHost& host);
 
 // The record window's plug-in utility command on the record being edited: lists

@@ -157,7 +157,20 @@ void AppendContinuationLine(ImportRun& run, std::u16string_view rawData, int cur
 // Step 1 of finishing: the Source from its parts, when a volume or a page came.
 void AssembleTaggedSource(ImportRun& run) {
   TaggedReaderState& s = run.tagged;
-  if (s.volume.empty() && s.firstPage.empty()) return;
+  if (s.volume.empty() && s.firstPage.empty()) {
+    // Step 2: the Source as read, rebuilt by the compiled template. With
+    // MakeSource 2 the rebuild waits for the reform of step 6, which shows it.
+    if (run.makeSource == 1 && run.sourceReform != nullptr) {
+      std::u16string year;
+      const int flags = ReformatSourceString(run.sourceReform->compiled, s.acc[kFieldSource], s.scratch, &year,
+                                             run.sourceReform->dictionary);
+      if (flags > 0 && (flags & kSourceFoundJournal)) {
+        s.acc[kFieldSource].assign(std::u16string_view(s.scratch).substr(0, kSourceRoom));
+        if (flags & kSourceFoundYear) s.acc[kFieldYear].assign(std::u16string_view(year).substr(0, 19));
+      }
+    }
+    return;
+  }
   std::u16string& out = s.scratch;  // built here, then cut into the Source accumulator
   out.assign(s.journal);
   if (!s.volume.empty()) {
@@ -198,6 +211,11 @@ int FinishTaggedRecord(ImportRun& run) {
     if (text.empty()) continue;
     SetRecordField(record, text, GetFieldText(record, slot), slot);
     if (!stored && !GetFieldText(record, slot).empty()) stored = 1;
+  }
+  // Step 6: the stored Source reformed, shown for confirmation with MakeSource 2;
+  // a stop asked there ends the import before this record.
+  if (stored && run.makeSource && run.sourceReform != nullptr) {
+    if (ReformSourceString(run.owner, *run.sourceReform, record, run.makeSource == 2, true) == -2) run.storing = 0;
   }
   return stored;
 }

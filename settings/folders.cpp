@@ -297,7 +297,8 @@ int ChooseNewDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& 
 }
 
 int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std::u16string_view title,
-                   const char16_t* customFilter, int saveFlag, int kind, int encodingMode, int filterIndex) {
+                   const char16_t* customFilter, int saveFlag, int kind, int encodingMode, int filterIndex,
+                   std::u16string_view initialName) {
   file.path.clear();
   int manuscript = GetManuscriptType(state.settingsFile);
   state.manuscriptType = manuscript;
@@ -341,6 +342,7 @@ int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std:
   req.filters = FilterEntries(filter);
   req.filterIndex = filterIndex;
   req.initialFolder = std::u16string(folder);
+  req.initialName = std::u16string(initialName);
   req.defaultExtension = std::u16string(extension);
   req.fileMustExist = saveFlag != 1;
   req.promptCreate = saveFlag == 1;

@@ -146,8 +146,10 @@ int ChooseNewDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& 
 // dialog. The path goes to `file`. 1 chosen, 0 cancelled. DocumentFolder follows
 // the file; its extension decides ManuscriptType ("rtf" 2 and Shift-JIS, "tex" 16,
 // else 0), which is stored; the encoding box sets TextEncoding.
+// `initialName`, when given, is the file name the dialog proposes.
 int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std::u16string_view title,
-                   const char16_t* customFilter, int saveFlag, int kind, int encodingMode, int filterIndex);
+                   const char16_t* customFilter, int saveFlag, int kind, int encodingMode, int filterIndex,
+                   std::u16string_view initialName = {});
 // The link file choice. With a name (no extension: ".*" is added), the first
 // file of the folder matching it (case ignored) gives its name in `output` and 1,
 // none gives 0. Without a name, an open dialog in the link folder: 1 and the

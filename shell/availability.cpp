@@ -47,10 +47,12 @@ constexpr int kWired[] = {
     kCmdCombineSearches, kCmdClearSearches, kCmdSelectedList, kCmdIndexListUp,
     // list: other running instances
     kCmdMultiFileSearch, kCmdRecordDifference,
+    // list: source reform
+    kCmdSourceReform,
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 185 import; 166-169 plug-ins and source reform;
+//   19 open elsewhere is wired; 185 import; 166-168 plug-ins;
 //   182 the home
 //   page has no address.
 

@@ -1,6 +1,7 @@
 // The list window: painting, scrolling, keys, mouse, the row drag and the list
 // commands.
 #include "shell/listwindow.h"
+#include "shell/sourcereformseam.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -89,6 +90,10 @@ ExportContext MakeListExportContext(ShellState& s, WindowHandle owner) {
   BuildRtfFontPrefixes(s.rtfFonts, 0, s.settingsFile());
   context.rtf = &s.rtfFonts;
   context.outputHooks = &s.outputHooks;
+  if (!s.writePlugins.choose)
+    s.writePlugins = MakeWritePluginHooks(std::make_shared<WritePluginHost>(
+        PluginEnvironment{ProgramFolder(), s.settingsFile()}, s.writePluginMemory));
+  context.writePlugins = &s.writePlugins;
   return context;
 }
 
@@ -920,6 +925,15 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdDuplicateCheck:
         DuplicateCheckCommand();
         break;
+      case kCmdSourceReform:
+        frame_.RequestRecordSave();
+        frame_.EnableMainWindows(false, true);
+        ListSourceReformCommand(state_, this);
+        frame_.EnableMainWindows(true, true);
+        ForgetRowBuffer();
+        RepaintList();
+        frame_.NotifyRecordWindowRow(state_.cursor.currentRow);
+        break;
       case kCmdImport:
       case kCmdReceiveRecords:
       case kCmdAddById:
@@ -999,8 +1013,10 @@ ImportCommandContext QibList::MakeImportContext() {
   context.folders = &s.folders;
   context.options = &s.importOptions;
   context.layout = &s.untaggedLayout;
+  context.sourceReform = &s.sourceReform;
   context.repaintList = [this] { RepaintList(); };
   context.openDownload = MakeDownloadTarget(ProgramFolder(), s.downloadMemory);
+  context.openSpecial = MakeReadPluginTarget(ProgramFolder(), s.readPluginMemory, s.format.SplitMarkers);
   return context;
 }
 

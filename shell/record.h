@@ -68,6 +68,9 @@ struct RecordWindowHost {
   // Runs a utility plug-in on the record being edited: its result, above 0 when
   // it changed fields.
   std::function<int(RecordBuffer& record)> runUtilityPlugin;
+  // Command 169: reforms the Source of the record being edited (1 when it did;
+  // the Source and Year are then changed in the buffer).
+  std::function<int(RecordBuffer& record)> reformSource;
   // The duplicate check of one record (CheckRecordDuplicate): command 165 asks in
   // mode 0 (a record number: make it current), a new record is shown its similar
   // record in mode -1 before it is stored.

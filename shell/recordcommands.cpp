@@ -90,7 +90,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdPluginAuthors, kAsk5, false, false, "record plug-in host"},
     {kCmdPluginSource, kAsk5, false, false, "record plug-in host"},
     {kCmdPluginOther, kAsk5, false, false, "record plug-in host"},
-    {kCmdSourceReform, kAsk5, false, false, "source reform"},
+    {kCmdSourceReform, kAsk5, false, true, "RecordSourceReformCommand through the shell"},
     {kCmdRecordIdToClipboard, 0, false, true, "FormatRecordId"},
     {kCmdCopyRecord, kAsk6, false, true, "SendCurrentRecord through the shell"},
     {kCmdEraseRecord, kAsk6, false, true, "SendCurrentRecord through the shell copies the record first"},
@@ -158,6 +158,7 @@ int QibRecord::RunCommand(int id, int argument) {
   if (!entry || !entry->available) return 0;
   if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
   if (id == kCmdLinks && !host_.showLinks) return 0;
+  if (id == kCmdSourceReform && !host_.reformSource) return 0;
   if (GoesToFrame(id)) {
     if (host_.frameCommand) host_.frameCommand(id);
     return 0;
@@ -246,6 +247,13 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdPasteRecord: PasteRecord(); break;
     case kCmdRecordDuplicateCheck: CheckDuplicate(); break;
     case kCmdUtilityPlugin: RunUtility(); break;
+    case kCmdSourceReform:
+      if (host_.reformSource(editBuffer()) == 1) {
+        ShowRecordFieldTexts(0);
+        RepaintPanes();
+        SaveEditedRecordIfModified(0);
+      }
+      break;
     case kCmdLinks: LinksCommand(); break;
     case kCmdWriteNumber:
       // A new record has no number yet.

@@ -19,6 +19,8 @@
 #include "shell/record.h"
 #include "shell/searchcommands.h"
 #include "shell/smalldialogs.h"
+#include "shell/sourcereformseam.h"
+#include "platform/qt/messagebox_qt.h"
 #include "storage/ui/dictionarydialog.h"
 
 namespace qib {
@@ -115,6 +117,9 @@ RecordWindowFactory MakeRecordWindowFactory() {
         if (s.db.hooks.waitCursor) s.db.hooks.waitCursor(on);
       };
       return RunUtilityPlugin(env, frame.handle(), record, s.format.SplitMarkers, busy);
+    };
+    host.reformSource = [&frame, &s](RecordBuffer& record) {
+      return RecordSourceReformCommand(s, ToQWidget(frame.handle()), record);
     };
     host.pickFromDictionary = [&s](QWidget* owner, std::u16string_view key, const QRect* placeAt) {
       DictionaryPickContext context;

@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "import/importrun.h"
 #include "import/pluginhosts.h"
+#include "import/readwritehosts.h"
 #include "retrieval/bulkedit.h"
 #include "retrieval/search.h"
 #include "retrieval/selection.h"
@@ -110,10 +111,16 @@ struct ShellState {
   RtfWriterState rtfFonts;  // the RTF output fonts, read from the settings before each use
   MaintenanceState maintenance;
   DownloadHostMemory downloadMemory;  // the download plug-ins' choices, for the run
+  SpecialHostMemory readPluginMemory;  // the read plug-ins' chooser position, for the run
+  SpecialHostMemory writePluginMemory;  // the write plug-ins' chooser position, for the run
+  WritePluginHooks writePlugins;       // the export's special format (MakeListExportContext)
   // The journal-name dictionary beside the program, opened with every database
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;
   std::unique_ptr<NodeCache> dictionaryCache = std::make_unique<NodeCache>();
+  // Source reform: the compiled template, the confirmation switch and dialog,
+  // over the dictionary above (InstallSourceReform, shell/sourcereformseam.h).
+  SourceReformState sourceReform;
   // What the selection, replace, bulk-edit and sort commands keep for the run.
   SelectionSession selection;
   ReplaceState replace;

@@ -30,6 +30,7 @@
 #include "shell/frame.h"
 #include "shell/instanceservice.h"
 #include "shell/listwindow.h"
+#include "shell/sourcereformseam.h"
 #include "shell/popupseam.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
@@ -111,6 +112,7 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
   // it is not open, closed with every database; a missing one stays closed.
   hooks.openDictionary = [&s, programPath] { OpenDictionaryFiles(s.dictionary, *s.dictionaryCache, programPath); };
   hooks.closeDictionary = [&s] { CloseDictionaryFiles(s.dictionary); };
+  InstallSourceReform(s);
   // A database open for writing keeps its write note in the settings folder.
   s.db.writeNote->folder = s.folders.settingsFolder;
   hooks.searchHitRemoved = [&s](int slot) { DecrementSearchHits(s.search.memory, slot + 1); };

@@ -25,8 +25,10 @@ struct CommandSetup {
     context.folders = command.folders;
     context.options = command.options;
     context.layout = command.layout;
+    context.sourceReform = command.sourceReform;
     context.dialogs.repaintList = command.repaintList;
     context.dialogs.openDownload = command.openDownload;
+    context.dialogs.openSpecial = command.openSpecial;
     std::function<void(int)> help = command.folders->showHelp;
     transfer.layout = command.layout;
     transfer.settingsFile = command.folders->settingsFile;

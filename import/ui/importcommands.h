@@ -19,10 +19,13 @@ struct ImportCommandContext {
   FolderState* folders = nullptr;
   ImportOptions* options = nullptr;  // kept for the run of the program
   UntaggedLayout* layout = nullptr;  // the program's untagged layout
+  SourceReformState* sourceReform = nullptr;  // the program's source reform (none: MakeSource off)
   std::function<void()> beep;        // empty: BeepIfEnabled
   std::function<void()> repaintList;
   // The direct-download target (import target 3); empty keeps it disabled.
   std::function<int(ImportContext& context, ImportRun& run)> openDownload;
+  // The special-format target (import target 2); empty keeps it disabled.
+  std::function<int(ImportContext& context, ImportRun& run)> openSpecial;
 };
 
 // Command 28 (and the add-in button): the records written.

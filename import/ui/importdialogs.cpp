@@ -86,7 +86,7 @@ QibSetImport::QibSetImport(QWidget* parent, ImportContext& context, ImportRun& r
   connect(taggedDetails_, &QPushButton::clicked, this, &QibSetImport::ShowTaggedDetails);
   connect(untaggedDetails_, &QPushButton::clicked, this, &QibSetImport::ShowUntaggedDetails);
   // The special format and the download come with their plug-in hosts.
-  targets_[kTargetSpecial]->setEnabled(false);
+  targets_[kTargetSpecial]->setEnabled(static_cast<bool>(context.dialogs.openSpecial));
   targets_[kTargetDownload]->setEnabled(static_cast<bool>(context.dialogs.openDownload));
   int target = run.target;
   if (!targets_[target]->isEnabled()) target = kTargetTagged;

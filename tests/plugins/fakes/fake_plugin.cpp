@@ -104,15 +104,66 @@ QIB_PLUGIN_EXPORT int32_t ReadDll_Option_12(void* owner, int32_t stored, QibPlug
   SetTextOption(text);
   return r;
 }
-QIB_PLUGIN_EXPORT int32_t ReadDll_ReadText_12(const QibPluginChar*, int32_t, PluginRecord*) { return 0; }
+QIB_PLUGIN_EXPORT int32_t UtilityDll_SendSeparator_16(const QibPluginChar* a, const QibPluginChar* t,
+                                                      const QibPluginChar* s, const QibPluginChar* g) {
+  Log("SendSeparator " + Narrow(a) + " " + Narrow(t) + " " + Narrow(s) + " " + Narrow(g));
+  return 0;
+}
+QIB_PLUGIN_EXPORT int32_t ReadDll_Setup_4(QibPluginChar* name) {
+  std::string value = Script("setup");
+  Log("Setup");
+  if (value.empty()) return 0;
+  Widen(name, value, QIB_PLUGIN_TEXT_ROOM);
+  return 1;
+}
+// Lines "<field>=<text>" fill a field (the text copied unit by unit, its length
+// the text's, at most the capacity units written); "END" and the closing empty
+// line complete the record (1), the empty line only when a field was filled.
+QIB_PLUGIN_EXPORT int32_t ReadDll_ReadText_12(const QibPluginChar* line, int32_t length, PluginRecord* r) {
+  if (length == 0) {
+    Log("ReadText end count=" + std::to_string(r->count));
+    return r->count > 0 ? 1 : 0;
+  }
+  if (length == 3 && line[0] == 'E' && line[1] == 'N' && line[2] == 'D') return ScriptInt("end", 1);
+  int k = 0, i = 0;
+  while (i < length && line[i] >= '0' && line[i] <= '9') k = k * 10 + (line[i++] - '0');
+  if (i == 0 || i >= length || line[i] != '=' || k >= QIB_PLUGIN_FIELD_COUNT) return 0;
+  ++i;
+  auto* out = static_cast<QibPluginChar*>(r->text[k]);
+  const int n = length - i;
+  int w = 0;
+  for (; w < n && w < r->capacity[k]; ++w) out[w] = line[i + w];
+  if (w < r->capacity[k]) out[w] = 0;
+  r->length[k] = n;
+  ++r->count;
+  return 0;
+}
 #elif defined(FAKE_FAMILY_write)
 QIB_PLUGIN_EXPORT int32_t WriteDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
 QIB_PLUGIN_EXPORT int32_t WriteDll_Option_8(void* owner, int32_t stored) {
   return OptionResult("Option " + Owner(owner) + " stored=" + std::to_string(stored));
 }
-QIB_PLUGIN_EXPORT int32_t WriteDll_WriteText_24(QibPluginChar*, const QibPluginChar*, QibPluginChar*, QibPluginChar*,
-                                                PluginRecord*, void*) {
-  return 0;
+QIB_PLUGIN_EXPORT int32_t WriteDll_Setup_4(QibPluginChar* name) {
+  std::string value = Script("setup");
+  if (value.empty()) return 0;
+  Widen(name, value, QIB_PLUGIN_TEXT_ROOM);
+  return 1;
+}
+// Writes "<UID>\t<Title>\r\n" and logs the Source and Group it was given.
+QIB_PLUGIN_EXPORT int32_t WriteDll_WriteText_24(QibPluginChar* output, const QibPluginChar* source, QibPluginChar*,
+                                                QibPluginChar*, PluginRecord* r, void*) {
+  const auto* uid = static_cast<const QibPluginChar*>(r->text[12]);
+  const auto* title = static_cast<const QibPluginChar*>(r->text[2]);
+  int n = 0;
+  for (int i = 0; i < r->length[12]; ++i) output[n++] = uid[i];
+  output[n++] = '\t';
+  for (int i = 0; i < r->length[2]; ++i) output[n++] = title[i];
+  output[n++] = '\r';
+  output[n++] = '\n';
+  output[n] = 0;
+  Log("WriteText source=" + Narrow(static_cast<const QibPluginChar*>(r->text[3])) + " group=" +
+      Narrow(static_cast<const QibPluginChar*>(r->text[8])) + " text=" + Narrow(source));
+  return ScriptInt("write", 0);
 }
 #elif defined(FAKE_FAMILY_download)
 QIB_PLUGIN_EXPORT int32_t DownloadDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
