@@ -170,6 +170,19 @@ int FindRecordByUid(DatabaseState& database, std::u16string_view key) {
 
 void CitationTables::Clear() { *this = CitationTables{}; }
 
+void CitationTables::BeginCollectingPass() {
+  const int units = copiedUnits;
+  const int counted = limit;
+  Clear();
+  copiedUnits = units;
+  limit = counted;
+  // Bounded by the counting pass.
+  const std::size_t room = static_cast<std::size_t>(counted) + 2;
+  entries.reserve(room);
+  texts.reserve(room);
+  ids.reserve(room);
+}
+
 std::u16string_view CitationTables::FirstCitationText(int i) const {
   if (i < 1 || static_cast<std::size_t>(i) >= firstText.size()) return {};
   int t = firstText[static_cast<std::size_t>(i)];

@@ -139,6 +139,9 @@ struct CitationTables {
   std::size_t unresolvedCursor = 1;        // ids before it hold no unnumbered "?"
 
   void Clear();
+  // Empties the tables for the collecting pass, keeping what the counting pass
+  // measured (copiedUnits and limit) and reserving room for that many entries.
+  void BeginCollectingPass();
   std::u16string_view FirstCitationText(int i) const;  // the mark that first cited ids[i]
   std::u16string_view EntryText(const CitationEntry& entry) const;
 };

@@ -205,15 +205,12 @@ bool PrintLayout::EnsurePage(int x) {
 void PrintLayout::PrintPageNumber() {
   if (pattern_.empty()) return;
   const std::u16string text = PageNumberText(settings_.pageIndex, pageCount_);
-  const PrintFont saved = font_;
-  PlainFont();
+  const PlainFontScope plain(*this);
   int line = 0;
   while (area_.top + line * area_.pitch < area_.bottom) ++line;
   const int width = Width(text);
   const int x = area_.marginLeft + (area_.right - area_.marginLeft - width) / 2;
   device_.DrawText(x, area_.top + line * area_.pitch, text);
-  font_ = saved;
-  metrics_ = device_.SelectFont(font_);
 }
 
 bool PrintLayout::PageBreakIfNeeded() {
@@ -252,12 +249,11 @@ bool PrintLayout::PrintPageHeader(int x) {
   ++pageCount_;
   pageCounted_ = true;
   if (InRange(pageCount_) && !StartPrintPage()) return false;
-  const PrintFont saved = font_;
-  PlainFont();
-  const std::u16string text = u"========== " + headerPath_ + u" ==========";
-  if (pageStarted_ && InRange(pageCount_)) device_.DrawText(x, LineY() - shift_, text);
-  font_ = saved;
-  metrics_ = device_.SelectFont(font_);
+  {
+    const PlainFontScope plain(*this);
+    const std::u16string text = u"========== " + headerPath_ + u" ==========";
+    if (pageStarted_ && InRange(pageCount_)) device_.DrawText(x, LineY() - shift_, text);
+  }
   line_ = 2;
   return !stopped_;
 }
@@ -265,29 +261,21 @@ bool PrintLayout::PrintPageHeader(int x) {
 bool PrintLayout::PrintTitle(std::u16string_view title) {
   if (title.empty()) return !stopped_;
   if (!EnsurePage(0)) return false;
-  const PrintFont saved = font_;
-  PlainFont();
-  if (PlainWidth(title) <= area_.right - area_.marginLeft) {
+  {
+    const PlainFontScope plain(*this);
+    if (Width(title) > area_.right - area_.marginLeft) return !stopped_;
     if (pageStarted_ && InRange(pageCount_)) device_.DrawText(area_.marginLeft, LineY(), title);
-    font_ = saved;
-    metrics_ = device_.SelectFont(font_);
-    line_ += 2;
-    x_ = 0;
-    return PageBreakIfNeeded();
   }
-  font_ = saved;
-  metrics_ = device_.SelectFont(font_);
-  return !stopped_;
+  line_ += 2;
+  x_ = 0;
+  return PageBreakIfNeeded();
 }
 
 bool PrintLayout::PrintNumberLabel(std::u16string_view label) {
   if (line_ == 0 && !EnsurePage(0)) return false;
-  const PrintFont saved = font_;
-  PlainFont();
+  const PlainFontScope plain(*this);
   const int width = Width(label);
   if (pageStarted_ && InRange(pageCount_)) device_.DrawText(area_.left - kPrintLabelGap - width, LineY(), label);
-  font_ = saved;
-  metrics_ = device_.SelectFont(font_);
   return !stopped_;
 }
 
@@ -296,13 +284,18 @@ void PrintLayout::PlainFont() {
   metrics_ = device_.SelectFont(font_);
 }
 
+PrintLayout::PlainFontScope::PlainFontScope(PrintLayout& layout) : layout_(layout), saved_(layout.font_) {
+  layout_.PlainFont();
+}
+
+PrintLayout::PlainFontScope::~PlainFontScope() {
+  layout_.font_ = saved_;
+  layout_.metrics_ = layout_.device_.SelectFont(saved_);
+}
+
 int PrintLayout::PlainWidth(std::u16string_view text) {
-  const PrintFont saved = font_;
-  PlainFont();
-  const int width = Width(text);
-  font_ = saved;
-  metrics_ = device_.SelectFont(font_);
-  return width;
+  const PlainFontScope plain(*this);
+  return Width(text);
 }
 
 void PrintLayout::SwitchPrintFont(int code) {

@@ -181,6 +181,20 @@ class PrintLayout {
   bool CheckCancel();
 
  private:
+  // The plain print font for the texts of a page (header, title, labels, page
+  // numbers); the font in use before comes back when the scope ends.
+  class PlainFontScope {
+   public:
+    explicit PlainFontScope(PrintLayout& layout);
+    ~PlainFontScope();
+    PlainFontScope(const PlainFontScope&) = delete;
+    PlainFontScope& operator=(const PlainFontScope&) = delete;
+
+   private:
+    PrintLayout& layout_;
+    PrintFont saved_;
+  };
+
   bool InRange(int page) const { return page >= first_ && page <= last_; }
   int LineY() const { return area_.top + line_ * area_.pitch + shift_; }
   bool EnsurePage(int x);

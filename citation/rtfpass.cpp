@@ -60,17 +60,7 @@ int RtfCitationPass::ParsePaper(int pass) {
   pc.format = &format_;
   pc.open = open_;
   pc.close = close_;
-  if (pass == 1) {
-    const int units = tables_.copiedUnits;
-    const int counted = tables_.limit;
-    tables_.Clear();
-    tables_.copiedUnits = units;
-    tables_.limit = counted;
-    // Bounded by the counting pass.
-    tables_.entries.reserve(static_cast<std::size_t>(counted) + 2);
-    tables_.texts.reserve(static_cast<std::size_t>(counted) + 2);
-    tables_.ids.reserve(static_cast<std::size_t>(counted) + 2);
-  }
+  if (pass == 1) tables_.BeginCollectingPass();
   CitationParser parser(pc, tables_, pass);
   scannerStopped_ = false;
   RtfReader reader(paper_, [&](unsigned char byte, int64_t start, int64_t end) {

@@ -327,17 +327,7 @@ int Pass::ParsePaper(int pass) {
   pc.open = open_;
   pc.close = close_;
   pc.citeCommand = citeCommand_;
-  if (pass == 1) {
-    const int units = tables_.copiedUnits;
-    const int counted = tables_.limit;
-    tables_.Clear();
-    tables_.copiedUnits = units;
-    tables_.limit = counted;
-    // Bounded by the counting pass.
-    tables_.entries.reserve(static_cast<std::size_t>(counted) + 2);
-    tables_.texts.reserve(static_cast<std::size_t>(counted) + 2);
-    tables_.ids.reserve(static_cast<std::size_t>(counted) + 2);
-  }
+  if (pass == 1) tables_.BeginCollectingPass();
   CitationParser parser(pc, tables_, pass);
   const bool latex = files_.kind == kPaperLatex;
   char16_t c = 0;

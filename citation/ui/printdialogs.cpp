@@ -14,20 +14,13 @@
 #include <QVBoxLayout>
 
 #include "core/messages.h"
+#include "core/ui/stepspinbox.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
 
 namespace qib {
 
 namespace {
-
-// A margin box: its arrows step within 10..100 mm, while any number can be typed
-// (OK takes 0..100 and ignores the rest).
-class MarginBox : public QSpinBox {
- public:
-  explicit MarginBox(QWidget* parent) : QSpinBox(parent) { setRange(0, 999); }
-  void stepBy(int steps) override { setValue(std::clamp(value() + steps, 10, 100)); }
-};
 
 // The number typed in an edit, or -1 when it holds none.
 int TypedNumber(const QLineEdit* edit) {
@@ -50,7 +43,9 @@ QibFormatPageDialog::QibFormatPageDialog(QWidget* parent, FormatPageData& data, 
   const int ids[4] = {kIdPageTop, kIdPageBottom, kIdPageLeft, kIdPageRight};
   const int values[4] = {setup.top, setup.bottom, setup.left, setup.right};
   for (int i = 0; i < 4; ++i) {
-    margins_[i] = new MarginBox(marginBox);
+    // A margin box: its arrows step within 10..100 mm, while any number can be
+    // typed (OK takes 0..100 and ignores the rest).
+    margins_[i] = new StepRangeSpinBox(marginBox, 0, 999, 10, 100);
     SetControlId(margins_[i], ids[i]);
     margins_[i]->setValue(values[i]);
     auto* label = new QLabel(ToQString(labels[i]), marginBox);
