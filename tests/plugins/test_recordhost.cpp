@@ -6,6 +6,7 @@
 // that upper-cases the Title.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,31 @@ TEST(RecordPluginOutput, ExportAndReferenceListPrintTheCorrectedTitleAndLeaveThe
   EXPECT_EQ(clipboard.content.text.find(u"Alpha"), std::u16string::npos);
   EXPECT_FALSE(host->loaded);
   EXPECT_EQ(DatabaseBytes(f.db.file.main.path), before);
+}
+
+// A plug-in that fails: every writer of a reference list shows message 273 once
+// and calls it no more in that run.
+TEST(RecordPluginOutput, AFailingPluginIsReportedOnceAndNotCalledAgain) {
+  const std::string head =
+      "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\froman\\fcharset0 Times;}}\\pard\\plain ";
+  const struct {
+    const char* paper;
+    std::string text;
+  } cases[] = {{"paper.txt", "A #3 and #1, #2.\r\n"}, {"paper.rtf", head + "See [#3], [#1], [#2]\\par}"}};
+  for (const auto& c : cases) {
+    testing::CitationFixture f;
+    testing::UseFnum(f.Format());
+    f.hooks.outputFonts = [](WindowHandle, OutputFontDialogData&) { return 1; };
+    int calls = 0, unloads = 0;
+    f.outputHooks.recordPlugin.load = [](WindowHandle, const RecordBuffer&, const OutputFormat&) { return 1; };
+    f.outputHooks.recordPlugin.call = [&calls](RecordBuffer&, int, int, std::u16string&) { return ++calls, -1; };
+    f.outputHooks.recordPlugin.unload = [&unloads] { ++unloads; };
+    f.Run(c.paper, c.text);
+    EXPECT_EQ(calls, 1) << c.paper;
+    EXPECT_GE(unloads, 1) << c.paper;
+    const std::vector<std::u16string> shown = f.Messages();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), testing::MessageText(kMsgUnsuitablePlugin)), 1) << c.paper;
+  }
 }
 
 }  // namespace
