@@ -317,6 +317,19 @@ TEST(RecordPluginAnswer, PartsByPosition) {
   EXPECT_EQ(output.size(), 79u);
 }
 
+TEST(RecordListWalkTest, ListOrderOrOneRecord) {
+  RecordList list;
+  list.order = {0, 7, 3, 9, 0};
+  list.listLength = 3;
+  RecordListWalk walk;
+  const struct {
+    int argument;
+    int answer;
+  } steps[] = {{-1, 0}, {0, 7}, {0, 3}, {0, 9}, {0, -1}, {0, -1}, {5, -1},  // ended: -1 whatever comes
+               {-1, 0}, {0, 7}, {-1, 0}, {5, 5}, {0, -1}, {5, -1}};
+  for (const auto& step : steps) EXPECT_EQ(NextRecordInListOrder(list, walk, step.argument), step.answer);
+}
+
 TEST(RecordPluginName, OnlyBareBaseNames) {
   for (std::u16string_view bad : {u"", u"../x", u"a/b", u"a\\b", u".x", u"..", u"x..y", u"/abs"})
     EXPECT_FALSE(IsRecordPluginBaseName(bad)) << ToUtf8(bad);
