@@ -569,7 +569,10 @@ int PrintRecordPages(PrintContext& context, PrintState& state, const PrintSettin
     }
     if (plugin) {
       std::u16string answer;
-      if (CallOutputRecordPlugin(hooks, record, count, total, answer) < 0) plugin = false;
+      if (CallOutputRecordPlugin(hooks, record, count, total, answer) < 0) {
+        ShowMessage(context.owner, kMsgUnsuitablePlugin, kMsgKindOk, 0);
+        plugin = false;
+      }
     }
     layout.PlainFont();
     if (format.Numbering != 0) {

@@ -455,6 +455,7 @@ int WriteReferenceList(ReferenceListContext& ctx, CitationOutputFile& file) {
   // 12. The entries.
   std::size_t nextGroup = 1;  // next element of the group-start table
   std::u16string answer;
+  bool pluginUsable = true;  // until the record plug-in's first failure (message 273, once)
   for (int i = 1; i <= tables.records; ++i) {
     text.clear();
     const int32_t id = tables.ids[static_cast<std::size_t>(i)];
@@ -498,7 +499,11 @@ int WriteReferenceList(ReferenceListContext& ctx, CitationOutputFile& file) {
       const int first = FindCitedRecordIndex(tables, id >> kCitedSlotShift, number, 0);
       std::u16string_view pattern = duplicatePattern;
       const bool again = format.CitationMethod == kMethodDuplicated && first > 0 && first < i;
-      if (CallOutputRecordPlugin(hooks, *ctx.record, again ? first : i, again ? i : tables.records, answer) < 0) {
+      answer.clear();
+      if (pluginUsable &&
+          CallOutputRecordPlugin(hooks, *ctx.record, again ? first : i, again ? i : tables.records, answer) < 0) {
+        ShowMessage(ctx.owner, kMsgUnsuitablePlugin, kMsgKindOk, 0);
+        pluginUsable = false;
         answer.clear();
       }
       if (again) {

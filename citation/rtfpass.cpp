@@ -181,6 +181,7 @@ int RtfCitationPass::WriteRtfReferenceList(bool& opened) {
   std::size_t nextGroup = 1;
   std::u16string label, line, answer;
   std::vector<FormatSegment> segments;
+  bool pluginUsable = true;  // until the record plug-in's first failure (message 273, once)
   for (int k = 1; k <= tables_.records; ++k) {
     const int32_t id = tables_.ids[static_cast<std::size_t>(k)];
     const int slot = id >> kCitedSlotShift;
@@ -213,7 +214,12 @@ int RtfCitationPass::WriteRtfReferenceList(bool& opened) {
       ShowMessage(ctx_.owner, kMsgTextReadFailed, kMsgKindOk, 0);
       return -2;
     }
-    if (CallOutputRecordPlugin(hooks, *ctx_.record, k, tables_.records, answer) < 0) answer.clear();
+    answer.clear();
+    if (pluginUsable && CallOutputRecordPlugin(hooks, *ctx_.record, k, tables_.records, answer) < 0) {
+      ShowMessage(ctx_.owner, kMsgUnsuitablePlugin, kMsgKindOk, 0);
+      pluginUsable = false;
+      answer.clear();
+    }
     const int first = FindCitedRecordIndex(tables_, slot, number, 0);
     if (format.CitationMethod == kMethodDuplicated && first > 0 && first < k) {
       std::u16string_view pattern = duplicatePattern.empty() ? std::u16string_view(answer) : duplicatePattern;

@@ -356,7 +356,8 @@ int ExportRun::Run(bool progress) {
   RecordBuffer& record = context_.database->buffers->scratch;
   static const OutputHooks kNoHooks;
   const OutputHooks& hooks = context_.outputHooks != nullptr ? *context_.outputHooks : kNoHooks;
-  bool plugin = write_ && LoadOutputRecordPlugin(hooks, context_.owner, record, format) == 1;
+  const bool pluginLoaded = write_ && LoadOutputRecordPlugin(hooks, context_.owner, record, format) == 1;
+  bool plugin = pluginLoaded;  // until its first failure
 
   FormatterContext formatter;
   formatter.owner = context_.owner;
@@ -403,7 +404,7 @@ int ExportRun::Run(bool progress) {
   }
 
   // 9. Closing.
-  if (plugin) UnloadOutputRecordPlugin(hooks);
+  if (pluginLoaded) UnloadOutputRecordPlugin(hooks);  // also after a failure stopped its calls
   if (Rtf() && result == 0) {
     if (WriteRtfGroupClose(*rtf, RtfFile(), 2, RtfMode()) < 0) result = WriteFailed();
     if (RtfMode() == kRtfModeFile) total_ += 2;

@@ -32,6 +32,7 @@ inline constexpr char16_t kSetOptionsFirstText[] = u"最初にｵﾌﾟｼｮﾝ
 inline constexpr char16_t kSetOptionsUtilityText[] = u"ｵﾌﾟｼｮﾝ設定が可能な場合には、ｵﾌﾟｼｮﾝを設定･変更する(&O)";
 inline constexpr char16_t kHelpFirstText[] = u"ﾍﾙﾌﾟ情報があれば、最初に起動した時点で表示する(&S)";
 inline constexpr char16_t kRunButtonText[] = u"実行(&E)";
+inline constexpr char16_t kSelectButtonText[] = u"選択(&S)";  // the record chooser of the format page
 inline constexpr char16_t kDefaultGroupCode[] = u"EJ";  // group of a downloaded record without one
 
 }  // namespace qib

@@ -14,30 +14,11 @@
 namespace qib {
 namespace {
 
-// The text of a plug-in record's field, `length` units (bounded by the capacity).
-std::u16string RecordText(const PluginRecord& record, int field) {
-  const char16_t* text = static_cast<const char16_t*>(record.text[field]);
-  size_t n = static_cast<size_t>(std::max(0, std::min(record.length[field], record.capacity[field])));
-  size_t terminated = 0;
-  while (terminated < n && text[terminated] != 0) ++terminated;
-  return std::u16string(text, terminated);
-}
 
 bool Takeable(const PluginRecord& record, int field) {
   return record.length[field] > 0 && record.length[field] < record.capacity[field];
 }
 
-// K first, J second when there is none: the group of a Japanese record.
-void MarkJapaneseGroup(PluginRecord& record) {
-  char16_t* group = static_cast<char16_t*>(record.text[kFieldGroup]);
-  // The second letter counts only within the text the plug-in gave: a cleared
-  // record keeps an earlier record's letters behind its first terminator.
-  const bool hasSecond = record.length[kFieldGroup] >= 2 && group[0] != 0 && group[1] != 0;
-  group[0] = u'K';
-  if (!hasSecond) group[1] = u'J';
-  group[2] = 0;
-  record.length[kFieldGroup] = 2;
-}
 
 std::function<bool()>& MemoryProbe() {
   static std::function<bool()> probe;
@@ -62,6 +43,25 @@ int RunUtilityPluginSteps(const PluginEnvironment& env, WindowHandle owner, Reco
                           const FieldSplitMarkers& markers, const std::function<void(bool)>& busy);
 
 }  // namespace
+
+std::u16string PluginFieldText(const PluginRecord& record, int field) {
+  const char16_t* text = static_cast<const char16_t*>(record.text[field]);
+  size_t n = static_cast<size_t>(std::max(0, std::min(record.length[field], record.capacity[field])));
+  size_t terminated = 0;
+  while (terminated < n && text[terminated] != 0) ++terminated;
+  return std::u16string(text, terminated);
+}
+
+void MarkJapaneseGroup(PluginRecord& record) {
+  char16_t* group = static_cast<char16_t*>(record.text[kFieldGroup]);
+  // The second letter counts only within the text the plug-in gave: a cleared
+  // record keeps an earlier record's letters behind its first terminator.
+  const bool hasSecond = record.length[kFieldGroup] >= 2 && group[0] != 0 && group[1] != 0;
+  group[0] = u'K';
+  if (!hasSecond) group[1] = u'J';
+  group[2] = 0;
+  record.length[kFieldGroup] = 2;
+}
 
 void SetPluginHostMemoryProbe(std::function<bool()> probe) { MemoryProbe() = std::move(probe); }
 
@@ -150,17 +150,17 @@ int StoreReadPluginFields(RecordBuffer& importRecord, PluginRecordBlock& block) 
   int taken = 0;
   SetRecordField(importRecord, GetTodayShortDate(), kFieldDate);
   if (Takeable(p, kFieldAuthors)) {
-    std::u16string authors = RecordText(p, kFieldAuthors);
+    std::u16string authors = PluginFieldText(p, kFieldAuthors);
     if (SetRecordField(importRecord, authors, u"", kFieldAuthors) == 1) MarkJapaneseGroup(p);
     ++taken;
   }
-  std::u16string group = Takeable(p, kFieldGroup) ? RecordText(p, kFieldGroup) : std::u16string(kDefaultGroupCode);
+  std::u16string group = Takeable(p, kFieldGroup) ? PluginFieldText(p, kFieldGroup) : std::u16string(kDefaultGroupCode);
   if (group.empty()) group = kDefaultGroupCode;
   SetGroupFromCodeText(importRecord, group);
   for (int field : {kFieldTitle, kFieldSource, kFieldYear, kFieldKeywords, kFieldComment, kFieldList, kFieldMemo,
                     kFieldNote, kFieldUid}) {
     if (!Takeable(p, field)) continue;
-    std::u16string text = RecordText(p, field);
+    std::u16string text = PluginFieldText(p, field);
     SetRecordField(importRecord, text, u"", field);
     ++taken;
   }

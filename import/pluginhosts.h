@@ -78,6 +78,15 @@ int ApplyUtilityPlugin(WindowHandle owner, QibUtilityFunctionFn function, Record
                        PluginRecordBlock& recordA, PluginRecordBlock& recordB, void* work,
                        const std::function<void(bool busy)>& busy = {});
 
+// The text of a plug-in record's field as the plug-in handed it back: `length`
+// units bounded by the field's capacity, cut at the first terminator inside
+// them.
+std::u16string PluginFieldText(const PluginRecord& record, int field);
+// The group of a Japanese record, set by every host that stores plug-in fields:
+// the Group text gets K as its first letter, J as its second when it has none,
+// and length 2.
+void MarkJapaneseGroup(PluginRecord& record);
+
 // Tests: a probe asked before each block a host allocates; false makes that
 // allocation fail as if memory were short. An empty probe restores the default.
 void SetPluginHostMemoryProbe(std::function<bool()> probe);

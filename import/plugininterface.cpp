@@ -118,6 +118,14 @@ int FindPluginFolder(const PluginEnvironment& env, PluginFamily family, std::u16
 
 int EnumeratePlugins(const PluginEnvironment& env, PluginFamily family, WindowHandle owner,
                      std::vector<PluginListEntry>& entries, bool reportMismatch) {
+  PluginListing listing;
+  listing.reportMismatch = reportMismatch;
+  return EnumeratePlugins(env, family, owner, entries, listing);
+}
+
+int EnumeratePlugins(const PluginEnvironment& env, PluginFamily family, WindowHandle owner,
+                     std::vector<PluginListEntry>& entries, const PluginListing& listing) {
+  const bool reportMismatch = listing.reportMismatch;
   const PluginFamilyInfo& info = FamilyInfo(family);
   entries.clear();
   std::u16string folder;
@@ -152,12 +160,13 @@ int EnumeratePlugins(const PluginEnvironment& env, PluginFamily family, WindowHa
         if (reportMismatch) ShowPluginMismatch(owner, base);
         continue;
       }
+      if (listing.keep && !listing.keep(library)) continue;
       entry.baseName = base;
       entry.description = description.data();
       entries.push_back(std::move(entry));
     }
   }
-  if (entries.empty()) ShowMessage(owner, info.noPluginMessage, kMsgKindOk, 0);
+  if (entries.empty() && listing.reportEmpty) ShowMessage(owner, info.noPluginMessage, kMsgKindOk, 0);
   return static_cast<int>(entries.size());
 }
 

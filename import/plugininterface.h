@@ -84,11 +84,23 @@ int FindPluginFolder(const PluginEnvironment& env, PluginFamily family, std::u16
 int EnumeratePlugins(const PluginEnvironment& env, PluginFamily family, WindowHandle owner,
                      std::vector<PluginListEntry>& entries, bool reportMismatch = true);
 
+// How a listing reports and what more it asks of a library that answered.
+struct PluginListing {
+  bool reportMismatch = true;  // 267 with the base name for a wrong answer
+  bool reportEmpty = true;     // the family's message when nothing is listed
+  // Asked of each library that gave the family's answer (still loaded): false
+  // leaves it out. Empty keeps every one.
+  std::function<bool(const PluginLibrary& library)> keep;
+};
+int EnumeratePlugins(const PluginEnvironment& env, PluginFamily family, WindowHandle owner,
+                     std::vector<PluginListEntry>& entries, const PluginListing& listing);
+
 // The chooser: a dialog the shell fills with Qt and tests with scripted answers.
 struct PluginChooserRequest {
   PluginFamily family;
   const std::vector<PluginListEntry>* entries = nullptr;
   int initialSelection = 0;
+  bool selectLabel = false;  // button 1 reads "選択(&S)" in place of "実行(&E)"
 };
 struct PluginChooserAnswer {
   int index = -1;               // -1: nothing chosen

@@ -49,10 +49,12 @@ constexpr int kWired[] = {
     kCmdMultiFileSearch, kCmdRecordDifference,
     // list: source reform
     kCmdSourceReform,
+    // list: record plug-ins
+    kCmdPluginAuthors, kCmdPluginSource, kCmdPluginOther,
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 185 import; 166-168 plug-ins;
+//   19 open elsewhere is wired; 185 import;
 //   182 the home
 //   page has no address.
 

@@ -60,6 +60,7 @@
 #include "shell/linkdialogs.h"
 #include "shell/backupdialog.h"
 #include "shell/smalldialogs.h"
+#include "shell/recordpluginseam.h"
 
 namespace qib {
 namespace {
@@ -138,6 +139,10 @@ FormatEditorContext QibList::MakeFormatEditorContext() {
     if (EditSortSettings(owner, state_.db, state_.sortCommands, keys, dialog) != 1) return false;
     SortStateToFormat(keys, format);
     return true;
+  };
+  // 412: a record plug-in into the format's FilterDll, loaded afresh for the preview.
+  context.chooseRecordPlugin = [this](WindowHandle owner, OutputFormat& format) {
+    return ChooseFormatRecordPlugin(state_, owner, format);
   };
   return context;
 }
@@ -933,6 +938,16 @@ int QibList::onCommand(int id, intptr_t arg) {
         ForgetRowBuffer();
         RepaintList();
         frame_.NotifyRecordWindowRow(state_.cursor.currentRow);
+        break;
+      case kCmdPluginAuthors:
+      case kCmdPluginSource:
+      case kCmdPluginOther:
+        frame_.RequestRecordSave();
+        if (ListRecordPluginCommand(state_, frame_, this, id) > 0) {
+          ForgetRowBuffer();
+          RepaintList();
+          frame_.NotifyRecordWindowRow(state_.cursor.currentRow);
+        }
         break;
       case kCmdImport:
       case kCmdReceiveRecords:

@@ -68,6 +68,9 @@ struct RecordWindowHost {
   // Runs a utility plug-in on the record being edited: its result, above 0 when
   // it changed fields.
   std::function<int(RecordBuffer& record)> runUtilityPlugin;
+  // Commands 166-168: a record plug-in of the command's category on stored record
+  // `record` (read into the edit buffer and its saved copy); the records changed.
+  std::function<int(int command, int record)> runRecordPlugin;
   // Command 169: reforms the Source of the record being edited (1 when it did;
   // the Source and Year are then changed in the buffer).
   std::function<int(RecordBuffer& record)> reformSource;
@@ -264,6 +267,7 @@ class QibRecord : public RecordWindowBase {
   void PasteRecord();
   void CheckDuplicate();
   void RunUtility();
+  void RunRecordPluginCommand(int id);
   void LinksCommand();
   void RecordConfirmation();
   void TextTool(int command);

@@ -87,9 +87,9 @@ constexpr RecordCommand kCommands[] = {
     {kCmdBoldTag, 0, false, true, "WrapSelectionInTag"},
     {kCmdUnderlineTag, 0, false, true, "WrapSelectionInTag"},
     {kCmdRecordDuplicateCheck, kAsk5, false, true, "CheckRecordDuplicate through the shell"},
-    {kCmdPluginAuthors, kAsk5, false, false, "record plug-in host"},
-    {kCmdPluginSource, kAsk5, false, false, "record plug-in host"},
-    {kCmdPluginOther, kAsk5, false, false, "record plug-in host"},
+    {kCmdPluginAuthors, kAsk5, false, true, "RunRecordPlugin through the shell"},
+    {kCmdPluginSource, kAsk5, false, true, "RunRecordPlugin through the shell"},
+    {kCmdPluginOther, kAsk5, false, true, "RunRecordPlugin through the shell"},
     {kCmdSourceReform, kAsk5, false, true, "RecordSourceReformCommand through the shell"},
     {kCmdRecordIdToClipboard, 0, false, true, "FormatRecordId"},
     {kCmdCopyRecord, kAsk6, false, true, "SendCurrentRecord through the shell"},
@@ -159,6 +159,7 @@ int QibRecord::RunCommand(int id, int argument) {
   if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
   if (id == kCmdLinks && !host_.showLinks) return 0;
   if (id == kCmdSourceReform && !host_.reformSource) return 0;
+  if ((id == kCmdPluginAuthors || id == kCmdPluginSource || id == kCmdPluginOther) && !host_.runRecordPlugin) return 0;
   if (GoesToFrame(id)) {
     if (host_.frameCommand) host_.frameCommand(id);
     return 0;
@@ -247,6 +248,9 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdPasteRecord: PasteRecord(); break;
     case kCmdRecordDuplicateCheck: CheckDuplicate(); break;
     case kCmdUtilityPlugin: RunUtility(); break;
+    case kCmdPluginAuthors:
+    case kCmdPluginSource:
+    case kCmdPluginOther: RunRecordPluginCommand(id); break;
     case kCmdSourceReform:
       if (host_.reformSource(editBuffer()) == 1) {
         ShowRecordFieldTexts(0);
@@ -320,6 +324,9 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdSelectionGuide:
     case kCmdSourceReform: return !empty;
     case kCmdUtilityPlugin: return static_cast<bool>(host_.runUtilityPlugin) && !IsReadOnly();
+    case kCmdPluginAuthors:
+    case kCmdPluginSource:
+    case kCmdPluginOther: return static_cast<bool>(host_.runRecordPlugin) && !empty && !IsReadOnly();
     case kCmdLinks: return static_cast<bool>(host_.showLinks);
     case kCmdRecordDuplicateCheck:
       if (!host_.checkDuplicate) return false;
@@ -576,6 +583,18 @@ void QibRecord::RunUtility() {
   editBuffer().changed = kAllFieldsChanged;
   ShowRecordFieldTexts(0);
   RepaintPanes();
+}
+
+void QibRecord::RunRecordPluginCommand(int id) {
+  // A new record has no number yet: nothing runs.
+  if (newRecordPending_ || currentRow_ < 1 || currentRow_ > RowCount()) {
+    ShowMessage(ToWindowHandle(this), kMsgRecordIdNotYetFixed, kMsgKindOk, 0);
+    return;
+  }
+  host_.runRecordPlugin(id, db_.list.order[static_cast<size_t>(currentRow_)]);
+  // A run reads the stored record into the edit buffer and leaves it without its
+  // number: the record is shown again, buffer and saved copy with their number.
+  if (editBuffer().recordNumber == 0) LoadRecordIntoView(currentRow_, 1, 0);
 }
 
 void QibRecord::LinksCommand() {

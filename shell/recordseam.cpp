@@ -20,6 +20,7 @@
 #include "shell/searchcommands.h"
 #include "shell/smalldialogs.h"
 #include "shell/sourcereformseam.h"
+#include "shell/recordpluginseam.h"
 #include "platform/qt/messagebox_qt.h"
 #include "storage/ui/dictionarydialog.h"
 
@@ -117,6 +118,17 @@ RecordWindowFactory MakeRecordWindowFactory() {
         if (s.db.hooks.waitCursor) s.db.hooks.waitCursor(on);
       };
       return RunUtilityPlugin(env, frame.handle(), record, s.format.SplitMarkers, busy);
+    };
+    host.runRecordPlugin = [&frame, &s](int command, int record) {
+      QWidget* owner = frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+      const int changed = RecordWindowPluginCommand(s, frame, owner, command, record);
+      if (changed > 0) {
+        if (QibList* list = frame.list()) {
+          list->ForgetRowBuffer();
+          list->RepaintList();
+        }
+      }
+      return changed;
     };
     host.reformSource = [&frame, &s](RecordBuffer& record) {
       return RecordSourceReformCommand(s, ToQWidget(frame.handle()), record);

@@ -22,6 +22,7 @@
 #include "import/importrun.h"
 #include "import/pluginhosts.h"
 #include "import/readwritehosts.h"
+#include "import/recordplugins.h"
 #include "retrieval/bulkedit.h"
 #include "retrieval/search.h"
 #include "retrieval/selection.h"
@@ -114,6 +115,13 @@ struct ShellState {
   SpecialHostMemory readPluginMemory;  // the read plug-ins' chooser position, for the run
   SpecialHostMemory writePluginMemory;  // the write plug-ins' chooser position, for the run
   WritePluginHooks writePlugins;       // the export's special format (MakeListExportContext)
+  // The record plug-ins: the chooser's set-options-first box for the run, the
+  // output host behind outputHooks.recordPlugin, and the folder their "Plugin"
+  // folder lies in (InstallRecordPlugins, shell/recordpluginseam.h; empty: the
+  // program's folder).
+  RecordPluginMemory recordPluginMemory;
+  std::shared_ptr<OutputRecordPluginHost> recordPluginOutput;
+  std::u16string pluginProgramFolder;
   // The journal-name dictionary beside the program, opened with every database
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;

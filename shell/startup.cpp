@@ -31,6 +31,7 @@
 #include "shell/instanceservice.h"
 #include "shell/listwindow.h"
 #include "shell/sourcereformseam.h"
+#include "shell/recordpluginseam.h"
 #include "shell/popupseam.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
@@ -113,6 +114,7 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
   hooks.openDictionary = [&s, programPath] { OpenDictionaryFiles(s.dictionary, *s.dictionaryCache, programPath); };
   hooks.closeDictionary = [&s] { CloseDictionaryFiles(s.dictionary); };
   InstallSourceReform(s);
+  InstallRecordPlugins(s, FolderOfPath(programPath));
   // A database open for writing keeps its write note in the settings folder.
   s.db.writeNote->folder = s.folders.settingsFolder;
   hooks.searchHitRemoved = [&s](int slot) { DecrementSearchHits(s.search.memory, slot + 1); };

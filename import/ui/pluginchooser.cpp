@@ -62,7 +62,7 @@ QibPluginChooser::QibPluginChooser(QWidget* parent, const PluginChooserRequest& 
     SetControlId(help_, kCtlHelpFirst);
     layout->addWidget(help_);
   }
-  AddOkCancelRow(layout, QString::fromUtf16(kRunButtonText), true);
+  AddOkCancelRow(layout, QString::fromUtf16(request.selectLabel ? kSelectButtonText : kRunButtonText), true);
 }
 
 PluginChooserAnswer QibPluginChooser::answer() const {

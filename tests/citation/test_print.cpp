@@ -10,6 +10,7 @@
 #include "citation/print.h"
 #include "core/messageids.h"
 #include "format/citationformat.h"
+#include "format/outputhooks.h"
 #include "settings/settings.h"
 #include "platform/messagebox.h"
 #include "platform/print.h"
@@ -507,6 +508,24 @@ TEST(PrintTest, NextPrintRecordWalksEachTarget) {
   EXPECT_EQ(3, NextPrintRecord(s, f.db, 2, 0));
   EXPECT_EQ(1, NextPrintRecord(s, f.db, 2, 3));
   EXPECT_EQ(-1, NextPrintRecord(s, f.db, 2, 1));
+}
+
+TEST(PrintTest, AFailingRecordPluginIsReportedOnceAndNotCalledAgain) {
+  PrintFixture f;
+  f.AddTitles(3, u"Alpha");
+  int loads = 0, calls = 0, unloads = 0;
+  OutputHooks hooks;
+  hooks.recordPlugin.load = [&](WindowHandle, const RecordBuffer&, const OutputFormat&) { return ++loads, 1; };
+  hooks.recordPlugin.call = [&](RecordBuffer&, int, int, std::u16string&) { return ++calls, -1; };
+  hooks.recordPlugin.unload = [&] { ++unloads; };
+  f.context.outputHooks = &hooks;
+  EXPECT_EQ(f.Print(), 1);
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(unloads, 1);
+  ExpectMessages(f.boxes, {kMsgUnsuitablePlugin});
+  const std::vector<std::u16string> texts = f.TextStrings();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), u"Alpha"), 3);
 }
 
 }  // namespace

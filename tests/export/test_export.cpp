@@ -521,6 +521,7 @@ TEST_F(Export, RecordPluginFailureShownOnce) {
   BeginExport(state_, formats_.CurrentFormat);
   EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetAll, true, false}), 0);
   EXPECT_EQ(calls, 1);
+  EXPECT_EQ(unloads, 1);  // a failed plug-in is unloaded at the end all the same
   EXPECT_EQ(boxes.calls().size(), 1u);
   EXPECT_TRUE(Shown(boxes, kMsgUnsuitablePlugin));
 }
