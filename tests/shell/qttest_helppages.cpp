@@ -1,7 +1,7 @@
 // Help as a new user meets it: with the built pages beside the program, the Help
 // menu's three items, F1 in the import dialog and the Help button of the jump
 // dialog open their own pages, and a topic without a page opens the contents page.
-// The contents page and two dialog pages, rendered by Qt's own HTML view, are
+// The contents page and three dialog pages, rendered by Qt's own HTML view, are
 // saved as PNG files in screenshots/ of the test build folder.
 #include <QDir>
 #include <QDirIterator>
@@ -117,6 +117,7 @@ class HelpPagesTest : public QObject {
         {"100.html", "help_contents.png", "目次"},
         {"393.html", "help_import.png", "文献データの読み込み"},
         {"310.html", "help_makelist.png", "文献ﾘｽﾄ作成"},
+        {"332.html", "help_listformat.png", "ﾃﾝﾌﾟﾚｰﾄの書き方"},
     };
     for (const auto& p : pages) {
       QTextBrowser view;

@@ -127,6 +127,16 @@ bool TagsBalanced(const std::string& html, std::string& problem) {
   return open.empty();
 }
 
+// A character reference escaped a second time ("&amp;lt;"), which a browser
+// shows as the reference's own text instead of the character.
+bool EscapedTwice(const std::string& html, std::string& found) {
+  static const std::regex twice(R"(&amp;(amp|lt|gt|quot|apos|#[0-9]+|#x[0-9a-fA-F]+);)");
+  std::smatch m;
+  if (!std::regex_search(html, m, twice)) return false;
+  found = m.str();
+  return true;
+}
+
 TEST(HelpPages, PagesAreJapaneseUtf8HtmlWhoseLinksResolve) {
   const auto table = TopicTable();
   const std::regex link(R"(href="([^"#]*)(#[^"]*)?")");
@@ -141,6 +151,8 @@ TEST(HelpPages, PagesAreJapaneseUtf8HtmlWhoseLinksResolve) {
     EXPECT_TRUE(ValidUtf8(html)) << page;
     std::string problem;
     EXPECT_TRUE(TagsBalanced(html, problem)) << page << ": " << problem;
+    std::string twice;
+    EXPECT_FALSE(EscapedTwice(html, twice)) << page << " shows " << twice << " as text";
     for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it) {
       const std::string target = (*it)[1];
       if (target.empty()) continue;
@@ -155,6 +167,10 @@ TEST(HelpPages, AValidatorCatchesBrokenPages) {
   EXPECT_TRUE(TagsBalanced("<html><body><h1>a</h1><p>b<br></p></body></html>", problem));
   EXPECT_FALSE(TagsBalanced("<html><body><p>b</body></html>", problem));
   EXPECT_FALSE(TagsBalanced("<ul><li>a</ul>", problem));
+  std::string twice;
+  EXPECT_TRUE(EscapedTwice("<dt>and・&amp;amp;</dt>", twice));
+  EXPECT_TRUE(EscapedTwice("==&amp;gt; #123", twice));
+  EXPECT_FALSE(EscapedTwice("<dt>and・&amp;</dt> &lt;A&gt;", twice));
   EXPECT_TRUE(ValidUtf8("目次 abc"));
   EXPECT_FALSE(ValidUtf8(std::string("\x82\xa0", 2)));  // CP932 "あ"
   EXPECT_FALSE(ValidUtf8(std::string("\xe7\x9b", 2)));  // cut short
