@@ -81,5 +81,8 @@ int ApplyUtilityPlugin(WindowHandle owner, QibUtilityFunctionFn function, Record
 // Tests: a probe asked before each block a host allocates; false makes that
 // allocation fail as if memory were short. An empty probe restores the default.
 void SetPluginHostMemoryProbe(std::function<bool()> probe);
+// Asked before a host of this room allocates one of its blocks: throws
+// std::bad_alloc when the probe above says memory is short.
+void CheckPluginHostMemory();
 
 }  // namespace qib

@@ -49,10 +49,12 @@ constexpr int kWired[] = {
     kCmdMultiFileSearch, kCmdRecordDifference,
     // list: source reform
     kCmdSourceReform,
+    // list: the add-in button's import
+    kCmdAddinImport,
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 185 import; 166-168 plug-ins;
+//   19 open elsewhere is wired; 166-168 plug-ins;
 //   182 the home
 //   page has no address.
 

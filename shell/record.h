@@ -68,6 +68,9 @@ struct RecordWindowHost {
   // Runs a utility plug-in on the record being edited: its result, above 0 when
   // it changed fields.
   std::function<int(RecordBuffer& record)> runUtilityPlugin;
+  // Command 185, the add-in button: runs the record add-in on the record being
+  // edited; its result, above 0 when the record is to be shown again.
+  std::function<int(RecordBuffer& record)> runRecordAddin;
   // Command 169: reforms the Source of the record being edited (1 when it did;
   // the Source and Year are then changed in the buffer).
   std::function<int(RecordBuffer& record)> reformSource;

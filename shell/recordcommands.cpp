@@ -101,7 +101,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdAbout, 0, false, true, "frame: about box"},
     {kCmdInternetHelp, 0, false, true, "frame: help"},
     {kCmdHomePage, 0, false, true, "frame: home page"},
-    {kCmdAddinImport, kAsk5, false, false, "record add-in"},
+    {kCmdAddinImport, kAsk5, false, true, "RunRecordAddin through the shell"},
 };
 
 bool GoesToFrame(int id) {
@@ -158,6 +158,7 @@ int QibRecord::RunCommand(int id, int argument) {
   if (!entry || !entry->available) return 0;
   if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
   if (id == kCmdLinks && !host_.showLinks) return 0;
+  if (id == kCmdAddinImport && !host_.runRecordAddin) return 0;
   if (id == kCmdSourceReform && !host_.reformSource) return 0;
   if (GoesToFrame(id)) {
     if (host_.frameCommand) host_.frameCommand(id);
@@ -247,6 +248,13 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdPasteRecord: PasteRecord(); break;
     case kCmdRecordDuplicateCheck: CheckDuplicate(); break;
     case kCmdUtilityPlugin: RunUtility(); break;
+    case kCmdAddinImport:
+      // The record add-in: a positive result shows the edit buffer again.
+      if (host_.runRecordAddin(editBuffer()) > 0) {
+        ShowRecordFieldTexts(0);
+        RepaintPanes();
+      }
+      break;
     case kCmdSourceReform:
       if (host_.reformSource(editBuffer()) == 1) {
         ShowRecordFieldTexts(0);
@@ -320,6 +328,7 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdSelectionGuide:
     case kCmdSourceReform: return !empty;
     case kCmdUtilityPlugin: return static_cast<bool>(host_.runUtilityPlugin) && !IsReadOnly();
+    case kCmdAddinImport: return static_cast<bool>(host_.runRecordAddin);
     case kCmdLinks: return static_cast<bool>(host_.showLinks);
     case kCmdRecordDuplicateCheck:
       if (!host_.checkDuplicate) return false;

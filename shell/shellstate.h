@@ -19,6 +19,7 @@
 #include "storage/indexrebuild.h"
 #include "storage/recordbuffer.h"
 #include "settings/settings.h"
+#include "import/addins.h"
 #include "import/importrun.h"
 #include "import/pluginhosts.h"
 #include "import/readwritehosts.h"
@@ -114,6 +115,7 @@ struct ShellState {
   SpecialHostMemory readPluginMemory;  // the read plug-ins' chooser position, for the run
   SpecialHostMemory writePluginMemory;  // the write plug-ins' chooser position, for the run
   WritePluginHooks writePlugins;       // the export's special format (MakeListExportContext)
+  AddinState addins;                   // Addin.ini, read at the frame's creation, and the add-ins' state
   // The journal-name dictionary beside the program, opened with every database
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;
