@@ -356,25 +356,20 @@ int ImportRecords(ImportContext& context) {
     }
     if (addin != nullptr) {
       // The add-in's dialog chooses the source once; a repeat pass reads it again.
-      run->repeat = false;
-      if (!repeatPass) {
-        if (BeginListAddinPass(context, *run, *addin) < 0) break;
-      } else if (run->source.kind == kSourceClipboard) {
-        run->source.RestartClipboard();
+      if (!repeatPass && BeginListAddinPass(context, *run, *addin) < 0) break;
+    } else if (context.dialogs.setImport && context.dialogs.setImport(context, *run) != 1) {
+      break;
+    }
+    run->repeat = false;
+    if (addin == nullptr && !(repeatPass && run->target == testTarget)) {
+      if (run->target == kTargetSpecial) {
+        run->reader = nullptr;  // an earlier pass's plug-in is unloaded first
+        run->specialName.clear();
+        if (!context.dialogs.openSpecial || context.dialogs.openSpecial(context, *run) < 0 || !run->reader) break;
       }
-    } else {
-      if (context.dialogs.setImport && context.dialogs.setImport(context, *run) != 1) break;
-      run->repeat = false;
-      if (!(repeatPass && run->target == testTarget)) {
-        if (run->target == kTargetSpecial) {
-          run->reader = nullptr;  // an earlier pass's plug-in is unloaded first
-          run->specialName.clear();
-          if (!context.dialogs.openSpecial || context.dialogs.openSpecial(context, *run) < 0 || !run->reader) break;
-        }
-        if (!ChooseImportSource(context, *run)) break;
-      } else if (run->source.kind == kSourceClipboard) {
-        run->source.RestartClipboard();
-      }
+      if (!ChooseImportSource(context, *run)) break;
+    } else if (run->source.kind == kSourceClipboard) {
+      run->source.RestartClipboard();
     }
     run->lineCount = 0;
     if (InstallImportReader(context, *run) < 0) break;
