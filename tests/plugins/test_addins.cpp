@@ -80,6 +80,7 @@ TEST_F(AddinTest, AddinIniDecidesTheButtons) {
   const std::string readOnly = folder_.Install("fake_utility", "Addin", "ReadOnly");
   ::chmod(readOnly.c_str(), 0555);
   folder_.Install("fake_read", "", "Outside");
+  folder_.Install("fake_read", "..", "x");  // beside the program folder
   const std::u16string outside = Program() + u"/Outside.so";
   struct Case {
     const char* name;
@@ -95,7 +96,8 @@ TEST_F(AddinTest, AddinIniDecidesTheButtons) {
       {"no name", u"10", u"", u"Addin\\List.dll", u"", u"", kAddinOff, 0, 0},
       {"read alone", u"10", u"B", u"", u"Addin\\Read.dll", u"", kAddinOn, kAddinKindRecord, 22},
       {"show alone", u"10", u"B", u"", u"", u"Addin\\Read.dll", kAddinOn, kAddinKindRecord, 22},
-      {"climbing out", u"10", u"B", u"Addin\\..\\Outside.dll", u"", u"", kAddinOff, 0, 16 + 6},
+      {"climbing out", u"10", u"B", u"Addin\\..\\Outside.dll", u"", u"", kAddinOff, 0, 22},
+      {"parent folder", u"10", u"B", u"../x.so", u"", u"", kAddinOff, 0, 22},
       {"absolute", u"10", u"B", outside, u"", u"", kAddinOff, 0, 22},
       {"writable by others", u"10", u"B", u"", u"Addin\\Writable.dll", u"", kAddinOff, 0, 22},
       {"read-only", u"10", u"B", u"", u"", u"Addin\\ReadOnly.dll", kAddinOn, kAddinKindRecord, 22},
