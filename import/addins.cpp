@@ -40,8 +40,9 @@ std::u16string OfferedLibrary(const ProfileReader& ini, const std::u16string& pr
   if (value.empty()) return {};
   std::u16string path = AddinLibraryPath(programFolder, value);
   // Whether or not the user may write it, a regular file counts when no one but
-  // the user (or root) can change it.
-  if (path.empty() || !IsTrustedPluginFile(path)) return {};
+  // the user (or root) can change it or the folder it lies in, as for every
+  // plug-in folder.
+  if (path.empty() || !IsTrustedPluginFile(path) || !IsTrustedPluginFolder(FolderOfPath(path))) return {};
   return path;
 }
 

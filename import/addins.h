@@ -123,7 +123,9 @@ struct AddinState {
 // ---- settings and the button ------------------------------------------------------------
 // Reads Addin.ini (settingsFolder/Addin/Addin.ini) at the frame's creation: the
 // button's bitmap width (below 16 taken as 16), name and tip, [AddinImport], and
-// the three libraries, each offered when its path names a file that may be loaded.
+// the three libraries, each offered when its path names a file that may be loaded
+// (a regular file, writable or not, that no one but the user or root can change,
+// in a folder no one else can write).
 // The state becomes on when the button is configured and a library is offered.
 void LoadAddinSettings(AddinState& addin, std::u16string_view programFolder, std::u16string_view settingsFolder,
                        std::u16string_view settingsFile);

@@ -81,6 +81,8 @@ TEST_F(AddinTest, AddinIniDecidesTheButtons) {
   ::chmod(readOnly.c_str(), 0555);
   folder_.Install("fake_read", "", "Outside");
   folder_.Install("fake_read", "..", "x");  // beside the program folder
+  folder_.Install("fake_utility", "Open", "InOpenFolder");
+  ::chmod(folder_.ProgramPath("Open").c_str(), 0777);
   const std::u16string outside = Program() + u"/Outside.so";
   struct Case {
     const char* name;
@@ -101,6 +103,7 @@ TEST_F(AddinTest, AddinIniDecidesTheButtons) {
       {"absolute", u"10", u"B", outside, u"", u"", kAddinOff, 0, 22},
       {"writable by others", u"10", u"B", u"", u"Addin\\Writable.dll", u"", kAddinOff, 0, 22},
       {"read-only", u"10", u"B", u"", u"", u"Addin\\ReadOnly.dll", kAddinOn, kAddinKindRecord, 22},
+      {"folder writable by others", u"10", u"B", u"", u"Open\\InOpenFolder.dll", u"", kAddinOff, 0, 22},
       {"missing", u"10", u"B", u"Addin\\Missing.dll", u"", u"", kAddinOff, 0, 22},
   };
   for (const Case& c : cases) {
