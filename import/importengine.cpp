@@ -17,6 +17,8 @@
 #include "storage/storedorder.h"
 #include "platform/collate.h"
 #include "import/sourcetext.h"
+#include "import/addins.h"
+#include "import/readwritehosts.h"
 
 namespace qib {
 
@@ -145,6 +147,22 @@ bool ChooseImportSource(ImportContext& context, ImportRun& run) {
   run.path = chosen.path;
   run.source.encoding = folders.textEncoding;
   return true;
+}
+
+// The add-in button's pass: the import add-in's dialog, then its file or the
+// clipboard, read through the add-in. -1 ends the run.
+int BeginListAddinPass(ImportContext& context, ImportRun& run, AddinState& addin) {
+  run.source.kind = kSourceFile;
+  run.target = kTargetSpecial;
+  std::u16string path;
+  const int answer = RunListAddinSetup(addin, run.owner, path);
+  if (answer < 0) return -1;
+  run.options->excludeDuplicates = answer & 0xFFFF;
+  run.reader = [&addin](ImportRun& r) { return ReadRecordViaReadPlugin(addin, r); };
+  if ((answer >> 16) == 1) return ReadClipboardText(context, run, kHeaderImport, nullptr, nullptr, nullptr) >= 0 ? 0 : -1;
+  run.path = path;
+  run.source.encoding = context.folders->textEncoding;
+  return 0;
 }
 
 void ReportStoringPass(ImportContext& context, const ImportRun& run) {
@@ -307,8 +325,11 @@ int ReadClipboardText(ImportContext& context, ImportRun& run, int headerMode, in
 
 int ImportRecords(ImportContext& context) {
   DatabaseState& db = *context.db;
+  // The add-in button's run: the import add-in is unloaded whenever it ends.
+  AddinState* addin = context.addin != nullptr && IsListAddinLoaded(*context.addin) ? context.addin : nullptr;
   if (ReadOnly(db)) {
     ShowReadOnly(context);
+    if (addin != nullptr) UnloadListAddin(*addin, context.owner, 0);
     return 0;
   }
   auto run = std::make_unique<ImportRun>();
@@ -333,9 +354,14 @@ int ImportRecords(ImportContext& context) {
       run->path.clear();
       run->storing = 1;
     }
-    if (context.dialogs.setImport && context.dialogs.setImport(context, *run) != 1) break;
+    if (addin != nullptr) {
+      // The add-in's dialog chooses the source once; a repeat pass reads it again.
+      if (!repeatPass && BeginListAddinPass(context, *run, *addin) < 0) break;
+    } else if (context.dialogs.setImport && context.dialogs.setImport(context, *run) != 1) {
+      break;
+    }
     run->repeat = false;
-    if (!(repeatPass && run->target == testTarget)) {
+    if (addin == nullptr && !(repeatPass && run->target == testTarget)) {
       if (run->target == kTargetSpecial) {
         run->reader = nullptr;  // an earlier pass's plug-in is unloaded first
         run->specialName.clear();
@@ -361,8 +387,9 @@ int ImportRecords(ImportContext& context) {
     else ShowCount(run->owner, kMsgFileRecordsTestRead, &run->path, run->readCount);
     repeatPass = true;
   }
+  bool finished = true;
   if (storingRun) {
-    FinishStoringRun(run->owner, db);
+    finished = FinishStoringRun(run->owner, db) == 0;
     if (run->source.kind == kSourceFile && run->target == kTargetTagged && !run->path.empty()) {
       std::u16string ext;
       if (SplitPath(run->path, nullptr, nullptr, nullptr, &ext) == 0 && !ext.empty())
@@ -370,6 +397,12 @@ int ImportRecords(ImportContext& context) {
     }
   }
   EndRun(*run);
+  if (addin != nullptr) {
+    // The file counts as read through only when the reader reached its end and
+    // every record of the pass was stored and flushed.
+    const bool wholeFileRead = finished && run->endSeen && run->aborted == 0 && run->storing == 1;
+    UnloadListAddin(*addin, context.owner, total, wholeFileRead);
+  }
   if (total > 0) SaveImportTarget(context.folders->settingsFile, run->target, run->mode);
   return total;
 }

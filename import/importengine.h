@@ -16,6 +16,7 @@
 namespace qib {
 
 struct ImportContext;
+struct AddinState;
 
 // Whether the progress dialog stays open after a step.
 constexpr int kProgressClose = 0;
@@ -59,11 +60,15 @@ struct ImportContext {
   ImportOptions* options = nullptr;
   UntaggedLayout* layout = nullptr;
   SourceReformState* sourceReform = nullptr;  // compiled template, confirmation, dictionary
+  // The add-ins; while the import add-in is loaded (the add-in button's run) the
+  // run reads through it and unloads it at its end.
+  AddinState* addin = nullptr;
   ImportDialogs dialogs;
 };
 
 // ---- entry points ------------------------------------------------------------------
-// File > Import (command 28): the records written.
+// File > Import (command 28) and the add-in button (185, with the import add-in
+// loaded): the records written.
 int ImportRecords(ImportContext& context);
 // Receive records (command 79): the records written.
 int ReceiveRecords(ImportContext& context);

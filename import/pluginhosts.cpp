@@ -65,6 +65,10 @@ void MarkJapaneseGroup(PluginRecord& record) {
 
 void SetPluginHostMemoryProbe(std::function<bool()> probe) { MemoryProbe() = std::move(probe); }
 
+void CheckPluginHostMemory() {
+  if (MemoryProbe() && !MemoryProbe()()) throw std::bad_alloc();
+}
+
 void ClearDownloadRecords(DownloadHost& host) {
   if (host.text) host.text->Clear();
   if (host.bytes) host.bytes->Clear();
@@ -144,8 +148,9 @@ int FetchNextDownloadedRecord(DownloadHost& host) {
 
 int StoreReadPluginFields(RecordBuffer& importRecord, PluginRecordBlock& block) {
   PluginRecord& p = block.record();
-  // A plug-in may have written over the capacity words: the host's own hold.
-  for (int k = 0; k < kFieldCount; ++k) p.capacity[k] = kFieldCapacity[k];
+  // A plug-in may have written over the capacity words and text addresses: the
+  // host's own hold.
+  block.Reseat();
   p.count = 0;
   int taken = 0;
   SetRecordField(importRecord, GetTodayShortDate(), kFieldDate);
@@ -205,6 +210,7 @@ int ApplyUtilityFunction(QibUtilityFunctionFn function, RecordBuffer& record, Pl
   PluginRecord& a = recordA.record();
   int r = function(&a, &recordB.record(), work);
   if (r <= 0) return r;
+  recordA.Reseat();  // the host's own capacities and slices, whatever the plug-in left
   for (int k = 0; k < kFieldCount; ++k) {
     if (a.length[k] < 0) continue;
     std::u16string text(recordA.WideText(k));

@@ -90,5 +90,8 @@ void MarkJapaneseGroup(PluginRecord& record);
 // Tests: a probe asked before each block a host allocates; false makes that
 // allocation fail as if memory were short. An empty probe restores the default.
 void SetPluginHostMemoryProbe(std::function<bool()> probe);
+// Asked before a host of this room allocates one of its blocks: throws
+// std::bad_alloc when the probe above says memory is short.
+void CheckPluginHostMemory();
 
 }  // namespace qib

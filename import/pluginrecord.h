@@ -21,10 +21,15 @@ class PluginRecordBlock {
 
   PluginRecord& record() { return record_; }
   const PluginRecord& record() const { return record_; }
-  // Count 0, every length `length`, every text empty.
+  // Count 0, every length `length`, every text empty; the capacities and text
+  // addresses laid out again, whatever a plug-in wrote over them.
   void Clear(int length = 0);
+  // The capacities and text addresses laid out again (the texts, lengths and
+  // count as they are): after a plug-in call, before the host reads the record.
+  void Reseat();
 
-  // The UTF-16 text of a field up to its terminator (bounded by the slice).
+  // The UTF-16 text of a field up to its terminator (bounded by the slice, which
+  // is the block's own whatever the record's words say).
   std::u16string_view WideText(int field) const;
   // Stores UTF-16 text, cut to capacity - 1 units (never between the two halves
   // of a surrogate pair); the length is set to the units stored, or to -1 when
@@ -32,6 +37,8 @@ class PluginRecordBlock {
   int SetWideText(int field, std::u16string_view text, bool markCut = false);
   // The byte text of a field up to its terminator (bounded by the slice).
   std::string_view ByteText(int field) const;
+  // The start of a field's slice in the block.
+  char16_t* Slice(int field) const;
 
  private:
   std::unique_ptr<char16_t[]> block_;

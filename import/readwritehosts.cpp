@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "import/addins.h"
 #include "import/pluginhosts.h"
 #include "import/importsource.h"
 #include "settings/settings.h"
@@ -77,8 +78,12 @@ int CallReadPluginReadText(ReadPluginHost& host, std::u16string_view line) {
   return host.readText(text.c_str(), static_cast<int32_t>(text.size()), &host.record->record());
 }
 
-int ReadRecordViaReadPlugin(ReadPluginHost& host, ImportRun& run) {
-  if (host.readText == nullptr || !host.record) return -1;
+namespace {
+
+// The plug-in line reader over one plug-in record: each line to `call`, a
+// record at each positive odd answer, the closing empty line at the end.
+template <class Call>
+int ReadRecordThroughLines(ImportRun& run, PluginRecordBlock& record, Call call) {
   if (run.db) run.db->list.stampNewRecords = 0;
   std::u16string_view line;
   for (;;) {
@@ -88,16 +93,31 @@ int ReadRecordViaReadPlugin(ReadPluginHost& host, ImportRun& run) {
       return -1;
     }
     if (n < 0) break;
-    const int r = CallReadPluginReadText(host, line);
+    const int r = call(line);
     if (r > 0 && (r & 1)) {
-      if (StoreReadPluginFields(*run.record, *host.record) > 0) return run.storing ? kReadRecord : kReadEnd;
+      if (StoreReadPluginFields(*run.record, record) > 0) return run.storing ? kReadRecord : kReadEnd;
     }
   }
   // The end: an empty line lets the plug-in finish the record it collects.
-  CallReadPluginReadText(host, u"");
-  if (run.storing && host.record->record().count > 0 && StoreReadPluginFields(*run.record, *host.record) > 0)
+  call(std::u16string_view(u""));
+  if (run.storing && record.record().count > 0 && StoreReadPluginFields(*run.record, record) > 0)
     return kReadRecord | kReadEnd;
   return kReadEnd;
+}
+
+}  // namespace
+
+int ReadRecordViaReadPlugin(ReadPluginHost& host, ImportRun& run) {
+  if (host.readText == nullptr || !host.record) return -1;
+  return ReadRecordThroughLines(run, *host.record,
+                                [&host](std::u16string_view line) { return CallReadPluginReadText(host, line); });
+}
+
+int ReadRecordViaReadPlugin(AddinState& addin, ImportRun& run) {
+  PluginRecordBlock* record = GetListAddinRecord(addin);
+  if (record == nullptr || addin.readText == nullptr) return -1;
+  return ReadRecordThroughLines(run, *record,
+                                [&addin](std::u16string_view line) { return CallListAddinReadText(addin, line); });
 }
 
 // ---- the write host ---------------------------------------------------------------------

@@ -17,6 +17,8 @@
 
 namespace qib {
 
+struct AddinState;
+
 struct SpecialHostMemory {
   PluginChooserMemory chooser;
   bool lastUsedRead = false;  // ImportFunction / ExportFunction read for the preselection
@@ -44,6 +46,9 @@ int CallReadPluginReadText(ReadPluginHost& host, std::u16string_view line);
 // The line reader of the special-format target: reader flags (kReadRecord,
 // kReadEnd), or -1 for a file that is not text (message 106).
 int ReadRecordViaReadPlugin(ReadPluginHost& host, ImportRun& run);
+// The same reader while the import add-in is loaded: the lines go to
+// CallListAddinReadText and the records come from the add-in's record.
+int ReadRecordViaReadPlugin(AddinState& addin, ImportRun& run);
 void UnloadReadPlugin(ReadPluginHost& host);
 
 struct WritePluginHost {

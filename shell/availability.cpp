@@ -51,10 +51,12 @@ constexpr int kWired[] = {
     kCmdSourceReform,
     // list: record plug-ins
     kCmdPluginAuthors, kCmdPluginSource, kCmdPluginOther,
+    // list: the add-in button's import
+    kCmdAddinImport,
 };
 
 // Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired; 185 import;
+//   19 open elsewhere is wired;
 //   182 the home
 //   page has no address.
 

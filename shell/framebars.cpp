@@ -11,6 +11,7 @@
 
 #include "platform/qt/qtext.h"
 #include "resources/menus.h"
+#include "shell/addinbutton.h"
 #include "shell/availability.h"
 #include "shell/columnheader.h"
 #include "shell/commandids.h"
@@ -74,6 +75,8 @@ void QibClientArea::RecreateMainToolbar() {
   if (state_.switches.toolBar) {
     toolbar_ = CreateToolbar(this, state_.fileOpen() ? ToolbarKind::kMain : ToolbarKind::kNoFile,
                              [this](int id) { frame_.routeCommand(id); });
+    if (state_.fileOpen())
+      CreateAddinToolbarButton(toolbar_, state_.addins, kAddinFrameToolbar, [this](int id) { frame_.routeCommand(id); });
     toolbar_->show();
     UpdateToolbarEnabling();
   }
@@ -122,6 +125,9 @@ void QibClientArea::ShowRecordToolbar(QibPopup* popup, bool show) {
   }
   QPointer<QibPopup> guarded(popup);
   QToolBar* toolbar = CreateToolbar(popup, ToolbarKind::kRecord, [guarded](int id) {
+    if (guarded && guarded->recordWindow() != nullptr) guarded->recordWindow()->onCommand(id, 0);
+  });
+  CreateAddinToolbarButton(toolbar, state_.addins, kAddinRecordToolbar, [guarded](int id) {
     if (guarded && guarded->recordWindow() != nullptr) guarded->recordWindow()->onCommand(id, 0);
   });
   popup->addToolBar(Qt::TopToolBarArea, toolbar);

@@ -954,6 +954,13 @@ int QibList::onCommand(int id, intptr_t arg) {
       case kCmdAddById:
         ImportCommand(id);
         break;
+      case kCmdAddinImport:
+        // The add-in button: an import through the import add-in, when it loads.
+        if (LoadListAddin(state_.addins, handle()) == 0) {
+          ImportCommand(id);
+          if (self) setFocus();
+        }
+        break;
       case kCmdExport:
       case kCmdSendRecords:
         ExportCommand(id);
@@ -1029,6 +1036,7 @@ ImportCommandContext QibList::MakeImportContext() {
   context.options = &s.importOptions;
   context.layout = &s.untaggedLayout;
   context.sourceReform = &s.sourceReform;
+  context.addin = &s.addins;
   context.repaintList = [this] { RepaintList(); };
   context.openDownload = MakeDownloadTarget(ProgramFolder(), s.downloadMemory);
   context.openSpecial = MakeReadPluginTarget(ProgramFolder(), s.readPluginMemory, s.format.SplitMarkers);
@@ -1039,9 +1047,9 @@ void QibList::ImportCommand(int id) {
   ShellState& s = state_;
   frame_.RequestRecordSave();
   ImportCommandContext context = MakeImportContext();
-  if (id == kCmdImport || id == kCmdReceiveRecords) {
-    s.folders.helpContextId = id == kCmdImport ? kHelpImportCommand : kHelpReceiveCommand;
-    const int written = id == kCmdImport ? RunImportCommand(context) : RunReceiveRecordsCommand(context);
+  if (id == kCmdImport || id == kCmdReceiveRecords || id == kCmdAddinImport) {
+    s.folders.helpContextId = id == kCmdReceiveRecords ? kHelpReceiveCommand : kHelpImportCommand;
+    const int written = id == kCmdReceiveRecords ? RunReceiveRecordsCommand(context) : RunImportCommand(context);
     if (written > 0) FlushBlockFile(s.db.file.main);
     AfterRecordsAdded();
     return;

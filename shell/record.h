@@ -71,6 +71,9 @@ struct RecordWindowHost {
   // Commands 166-168: a record plug-in of the command's category on stored record
   // `record` (read into the edit buffer and its saved copy); the records changed.
   std::function<int(int command, int record)> runRecordPlugin;
+  // Command 185, the add-in button: runs the record add-in on the record being
+  // edited; its result, above 0 when the record is to be shown again.
+  std::function<int(RecordBuffer& record)> runRecordAddin;
   // Command 169: reforms the Source of the record being edited (1 when it did;
   // the Source and Year are then changed in the buffer).
   std::function<int(RecordBuffer& record)> reformSource;

@@ -101,7 +101,7 @@ constexpr RecordCommand kCommands[] = {
     {kCmdAbout, 0, false, true, "frame: about box"},
     {kCmdInternetHelp, 0, false, true, "frame: help"},
     {kCmdHomePage, 0, false, true, "frame: home page"},
-    {kCmdAddinImport, kAsk5, false, false, "record add-in"},
+    {kCmdAddinImport, kAsk5, false, true, "RunRecordAddin through the shell"},
 };
 
 bool GoesToFrame(int id) {
@@ -158,6 +158,7 @@ int QibRecord::RunCommand(int id, int argument) {
   if (!entry || !entry->available) return 0;
   if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
   if (id == kCmdLinks && !host_.showLinks) return 0;
+  if (id == kCmdAddinImport && !host_.runRecordAddin) return 0;
   if (id == kCmdSourceReform && !host_.reformSource) return 0;
   if ((id == kCmdPluginAuthors || id == kCmdPluginSource || id == kCmdPluginOther) && !host_.runRecordPlugin) return 0;
   if (GoesToFrame(id)) {
@@ -251,6 +252,13 @@ int QibRecord::RunCommand(int id, int argument) {
     case kCmdPluginAuthors:
     case kCmdPluginSource:
     case kCmdPluginOther: RunRecordPluginCommand(id); break;
+    case kCmdAddinImport:
+      // The record add-in: a positive result shows the edit buffer again.
+      if (host_.runRecordAddin(editBuffer()) > 0) {
+        ShowRecordFieldTexts(0);
+        RepaintPanes();
+      }
+      break;
     case kCmdSourceReform:
       if (host_.reformSource(editBuffer()) == 1) {
         ShowRecordFieldTexts(0);
@@ -327,6 +335,7 @@ bool QibRecord::IsCommandEnabled(int id) {
     case kCmdPluginAuthors:
     case kCmdPluginSource:
     case kCmdPluginOther: return static_cast<bool>(host_.runRecordPlugin) && !empty && !IsReadOnly();
+    case kCmdAddinImport: return static_cast<bool>(host_.runRecordAddin);
     case kCmdLinks: return static_cast<bool>(host_.showLinks);
     case kCmdRecordDuplicateCheck:
       if (!host_.checkDuplicate) return false;

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/ui/chartabledialog.h"
 #include "import/importengine.h"
+#include "import/addins.h"
 #include "import/pluginhosts.h"
 #include "platform/file.h"
 #include "retrieval/duplicatecheck.h"
@@ -129,6 +130,20 @@ RecordWindowFactory MakeRecordWindowFactory() {
         }
       }
       return changed;
+    };
+    host.runRecordAddin = [&frame, &s](RecordBuffer& record) {
+      // The frame stays disabled while the add-in runs; the wait cursor while its
+      // function works.
+      auto busy = [&s](bool on) {
+        if (s.db.hooks.waitCursor) s.db.hooks.waitCursor(on);
+      };
+      frame.EnableMainWindows(false, true);
+      const int r = RunRecordAddin(s.addins, frame.handle(), record, s.format.SplitMarkers, busy);
+      frame.EnableMainWindows(true, true);
+      // Details read into the record leave every field to be saved; a record
+      // shown on the Web stays as it was.
+      if (r > 0 && s.addins.recordMode == kAddinModeRead) record.changed = kAllFieldsChanged;
+      return r;
     };
     host.reformSource = [&frame, &s](RecordBuffer& record) {
       return RecordSourceReformCommand(s, ToQWidget(frame.handle()), record);

@@ -19,6 +19,7 @@
 #include "storage/indexrebuild.h"
 #include "storage/recordbuffer.h"
 #include "settings/settings.h"
+#include "import/addins.h"
 #include "import/importrun.h"
 #include "import/pluginhosts.h"
 #include "import/readwritehosts.h"
@@ -122,6 +123,7 @@ struct ShellState {
   RecordPluginMemory recordPluginMemory;
   std::shared_ptr<OutputRecordPluginHost> recordPluginOutput;
   std::u16string pluginProgramFolder;
+  AddinState addins;                   // Addin.ini, read at the frame's creation, and the add-ins' state
   // The journal-name dictionary beside the program, opened with every database
   // and closed with it (FillStorageHooks), read through a node cache of its own.
   DictionaryFiles dictionary;

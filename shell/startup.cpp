@@ -10,6 +10,7 @@
 
 #include "format/formatsettings.h"
 #include "import/importengine.h"
+#include "import/ui/addindialogs.h"
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "platform/keymodifiers.h"
@@ -170,6 +171,10 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
     }
   }
   GetRecentFiles(s.settingsFile(), s.recentFiles);  // ReadRecentFiles
+  // Only toolbars made from here on carry the add-in button.
+  LoadAddinSettings(s.addins, FolderOfPath(options.environment.programPath), s.folders.settingsFolder,
+                    s.settingsFile());
+  InstallAddinDialogs(s.addins, &s.folders, s.folders.showHelp);
   f->UpdateTitleBar();
   LoadFolderSettings(s.folders);
   s.fileTree = GetDisplayFileTree(s.settingsFile());

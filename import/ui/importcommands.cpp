@@ -26,6 +26,7 @@ struct CommandSetup {
     context.options = command.options;
     context.layout = command.layout;
     context.sourceReform = command.sourceReform;
+    context.addin = command.addin;
     context.dialogs.repaintList = command.repaintList;
     context.dialogs.openDownload = command.openDownload;
     context.dialogs.openSpecial = command.openSpecial;

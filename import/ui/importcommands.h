@@ -20,6 +20,7 @@ struct ImportCommandContext {
   ImportOptions* options = nullptr;  // kept for the run of the program
   UntaggedLayout* layout = nullptr;  // the program's untagged layout
   SourceReformState* sourceReform = nullptr;  // the program's source reform (none: MakeSource off)
+  AddinState* addin = nullptr;       // the add-ins (the add-in button's run reads through the import add-in)
   std::function<void()> beep;        // empty: BeepIfEnabled
   std::function<void()> repaintList;
   // The direct-download target (import target 3); empty keeps it disabled.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/messages.h"
+#include "storage/fields.h"
 #include "storage/recordbuffer.h"
 #include "settings/settings.h"
 #include "import/pluginhosts.h"
@@ -403,6 +404,51 @@ TEST_F(DownloadHostTest, MemoryShortGivesMessageZero) {
     EXPECT_FALSE(host.bytes);
     EXPECT_TRUE(chooser_.requests.empty());
   }
+}
+
+// A plug-in that writes over its record's capacity words and text addresses, and
+// leaves a text running to the end of its slice: the hosts read their own slices.
+int32_t ScribblingFunction(PluginRecord* a, PluginRecord*, void*) {
+  auto* title = static_cast<char16_t*>(a->text[2]);
+  for (int i = 0; i < 500; ++i) title[i] = u'x';  // the whole Title slice, no terminator
+  a->length[2] = 500;
+  a->capacity[2] = 1 << 30;
+  static char16_t elsewhere[2] = {u'?', 0};
+  a->text[3] = elsewhere;  // Source: the address moved, the text left as it was
+  a->capacity[12] = -5;
+  return 1;
+}
+
+TEST(PluginRecordTest, HostsReadTheirOwnSlicesWhateverThePluginWrote) {
+  RecordBuffer record;
+  ClearRecordBuffer(record, 1);
+  SetRecordField(record, u"J Biol 12:1-5", kFieldSource);
+  SetRecordField(record, u"UID1", kFieldUid);
+  PluginRecordBlock a, b;
+  std::vector<char16_t> work(QIB_PLUGIN_BLOCK_BYTES / 2);
+  EXPECT_EQ(ApplyUtilityPlugin(nullptr, ScribblingFunction, record, a, b, work.data()), 1);
+  EXPECT_EQ(GetFieldText(record, kFieldTitle), std::u16string(500, u'x'));
+  EXPECT_EQ(GetFieldText(record, kFieldSource), u"J Biol 12:1-5");
+  EXPECT_EQ(GetFieldText(record, kFieldUid), u"UID1");
+  EXPECT_EQ(a.record().capacity[2], 500);
+  EXPECT_EQ(a.record().text[3], static_cast<void*>(a.Slice(3)));
+
+  // The read host's store: a length at the capacity is refused, the text is read
+  // from the field's own slice up to its terminator.
+  PluginRecordBlock read;
+  read.SetWideText(kFieldAuthors, u"Smith J");
+  read.SetWideText(kFieldTitle, u"Kept");
+  read.SetWideText(kFieldYear, u"1998");
+  static char16_t stray[] = u"Stray";
+  read.record().text[kFieldTitle] = stray;
+  read.record().capacity[kFieldTitle] = 10;
+  read.record().length[kFieldYear] = kFieldCapacity[kFieldYear];
+  read.record().capacity[kFieldYear] = 1 << 20;
+  RecordBuffer imported;
+  ClearRecordBuffer(imported, 1);
+  EXPECT_EQ(StoreReadPluginFields(imported, read), 2);
+  EXPECT_EQ(GetFieldText(imported, kFieldTitle), u"Kept");
+  EXPECT_EQ(GetFieldText(imported, kFieldYear), u"");
 }
 
 }  // namespace

@@ -401,7 +401,7 @@ TEST(AvailabilityTest, EnablingFollowsRowsAndRecordWindow) {
   EXPECT_FALSE(IsMenuItemEnabled(83, rows));  // no record window yet
   EXPECT_TRUE(IsMenuItemEnabled(kCmdImport, rows));
   EXPECT_TRUE(IsMenuItemEnabled(30, rows));    // printing
-  EXPECT_FALSE(IsMenuItemEnabled(185, rows));  // import from a special format is not built
+  EXPECT_TRUE(IsMenuItemEnabled(kCmdAddinImport, rows));  // the add-in button's import
   rows.recordWindow = true;
   EXPECT_TRUE(IsMenuItemEnabled(83, rows));
   EXPECT_TRUE(IsFrameCommand(20));

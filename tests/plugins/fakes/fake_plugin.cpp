@@ -93,6 +93,11 @@ void SetTextOption(QibPluginChar* text) {
 
 int fetchCalls = 0;
 
+// With "<base>.log_unload=1" in the script, the library's unloading is logged.
+__attribute__((destructor)) void LogUnload() {
+  if (ScriptInt("log_unload", 0) == 1) Log("Unload");
+}
+
 }  // namespace
 
 extern "C" {
@@ -116,6 +121,7 @@ QIB_PLUGIN_EXPORT int32_t ReadDll_Setup_4(QibPluginChar* name) {
   Widen(name, value, QIB_PLUGIN_TEXT_ROOM);
   return 1;
 }
+#if !defined(FAKE_READ_NO_READTEXT)
 // Lines "<field>=<text>" fill a field (the text copied unit by unit, its length
 // the text's, at most the capacity units written); "END" and the closing empty
 // line complete the record (1), the empty line only when a field was filled.
@@ -138,6 +144,7 @@ QIB_PLUGIN_EXPORT int32_t ReadDll_ReadText_12(const QibPluginChar* line, int32_t
   ++r->count;
   return 0;
 }
+#endif
 #elif defined(FAKE_FAMILY_write)
 QIB_PLUGIN_EXPORT int32_t WriteDll_Information_8(QibPluginChar* d, int32_t size) { return Information(d, size, 3); }
 QIB_PLUGIN_EXPORT int32_t WriteDll_Option_8(void* owner, int32_t stored) {
