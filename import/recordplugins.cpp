@@ -205,6 +205,7 @@ int ApplyRecordPluginToRecords(RecordPluginContext& context, QibRecordFunctionFn
   const int rows = list.listLength;
   RecordListWalk walk;
   NextRecordInListOrder(list, walk, -1);
+  const IndexUpkeepRun upkeepRun(db);
   int changed = 0;
   int visited = 0;
   for (int n = NextRecordInListOrder(list, walk, listMode ? 0 : currentRecord); n > 0;

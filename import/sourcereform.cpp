@@ -395,7 +395,7 @@ int ReformSourcesOfSelection(WindowHandle owner, SourceReformState& state, Datab
     ShowMessage(owner, kMsgSourceTemplateError, kMsgKindOk, 0);
     return -1;
   }
-  BeginIndexUpkeepRun(db);
+  const IndexUpkeepRun upkeepRun(db);
   int count = 0;
   int failed = 0;
   const int length = list.listLength;

@@ -161,6 +161,9 @@ struct IndexFile {
   bool fullReported = false;
   // A key to delete that was not found has been reported in the current command run.
   bool absentReported = false;
+  // A command saving many records holds the run open (IndexUpkeepRun): a single
+  // save then joins it rather than beginning a run of its own.
+  bool upkeepRunOpen = false;
   // An insert found the file full since it was opened: keys of the records are
   // missing for a known reason, and a key not found on delete is no news.
   bool refusedKeys = false;

@@ -455,7 +455,7 @@ int SaveRecordIfChanged(WindowHandle owner, DatabaseState& state, RecordBuffer& 
   }
   int written = WriteRecord(owner, state, buffer, recordNumber, 1);
   if (written < 0) return kSaveWriteFailed;  // number and mask kept for a retry
-  BeginIndexUpkeepRun(state);
+  if (!state.file.index.upkeepRunOpen) BeginIndexUpkeepRun(state);
   ReportIndexUpkeepFailure(owner, state,
                            UpdateRecordIndexes(state, buffer, &oldCopy, buffer.recordNumber, 1, newRecord));
   if (state.file.stateFlags & kDbPartialMode) {
@@ -781,6 +781,13 @@ void BeginIndexUpkeepRun(DatabaseState& state) {
   index.fullReported = false;
   index.absentReported = false;
 }
+
+IndexUpkeepRun::IndexUpkeepRun(DatabaseState& state) : state_(state), wasOpen_(state.file.index.upkeepRunOpen) {
+  if (!wasOpen_) BeginIndexUpkeepRun(state);
+  state.file.index.upkeepRunOpen = true;
+}
+
+IndexUpkeepRun::~IndexUpkeepRun() { state_.file.index.upkeepRunOpen = wasOpen_; }
 
 void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result) {
   if (result >= 0) return;

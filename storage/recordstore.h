@@ -101,6 +101,20 @@ int UpdateListKeys(DatabaseState& state, std::u16string_view newText, std::u16st
 // A command run of index upkeep (saving one record, a restore, an import of many
 // records): the "index full" message is shown at most once per run.
 void BeginIndexUpkeepRun(DatabaseState& state);
+// One command that saves many records through SaveRecordIfChanged (a rewrite of
+// the selection): the run begins here and each save joins it instead of starting
+// its own, so the user hears of a full index once for the whole command.
+class IndexUpkeepRun {
+ public:
+  explicit IndexUpkeepRun(DatabaseState& state);
+  ~IndexUpkeepRun();
+  IndexUpkeepRun(const IndexUpkeepRun&) = delete;
+  IndexUpkeepRun& operator=(const IndexUpkeepRun&) = delete;
+
+ private:
+  DatabaseState& state_;
+  bool wasOpen_;
+};
 // Tells the user of a failed UpdateRecordIndexes result (nothing for 0 or more):
 // -115 (index full) shows message 129 with "index full", the record number and
 // the key, once per run (a rebuild with the same key kinds cannot help, so message

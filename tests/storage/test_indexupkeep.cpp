@@ -192,6 +192,43 @@ TEST_F(FullIndexTest, ImportReportsTheFullIndexOnceAndKeepsEveryRecord) {
   }
 }
 
+// A command that rewrites many records through SaveRecordIfChanged holds one run:
+// the full index is told once for all of them; the next command is told again.
+TEST_F(FullIndexTest, ARewriteOfManyRecordsTellsTheFullIndexOnce) {
+  MakeDatabase(1, kIndexAuthors | kIndexKeywords);
+  ScriptedMessageBox box;
+  std::u16string keywords;
+  for (int k = 0; k < 16; ++k) keywords += u"kw" + FromUtf8(std::to_string(10 + k)) + u";";
+  Add(db, {{kFieldKeywords, keywords}});
+  for (int i = 0; i < 3; ++i) Add(db, {{kFieldTitle, u"T"}});
+  ASSERT_TRUE(box.calls().empty());
+  RecordBuffer& b = db.buffers->scratch;
+  auto old = std::make_unique<RecordBuffer>();
+  const auto rewrite = [&](int record, const std::u16string& author) {
+    ASSERT_EQ(0, ReadRecord(db, b, record));
+    *old = b;
+    SetRecordField(b, std::u16string_view(author), kFieldAuthors);
+    EXPECT_EQ(1, SaveRecordIfChanged(nullptr, db, b, *old, record, false, 0));
+  };
+  {
+    const IndexUpkeepRun run(db);
+    rewrite(2, u"Zeta Q");
+    rewrite(3, u"Omega R");
+    {
+      const IndexUpkeepRun nested(db);  // a run inside a run stays the same run
+      rewrite(4, u"Alpha S");
+    }
+  }
+  ASSERT_EQ(1u, box.calls().size());
+  EXPECT_EQ(FullMessage(2, u"Zeta Q"), box.calls()[0].text);
+  rewrite(2, u"Beta T");
+  ASSERT_EQ(2u, box.calls().size());
+  EXPECT_FALSE(db.file.index.upkeepRunOpen);
+  // Every record holds its new text whatever the index refused.
+  ASSERT_EQ(0, ReadRecord(db, b, 3));
+  EXPECT_EQ(u"Omega R", GetFieldText(b, kFieldAuthors));
+}
+
 TEST_F(FullIndexTest, SavingARecordShowsMessage129NotTheRebuildAdvice) {
   MakeDatabase(1, kIndexAuthors | kIndexKeywords);
   ScriptedMessageBox box;
