@@ -208,11 +208,11 @@ int RepairDeletedChain(WindowHandle owner, DatabaseState& state) {
   // left are dropped from the count.
   int cut = 0;
   if (writing && counted > whole && cutBytes >= kLocatingBytes && whole < limit) cut = static_cast<int>(whole) + 1;
-  const int dropped = writing && counted > whole ? counted - static_cast<int>(whole) - (cut > 0 ? 1 : 0) : 0;
   int total = static_cast<int>(std::clamp<int64_t>(cut > 0 ? cut : whole, 0, limit));
   EnsureRecordListCapacity(list, total);
   total = std::min(total, list.capacity);
   if (cut > total) cut = 0;
+  const int dropped = writing && counted > total ? counted - total : 0;
 
   // Every block's link word: non-zero marks a deleted record.
   std::vector<uint8_t> deleted(static_cast<size_t>(total) + 1, 0);
