@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/filefaults.h"
 #include "storage/overflowcheck.h"
 #include "storage/recordstore.h"
+#include "storage/writenote.h"
 #include "tests/storage/crash_test_util.h"
 #include "tests/storage/database_fixture.h"
 
@@ -237,6 +239,32 @@ TEST_F(CutMainFileTest, TheChainOfTheRecordKeptIsClaimedNeverFreed) {
   Fill(b, {{kFieldTitle, u"Long"}, {kFieldComment, Repeat(u"new-", 3000)}});
   ASSERT_EQ(1, SaveRecordIfChanged(nullptr, db, b, empty, 0, true, 0));
   ExpectRecord(db, kLast, ExpectedLast(1048));
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+}
+
+// ---- The answer to an interrupted write ----
+
+TEST_F(CutMainFileTest, TheCheckOfferedAfterAnInterruptedWriteKeepsTheCutRecordToo) {
+  CutTo(kLastStart + 1048);
+  // The note an earlier run left behind.
+  std::filesystem::create_directories(dir_.Native("settings"));
+  WriteBytes(ToUtf8(WriteNotePath(dir_.File("settings"), dir_.File("Test.qib"))), "\xFF\xFE");
+  DatabaseState db;
+  db.writeNote->folder = dir_.File("settings");
+  ScriptedMessageBox box;
+  box.Answer(kIdOk);   // message 331
+  box.Answer(kIdYes);  // message 330: check and rebuild
+  ASSERT_EQ(kOpenDatabase, Open(db, dir_.File("Test.qib")));
+  ASSERT_GE(box.calls().size(), 3u);
+  EXPECT_EQ(MessageText(kMsgInterruptedWrite), box.calls()[1].text);
+  EXPECT_EQ(FormatMessageText(MessageText(kMsgRecordCutShort), {FormatArg(kLast)}), box.calls()[2].text);
+  EXPECT_FALSE(db.mainFileShort);
+  EXPECT_EQ(kLast, db.list.recordTotal);
+  ExpectRecord(db, kLast, ExpectedLast(1048));
+  // The rebuilt index holds the keys the records call for now.
+  int walked = -1;
+  EXPECT_EQ(CalledForKeys(db), Sorted(WalkIndex(db, walked)));
+  EXPECT_EQ(0, walked);
   CloseDatabase(nullptr, db, kCloseNoQuestions);
 }
 
