@@ -187,11 +187,14 @@ int BuildFieldKey(char16_t* slot, const SortKeyRow& row, int working, const Reco
 
 // ---- Comparison ----
 
-// The units after the three key lengths in the comparison keys.
+// The header of a key record, after its id: the three key lengths, then these.
 constexpr int kKeyFlags = 3;       // kKeyPlain << k and kKeyWord << k for key k, kKeyBlank
 constexpr int kSecondStart = 4;    // where key 2's primary key starts in the area
 constexpr int kThirdStart = 5;     // where key 3's starts
-constexpr int kHeaderUnits = 6;
+constexpr int kPrimaryLength = 6;  // units of the primary area (a multiple of 4)
+constexpr int kHeaderUnits = 7;
+constexpr int kPrimaryStart = kSortKeyPrimaryStart;
+static_assert(kSortKeyHeaderStart == kIdUnits && kPrimaryStart >= kIdUnits + kHeaderUnits && kPrimaryStart % 4 == 0);
 // Texts whose equal primary keys settle the comparison: only digits, lower-case
 // a-z and blanks (each unit its own primary weight: the texts are the same), and
 // only digits, ASCII letters and blanks (the texts differ in case at most, which
@@ -246,32 +249,39 @@ int FirstDifferentUnit(const char16_t* a, const char16_t* b, int units) {
 
 template <bool kCaseSensitive>
 int CompareKeyRecords(const char16_t* keyA, const char16_t* keyB, const SortKeyLayout& layout) {
-  const char16_t* headerA = keyA + layout.lengthOffset;
-  const char16_t* headerB = keyB + layout.lengthOffset;
+  const char16_t* headerA = keyA + kIdUnits;
+  const char16_t* headerB = keyB + kIdUnits;
   // A blank first key sorts last in both directions: this result is never reversed.
   const bool blankA = (headerA[kKeyFlags] & kKeyBlank) != 0;
   const bool blankB = (headerB[kKeyFlags] & kKeyBlank) != 0;
   if (blankA || blankB) return blankA == blankB ? 0 : (blankB ? -1 : 1);
   // The primary keys follow one another, each with its terminator, and zeros fill
-  // the rest: while the keys before agree, a key starts at the same unit in both
-  // records, so the first unit at which the areas differ is where the first
-  // differing primary key differs, or where the shorter one ends.
-  const int start = layout.primaryOffset;
-  const int at = FirstDifferentUnit(keyA + start, keyB + start, layout.primaryUnits);
+  // the rest of the area: while the keys before agree, a key starts at the same
+  // unit in both records, so the first unit at which the areas differ is where the
+  // first differing primary key differs, or where the shorter one ends. Two areas
+  // equal as far as the shorter reaches hold the same keys (the shorter holds all
+  // three terminators), and so are equal and of one length.
+  const int units = std::min(headerA[kPrimaryLength], headerB[kPrimaryLength]);
+  const int at = FirstDifferentUnit(keyA + kPrimaryStart, keyB + kPrimaryStart, units);
   int decidingKey = layout.keyCount;
   if (at >= 0) decidingKey = at < headerA[kSecondStart] ? 0 : at < headerA[kThirdStart] ? 1 : 2;
   // The keys before it have equal primary keys: their texts decide when they differ.
   const int settled = headerA[kKeyFlags] & headerB[kKeyFlags] & (kCaseSensitive ? kKeyPlain * 7 : kKeyWord * 7);
+  // The texts follow the primary area, each with its terminator.
+  const char16_t* textA = keyA + kPrimaryStart + headerA[kPrimaryLength];
+  const char16_t* textB = keyB + kPrimaryStart + headerB[kPrimaryLength];
   for (int k = 0; k < decidingKey && k < layout.keyCount; ++k) {
+    const std::u16string_view a(textA, headerA[k]);
+    const std::u16string_view b(textB, headerB[k]);
+    textA += headerA[k] + 1;
+    textB += headerB[k] + 1;
     if ((settled & ((kCaseSensitive ? kKeyPlain : kKeyWord) << k)) != 0) continue;
-    const std::u16string_view a(keyA + layout.offset[k], keyA[layout.lengthOffset + k]);
-    const std::u16string_view b(keyB + layout.offset[k], keyB[layout.lengthOffset + k]);
     if (a == b) continue;
     const int result = kCaseSensitive ? CompareText(a, b) : CompareTextNoCase(a, b);
     if (result != 0) return (layout.reverseBits & kReverseBit[k]) != 0 ? -result : result;
   }
   if (decidingKey >= layout.keyCount) return 0;
-  const int result = keyA[start + at] < keyB[start + at] ? -1 : 1;
+  const int result = keyA[kPrimaryStart + at] < keyB[kPrimaryStart + at] ? -1 : 1;
   return (layout.reverseBits & kReverseBit[decidingKey]) != 0 ? -result : result;
 }
 
@@ -305,12 +315,41 @@ struct SortChunk {
   const char16_t* const* next = nullptr; // the next key record to merge, in sorted order
 };
 
+// The key records of a sort, packed one after the other in blocks taken as the
+// records need them: the area is as large as the keys, and a record never spans
+// two blocks. Nothing is cleared: BuildSortKeys writes every unit a record takes.
+class SortKeyArea {
+ public:
+  explicit SortKeyArea(int stride) : stride_(stride) {}
+  // Room for one key record (layout.stride units) at the end of the area; null when
+  // memory is short.
+  char16_t* Room() {
+    if (end_ - next_ >= stride_) return next_;
+    try {
+      const size_t units = std::max<size_t>(kBlockUnits, static_cast<size_t>(stride_));
+      blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(units));
+      next_ = blocks_.back().get();
+      end_ = next_ + units;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return next_;
+  }
+  // The record just built in the room took `units`.
+  void Took(int units) { next_ += units; }
+
+ private:
+  static constexpr size_t kBlockUnits = 128 * 1024;  // 256 KB: a few records' slack per block
+  std::vector<std::unique_ptr<char16_t[]>> blocks_;
+  char16_t* next_ = nullptr;
+  char16_t* end_ = nullptr;
+  int stride_;
+};
+
 // The key records of the whole range stay where they were built; each chunk is a
 // stretch of the pointer array, sorted in place, from which the merge takes heads.
 struct SortBuffers {
-  // The key records of the range, layout.stride units each; BuildSortKeys fills
-  // every unit of a record, so the area is not cleared first.
-  std::unique_ptr<char16_t[]> keyArea;
+  std::unique_ptr<SortKeyArea> keyArea;
   std::vector<const char16_t*> pointers;  // key-record pointers, chunk by chunk
   std::vector<const char16_t*> heads;     // the merge heads, one per chunk
   std::vector<int> order;                 // chunks ordered by their heads
@@ -319,7 +358,7 @@ struct SortBuffers {
 
 int AllocateSortBuffers(SortBuffers& buffers, int chunks, int count, int stride) {
   try {
-    buffers.keyArea = std::make_unique_for_overwrite<char16_t[]>(static_cast<size_t>(count) * stride);
+    buffers.keyArea = std::make_unique<SortKeyArea>(stride);
     buffers.pointers.assign(static_cast<size_t>(count), nullptr);
     buffers.heads.assign(static_cast<size_t>(chunks) + 1, nullptr);
     buffers.order.assign(static_cast<size_t>(chunks) + 1, 0);
@@ -332,12 +371,13 @@ int AllocateSortBuffers(SortBuffers& buffers, int chunks, int count, int stride)
 
 void FreeSortBuffers(SortBuffers& buffers) { buffers = SortBuffers(); }
 
-// Reads records ids[from .. to] and builds their key records into the key area;
-// records of the database come through the sort's read-ahead. Returns to + 1, or
-// -1 when a record cannot be read.
+// Reads records ids[from .. to] and builds their key records at the end of the key
+// area, their addresses going to pointers[0 ..]; records of the database come
+// through the sort's read-ahead. Returns to + 1, kSortErrRead when a record cannot
+// be read, or kSortErrRefused when memory is short.
 int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, RecordReadAhead& ahead, std::span<int32_t> ids,
-                   char16_t* keyArea, int from, int to, const SortKeyLayout& layout, const SortKeyTable& table,
-                   const SortOptions& options) {
+                   SortKeyArea& keyArea, const char16_t** pointers, int from, int to, const SortKeyLayout& layout,
+                   const SortKeyTable& table, const SortOptions& options) {
   // Only the key fields are read: an overflow chain no key needs stays on disk.
   uint32_t fields = 0;
   for (int k = 0; k < layout.keyCount; ++k) fields |= FieldBit(table.rows[layout.rows[k]].field);
@@ -349,9 +389,11 @@ int BuildChunkKeys(DatabaseState& database, RecordBuffer& scratch, RecordReadAhe
     } else if (options.readForeign) {
       read = options.readForeign(id, scratch);
     }
-    if (read < 0) return -1;
-    BuildSortKeys(keyArea + static_cast<size_t>(i - from) * layout.stride, id, scratch, layout, table,
-                  database.markers, options.groups);
+    if (read < 0) return kSortErrRead;
+    char16_t* key = keyArea.Room();
+    if (key == nullptr) return kSortErrRefused;
+    keyArea.Took(BuildSortKeys(key, id, scratch, layout, table, database.markers, options.groups));
+    pointers[i - from] = key;
   }
   return to + 1;
 }
@@ -372,8 +414,7 @@ const char16_t* TakeChunkHead(SortChunk& chunk, const SortKeyLayout& layout) {
   if (chunk.remaining > 0) {
     const char16_t* following = *chunk.next;
     __builtin_prefetch(following);
-    __builtin_prefetch(following + layout.lengthOffset);
-    __builtin_prefetch(following + layout.primaryOffset + std::min(layout.primaryUnits - 1, 32));
+    __builtin_prefetch(following + kPrimaryStart + std::min(layout.primaryUnits - 1, 32));
   }
   return head;
 }
@@ -448,13 +489,10 @@ int SortChunksAndMerge(DatabaseState& database, RecordBuffer& scratch, std::span
     const int from = first + c * perChunk;
     const int to = std::min(last, from + perChunk - 1);
     const int count = to - from + 1;
-    const size_t at = static_cast<size_t>(c) * perChunk;
-    char16_t* keys = buffers.keyArea.get() + at * layout.stride;
-    if (BuildChunkKeys(database, scratch, ahead, ids, keys, from, to, layout, table, options) < 0) {
-      return kSortErrRead;
-    }
-    const char16_t** pointers = buffers.pointers.data() + at;
-    for (int k = 0; k < count; ++k) pointers[k] = keys + static_cast<size_t>(k) * layout.stride;
+    const char16_t** pointers = buffers.pointers.data() + static_cast<size_t>(c) * perChunk;
+    const int built =
+        BuildChunkKeys(database, scratch, ahead, ids, *buffers.keyArea, pointers, from, to, layout, table, options);
+    if (built < 0) return built;
     if constexpr (kCaseSensitive) {
       QuickSortKeysCase(pointers, 0, count - 1, layout);
     } else {
@@ -495,29 +533,22 @@ int PrepareSortKeys(const SortState& state, SortKeyTable& table, SortKeyLayout& 
       }
     }
   }
-  int offset = kIdUnits;
-  for (int k = 0; k < 3; ++k) {
-    layout.working[k] = table.rows[layout.rows[k]].workingLength;
-    layout.offset[k] = offset;
-    offset += layout.working[k] + 1;
-  }
+  for (int k = 0; k < 3; ++k) layout.working[k] = table.rows[layout.rows[k]].workingLength;
   layout.units = units;
-  // The comparison keys: the header, then the primary keys' area, which starts on
-  // a group of 4 units and fills whole groups (compared 4 units at a time).
-  layout.lengthOffset = units;
-  layout.primaryOffset = RoundUpToGroup(units + kHeaderUnits);
-  layout.primaryUnits = RoundUpToGroup(layout.working[0] + layout.working[1] + layout.working[2] + 3);
-  layout.stride = layout.primaryOffset + layout.primaryUnits;
+  // The most a packed key record takes: the id and header, the primary area (whole
+  // groups of 4 units, compared 4 at a time), and the texts with their terminators.
+  const int texts = layout.working[0] + layout.working[1] + layout.working[2] + 3;
+  layout.primaryUnits = RoundUpToGroup(texts);
+  layout.stride = RoundUpToGroup(kPrimaryStart + layout.primaryUnits + texts);
   return units;
 }
 
-void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
-                   const SortKeyTable& table, const FieldSplitMarkers& markers, const GroupNameTable* groups) {
-  // Only what the comparisons read is written: the key texts up to their
-  // terminators, the header and the primary-key area with its zero tail. The rest
-  // of a record stays untouched (not even cleared), which spares most of the key
-  // area's memory traffic.
-  std::fill_n(keyRecord + layout.lengthOffset, kHeaderUnits, u'\0');
+int BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
+                  const SortKeyTable& table, const FieldSplitMarkers& markers, const GroupNameTable* groups) {
+  // The key texts are made here first, then packed into the record after their
+  // primary keys: the record takes what its keys need and no more, and every unit
+  // it takes is written (a pad of up to 3 units at its end excepted, which nothing reads).
+  char16_t texts[3][kSortLongestKey + 2];
   const uint32_t value = static_cast<uint32_t>(id);
   keyRecord[0] = static_cast<char16_t>(value & 0xFFFF);
   keyRecord[1] = static_cast<char16_t>(value >> 16);
@@ -530,7 +561,7 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
     const int rowIndex = layout.rows[k];
     const SortKeyRow& row = table.rows[rowIndex];
     const int working = layout.working[k];
-    char16_t* slot = keyRecord + layout.offset[k];
+    char16_t* slot = texts[k];
     direct[k] = WholeAuthorsInImage(rowIndex, row, buffer);
     for (int j = 0; j < k && direct[k] != nullptr; ++j) {
       if (direct[j] == direct[k] && layout.working[j] == working) {
@@ -540,7 +571,7 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
     }
     if (sameAs[k] >= 0) {
       lengths[k] = lengths[sameAs[k]];
-      std::copy_n(keyRecord + layout.offset[sameAs[k]], lengths[k], slot);
+      std::copy_n(texts[sameAs[k]], lengths[k], slot);
     } else if (direct[k] != nullptr) {
       lengths[k] = CopyWithoutPunctuation(slot, direct[k], working);
     } else if (rowIndex <= 2) {
@@ -551,12 +582,12 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
       lengths[k] = BuildFieldKey(slot, row, working, buffer, markers, groups);
     }
     slot[lengths[k]] = 0;
-    slot[working] = 0;
   }
-  for (int k = layout.keyCount; k < 3; ++k) keyRecord[layout.offset[k]] = 0;  // keys not built: empty
+  for (int k = layout.keyCount; k < 3; ++k) texts[k][0] = 0;  // keys not built: empty
   // The comparison keys (keys not built stay empty).
-  char16_t* header = keyRecord + layout.lengthOffset;
-  char16_t* primary = keyRecord + layout.primaryOffset;
+  char16_t* header = keyRecord + kIdUnits;
+  std::fill(header, keyRecord + kPrimaryStart, u'\0');
+  char16_t* primary = keyRecord + kPrimaryStart;
   int at = 0;
   int starts[3] = {0, 0, 0};         // where each primary key starts in the area
   int primaryLengths[3] = {0, 0, 0};
@@ -565,7 +596,7 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
     if (k == 1) header[kSecondStart] = static_cast<char16_t>(at);
     if (k == 2) header[kThirdStart] = static_cast<char16_t>(at);
     starts[k] = at;
-    const std::u16string_view text(keyRecord + layout.offset[k], static_cast<size_t>(lengths[k]));
+    const std::u16string_view text(texts[k], static_cast<size_t>(lengths[k]));
     header[k] = static_cast<char16_t>(text.size());
     const int same = sameAs[k];
     if (same >= 0) {
@@ -581,12 +612,29 @@ void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, 
     header[kKeyFlags] |= static_cast<char16_t>(flags[k] << k);
     at += primaryLengths[k] + 1;
   }
-  std::fill(primary + at, primary + layout.primaryUnits, u'\0');  // the zero tail the comparison reads
-  if (IsBlankKey(keyRecord + layout.offset[0])) header[kKeyFlags] |= kKeyBlank;
+  const int area = RoundUpToGroup(at);
+  std::fill(primary + at, primary + area, u'\0');  // the zero tail the comparison reads
+  header[kPrimaryLength] = static_cast<char16_t>(area);
+  if (IsBlankKey(texts[0])) header[kKeyFlags] |= kKeyBlank;
+  // The texts, each with its terminator.
+  char16_t* text = primary + area;
+  for (int k = 0; k < 3; ++k) {
+    text = std::copy_n(texts[k], lengths[k], text);
+    *text++ = 0;
+  }
+  return RoundUpToGroup(static_cast<int>(text - keyRecord));
 }
 
 int32_t SortKeyRecordId(const char16_t* keyRecord) {
   return static_cast<int32_t>(static_cast<uint32_t>(keyRecord[0]) | (static_cast<uint32_t>(keyRecord[1]) << 16));
+}
+
+std::u16string_view SortKeyText(const char16_t* keyRecord, int key) {
+  const char16_t* header = keyRecord + kIdUnits;
+  const char16_t* text = keyRecord + kPrimaryStart + header[kPrimaryLength];
+  const int k = std::clamp(key, 0, 2);
+  for (int j = 0; j < k; ++j) text += header[j] + 1;
+  return std::u16string_view(text, header[k]);
 }
 
 int CompareBlankKeys(const char16_t* firstKeyA, const char16_t* firstKeyB, int* result) {
@@ -658,6 +706,13 @@ int SortRecordList(WindowHandle owner, DatabaseState& database, RecordBuffer& sc
   FreeSortBuffers(buffers);
   if (withProgress) ShowWaitCursor(database, false);
 
+  if (result == kSortErrRefused) {
+    // Memory for the key area ran short while the keys were built: as when it is
+    // short at the start, the list is left as it was.
+    ShowMessage(owner, kMsgOutOfMemory, kMsgKindOk, 0);
+    state.listSorted = 0;
+    return result;
+  }
   if (result < 0) {
     if (result == kSortErrRead) ShowMessage(owner, kMsgReadFailed, kMsgKindOk, 0);
     ShowMessage(owner, kMsgSortAbandoned, kMsgKindOk, 0);

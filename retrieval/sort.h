@@ -3,18 +3,24 @@
 // are sorted in chunks of 16384 / n records (quicksort per chunk, in place) and
 // the sorted chunks are merged. A blank first key sorts last whatever the direction.
 //
-// Key record (n units): record id (int32, low unit first), then one slot per key
-// of working length + 1 units (the key text, zero-terminated, zero-filled), then
-// one spare unit; n = sum of the three working lengths + 6, held to 138 by
-// shortening the longest keys. A key after a "- (Nothing)" key stays empty.
+// Key record: n units as the chunk size counts it, n = sum of the three working
+// lengths + 6 (the record id, three terminators, one spare unit), held to 138 by
+// shortening the longest keys; each key is at most its working length. A key
+// after a "- (Nothing)" key stays empty.
 //
-// What the comparisons need is measured once, when a key record is built, and
-// kept right after its n units: the length of each key, whether key 1 is blank,
-// and each key's primary collation key (CollationPrimaryKey). The first key whose
-// primary keys differ is ordered by them alone, found 4 units at a time; keys
-// before it with equal primary keys and different texts go through the full text
-// comparison. Every comparison gives the result the text comparisons give, so the
-// order is the same to the last tie.
+// In memory a key record holds only what its keys need, packed: the record id
+// (int32, low unit first), a header of what the comparisons need (the length of
+// each key, whether key 1 is blank, where keys 2 and 3 start in the primary area
+// and that area's length), the primary collation key of each key
+// (CollationPrimaryKey), zero-terminated one after the other and zero-filled to a
+// multiple of 4 units, then the key texts, each zero-terminated, one after the
+// other. A record takes its own length (BuildSortKeys returns it), never more than
+// the layout's stride, so the key area of a sort is as large as its keys.
+//
+// The first key whose primary keys differ is ordered by them alone, found 4 units
+// at a time; keys before it with equal primary keys and different texts go through
+// the full text comparison. Every comparison gives the result the text
+// comparisons give, so the order is the same to the last tie.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -55,20 +61,11 @@ struct SortKeyLayout {
   int keyCount = 0;                // keys built: up to (not including) the first "- (Nothing)"
   std::array<int, 3> rows{};       // key rows
   std::array<int, 3> working{};    // working length of each key
-  std::array<int, 3> offset{};     // unit offset of each key's slot in a key record
-  int units = 0;                   // n, the units of one key record
+  int units = 0;                   // n, the units one key record counts for the chunk size
   int caseSensitive = 0;
   int reverseBits = 0;
-  // The comparison keys after the n units (offsets in units from the record start):
-  // the three key lengths, the flags (key 1 blank; texts whose equal primary keys
-  // settle a comparison), and where the primary keys of keys 2 and 3 start inside
-  // the primary keys' area;
-  int lengthOffset = 0;
-  // then the primary keys of the keys built, each zero-terminated and packed one
-  // after the other, zero-filled to the end of the area (a multiple of 4 units).
-  int primaryOffset = 0;
-  int primaryUnits = 0;
-  int stride = 0;  // units of a key record with its comparison keys
+  int primaryUnits = 0;  // the most units a record's primary area takes (a multiple of 4)
+  int stride = 0;        // the most units a key record takes
 };
 
 // Reads record `id` of another open database (id >= 65536: slot x 65536 + number)
@@ -91,13 +88,24 @@ struct SortOptions {
 // when a key row lies outside the table.
 int PrepareSortKeys(const SortState& state, SortKeyTable& table, SortKeyLayout& layout);
 
-// Fills one key record and its comparison keys (all layout.stride units) from the
-// record in `buffer`, with `id` as its record id.
-void BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
-                   const SortKeyTable& table, const FieldSplitMarkers& markers,
-                   const GroupNameTable* groups = nullptr);
+// Where a packed key record keeps its header (after the two units of the id) and its
+// primary area (on a group of 4 units), in units from the record's start. The
+// header's units: the three key lengths, the flags, where keys 2 and 3 start in the
+// primary area, and the area's length.
+constexpr int kSortKeyHeaderStart = 2;
+constexpr int kSortKeyPrimaryStart = 12;
+
+// Fills one key record and its comparison keys from the record in `buffer`, with
+// `id` as its record id, at `keyRecord` (room for layout.stride units). Returns the
+// units the record takes, a multiple of 4; only those are written.
+int BuildSortKeys(char16_t* keyRecord, int32_t id, const RecordBuffer& buffer, const SortKeyLayout& layout,
+                  const SortKeyTable& table, const FieldSplitMarkers& markers,
+                  const GroupNameTable* groups = nullptr);
 // The record id of a key record.
 int32_t SortKeyRecordId(const char16_t* keyRecord);
+// Key `key` (0..2) of a key record, zero-terminated right after the view (a key
+// not built is empty).
+std::u16string_view SortKeyText(const char16_t* keyRecord, int key);
 
 // The blank test on two first keys: 1 when at least one is blank (only blanks or
 // empty) and `result` is decided (both blank 0, only B -1, only A +1), else 0.

@@ -23,6 +23,9 @@ namespace {
 
 constexpr int kRepairChunkBlocks = 64;  // blocks read at a time when link words are scanned
 constexpr int kMaxOverflowFormulaBase = 16440;  // words the overflow formula starts from
+// Bytes of a record's block that locate its text: the link, flags, first overflow
+// block and the start words (image words 0..14).
+constexpr int kLocatingBytes = 2 * kWordDate;
 
 RecycleBinHook& RecycleHook() {
   static RecycleBinHook hook;
@@ -183,13 +186,33 @@ int RepairDeletedChain(WindowHandle owner, DatabaseState& state) {
   BlockFile& main = state.file.main;
   BlockFileHeader& header = main.header;
   RecordList& list = state.list;
+  const BlockFileHeader before = header;
   const int bs = header.blockSize;
-  int64_t size = main.handle.Size();
-  int64_t blocks = bs > 0 && size > 0 ? size / bs - 1 : 0;
+  const int64_t size = main.handle.Size();
+  // Blocks the file holds whole after the header block, and the bytes of the one
+  // after them that the file's end cuts short.
+  const int64_t whole = bs > 0 && size >= bs ? size / bs - 1 : 0;
+  const int cutBytes = bs > 0 && size >= bs ? static_cast<int>(size % bs) : 0;
+  const int counted = std::max<int>(header.blocksInUse, 0);
   int limit = std::min<int>(kMaxListEntries, header.maxBlocks > 0 ? header.maxBlocks : kMaxListEntries);
-  int total = static_cast<int>(std::clamp<int64_t>(blocks, 0, limit));
+  // The file is written only by a writer whose writes are not held: otherwise
+  // the repair is the list's alone and the file stays as it is. While writes are
+  // held the header copy, too, stays what block 0 holds, so that the check still
+  // finds the records the file's end cut off and writes every change it makes.
+  const bool held = state.writeNote->holdWrites;
+  const bool writing = main.mode == kBlockModeReadWrite && !held;
+  // A header that counts records the file's end cut off. The record whose block
+  // is cut after the words that locate its text (its chain and start words) is
+  // kept: its block is completed with zeros, last of all, so that until then the
+  // file stays short and its writes held. The counted records of which nothing is
+  // left are dropped from the count.
+  int cut = 0;
+  if (writing && counted > whole && cutBytes >= kLocatingBytes && whole < limit) cut = static_cast<int>(whole) + 1;
+  int total = static_cast<int>(std::clamp<int64_t>(cut > 0 ? cut : whole, 0, limit));
   EnsureRecordListCapacity(list, total);
   total = std::min(total, list.capacity);
+  if (cut > total) cut = 0;
+  const int dropped = writing && counted > total ? counted - total : 0;
 
   // Every block's link word: non-zero marks a deleted record.
   std::vector<uint8_t> deleted(static_cast<size_t>(total) + 1, 0);
@@ -206,27 +229,64 @@ int RepairDeletedChain(WindowHandle owner, DatabaseState& state) {
       }
     }
   }
+  // The writes in the order each relies on those before it: the chain's links,
+  // the header that names the chain and counts the blocks, the cut block's
+  // completion. The first that fails ends them.
+  bool failed = false;
   bool changed = total != header.blocksInUse || freeCount != header.freeCount;
   if (WalkChain(state, total, freeCount, nullptr) < 0) {
+    // Every link written names a deleted block or the chain's end.
     int head = kBlockLinkEnd;
     for (int b = total; b >= 1; --b) {
       if (!deleted[b]) continue;
-      WriteBlockLink(main, b, static_cast<int16_t>(head));
+      if (writing && WriteBlockLink(main, b, static_cast<int16_t>(head)) < 0) {
+        failed = true;
+        break;
+      }
       head = b;
     }
-    header.freeHead = static_cast<int16_t>(head);
+    if (!held) header.freeHead = static_cast<int16_t>(head);
     changed = true;
   }
-  header.blocksInUse = static_cast<int16_t>(total);
-  header.freeCount = static_cast<int16_t>(freeCount);
-  if (changed) WriteBlockFileHeader(main);
+  if (!held) {
+    header.blocksInUse = static_cast<int16_t>(total);
+    header.freeCount = static_cast<int16_t>(freeCount);
+  }
+  if (writing && !failed && changed && WriteBlockFileHeader(main) < 0) failed = true;
+  const bool headerWritten = !failed;
+  if (failed) {
+    // The header copy says what block 0 may still hold.
+    header = before;
+    main.headerOnDiskKnown = false;
+  } else if (cut > 0) {
+    // Zeros from the last whole word of what is left to the block's end.
+    std::vector<uint8_t> block(static_cast<size_t>(bs), 0);
+    const int kept = cutBytes & ~1;
+    if (main.handle.ReadAt(static_cast<int64_t>(cut) * bs, block.data(), static_cast<size_t>(kept)) != kept ||
+        WriteBlock(main, cut, block) < 0)
+      failed = true;
+  }
+  state.completedRecord = failed ? 0 : cut;
+  const int64_t wholeNow = bs > 0 && main.handle.Size() >= bs ? main.handle.Size() / bs - 1 : 0;
+  state.mainFileShort = wholeNow < header.blocksInUse;
+  if (state.mainFileShort) state.writeNote->holdWrites = true;
 
-  list.recordTotal = total;
+  // The list: the records the file holds whole.
+  list.recordTotal = std::min<int>(total, static_cast<int>(std::max<int64_t>(wholeNow, 0)));
   ListLiveRecords(list, deleted);
   std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
   ClearSelectionRecords(list);
   RebuildListPositions(list);
   if (state.hooks.waitCursor) state.hooks.waitCursor(false);
+  // Records dropped are told once the header that drops them is written, the
+  // record kept once its block is whole.
+  if (!failed && cut > 0) ShowFormattedMessage(owner, kMsgRecordCutShort, nullptr, cut, nullptr, kMsgKindOk);
+  if (headerWritten && dropped > 0)
+    ShowFormattedMessage(owner, kMsgRecordsCutOff, nullptr, dropped, nullptr, kMsgKindOk);
+  if (failed) {
+    ShowMessage(owner, kMsgWriteFailed, kMsgKindOk, 0);
+    return -1;
+  }
   return 0;
 }
 
@@ -308,6 +368,7 @@ int OpenDatabaseFiles(WindowHandle owner, DatabaseState& state, int mode) {
   const int64_t size = db.main.handle.Size();
   const int64_t held = size > 0 ? size / db.main.header.blockSize - 1 : 0;
   state.mainFileShort = held < db.main.header.blocksInUse;
+  state.completedRecord = 0;
   note.holdWrites = state.mainFileShort;
   if (state.hooks.openDictionary) state.hooks.openDictionary();
   return 0;
@@ -519,6 +580,7 @@ int WriteNewDatabaseFiles(WindowHandle owner, DatabaseState& state, const Create
   BeginWriteNote(note, db.main.path);
   state.writeNoteFoundAtOpen = false;
   state.mainFileShort = false;
+  state.completedRecord = 0;
   state.indexDamagedAtOpen = false;
   db.main.note = db.overflow.note = db.index.file.note = &note;
 

@@ -92,7 +92,10 @@ struct DatabaseState {
   // do not set it. The main, overflow and index files point at it while open.
   std::unique_ptr<WriteNote> writeNote = std::make_unique<WriteNote>();
   bool writeNoteFoundAtOpen = false;   // the last open found a note left by an earlier run
-  bool mainFileShort = false;          // the last open found fewer blocks than the header counts
+  bool mainFileShort = false;          // the file holds fewer blocks than its header counts
+  // The record whose block, cut short by the main file's end, the last deleted-
+  // chain repair completed with zeros; the database check rebuilds it. 0: none.
+  int completedRecord = 0;
   bool indexDamagedAtOpen = false;     // the last open found an index file it could not use
 };
 
@@ -154,6 +157,16 @@ int CheckDeletedChain(WindowHandle owner, DatabaseState& state);
 // Recounts blocks in use from the file size, finds every deleted block, keeps a
 // consistent chain or rebuilds it in ascending order, writes the header when
 // anything changed, and lists the live records (marks and selections cleared).
+// A header that counts more records than the file holds: the record whose block
+// the file's end cuts short is kept when its first 30 bytes (the words that
+// locate its text and its chain) are there: its block is completed with zeros and
+// noted in completedRecord for the check to rebuild (message 342); the counted
+// records of which nothing is left are dropped from the count (message 341).
+// Only a writer whose writes are not held writes; otherwise the list alone is
+// repaired and the header copy keeps its count. The writes run block, chain links,
+// header, and stop at the first that fails: message 4 and -1, the header copy as
+// block 0 may still hold it and writes held while the file is still short.
+// 0 otherwise.
 int RepairDeletedChain(WindowHandle owner, DatabaseState& state);
 
 // ---- Creation ----

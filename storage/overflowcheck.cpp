@@ -156,7 +156,10 @@ int ScanOverflowChains(WindowHandle owner, DatabaseState& state, RecordBuffer& s
     // A live record of a broken layout is rewritten once the overflow file is
     // sound again (below), so that its new blocks never come from a free list
     // that still holds blocks of other records.
-    if (IsListed(state.list, r) && !IsRecordLayoutConsistent(scratch)) counters.rebuilt.push_back(r);
+    // So is a record whose block the file's end cut short: what is left of it
+    // is stored again by every rule, and its old chain stays claimed.
+    if (IsListed(state.list, r) && (!IsRecordLayoutConsistent(scratch) || r == state.completedRecord))
+      counters.rebuilt.push_back(r);
     if (r % step == 0) SetProgressPercent(progress, static_cast<int>(static_cast<int64_t>(r) * 100 / total));
   }
   SetProgressPercent(progress, kProgressMax);
@@ -184,6 +187,7 @@ int ScanOverflowChains(WindowHandle owner, DatabaseState& state, RecordBuffer& s
       if (block > 0 && block < static_cast<int>(owners.size())) owners[block] = static_cast<int16_t>(r);
     }
   }
+  state.completedRecord = 0;
   if (FlushBlockFile(overflow) < 0 || FlushBlockFile(state.file.main) < 0) return kCheckWriteFailed;
   return kCheckCompleted;
 }
@@ -239,8 +243,9 @@ int RunDatabaseCheck(WindowHandle owner, DatabaseState& state, const DatabaseChe
     state.order.inEffect = false;
   }
   // The check is what a database found short at open waits for: it writes.
+  // A repair whose writes failed has told so (message 4) and ends the command.
   state.writeNote->holdWrites = false;
-  RepairDeletedChain(owner, state);
+  if (RepairDeletedChain(owner, state) < 0) return kCheckWriteFailed;
   auto copy = std::make_unique<RecordBuffer>();
   OverflowCheckCounters counters;
   const int status = CheckOverflowFile(owner, state, state.buffers->scratch, *copy, counters);

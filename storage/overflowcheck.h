@@ -34,7 +34,7 @@ struct OverflowCheckCounters {
   int freeBlocks = 0;           // free blocks found on the chain
   int orphansFound = 0;         // blocks neither claimed nor free
   int orphansFailed = 0;        // orphans that could not be freed
-  std::vector<int> rebuilt;     // records rebuilt because of an inconsistent layout
+  std::vector<int> rebuilt;     // records rebuilt: an inconsistent layout, or a block the file's end cut short
 };
 
 // Rebuilds a record whose layout is inconsistent: the buffer is copied whole into
@@ -49,7 +49,8 @@ void RebuildRecordFields(RecordBuffer& buffer, RecordBuffer& copy);
 bool IsRecordLayoutConsistent(const RecordBuffer& buffer);
 
 // The scan: reads every record 1 .. total into `scratch`, claims its overflow
-// blocks in the owner table, rebuilds live records of an inconsistent layout, walks
+// blocks in the owner table, rebuilds live records of an inconsistent layout (and
+// the record whose cut block RepairDeletedChain completed), walks
 // the overflow free chain taking off claimed blocks, and frees orphan blocks. The
 // chain walk ends at -1, at 0, at a block outside 1 .. blocks in use, and at a block
 // met before; the chain is then closed there. Rebuilt records are rewritten after
@@ -89,7 +90,9 @@ struct DatabaseCheckHooks {
 // read-only main file (the check repairs in place); message 199 when records are
 // selected or remembered searches exist and message 81 when the list is sorted
 // (a Cancel ends the command; OK clears them); then RepairDeletedChain and
-// CheckOverflowFile. Completed: the result dialog; otherwise message 207. Returns
+// CheckOverflowFile. Completed: the result dialog; otherwise message 207. A repair
+// of the deleted chain whose writes failed ends the command with its message 4
+// and kCheckWriteFailed. Returns
 // the check's status, or 0 when the command did not run.
 int RunDatabaseCheck(WindowHandle owner, DatabaseState& state, const DatabaseCheckHooks& hooks);
 

@@ -15,7 +15,12 @@ void RecoverInterruptedWrite(WindowHandle owner, DatabaseState& state) {
   DatabaseFile& db = state.file;
   if (ShowMessage(owner, kMsgInterruptedWrite, kMsgKindYesNo, 0) == kIdYes) {
     state.writeNote->holdWrites = false;
-    RepairDeletedChain(owner, state);
+    // A repair whose writes failed has told so (message 4); the check and the
+    // rebuild, which rely on it, are not run.
+    if (RepairDeletedChain(owner, state) < 0) {
+      state.writeNoteFoundAtOpen = false;
+      return;
+    }
     auto copy = std::make_unique<RecordBuffer>();
     OverflowCheckCounters counters;
     const int status = CheckOverflowFile(owner, state, state.buffers->scratch, *copy, counters);

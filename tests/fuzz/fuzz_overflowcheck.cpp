@@ -1,7 +1,9 @@
 // The database check on damaged files: a main file and an overflow file taken from
-// the input are opened as a database, the deleted chain is repaired, the overflow
-// check scans, repairs and rewrites, and every record is read back.
+// the input are opened as a database, the deleted chain is repaired (a block the
+// file's end cuts short completed), the overflow check scans, repairs and
+// rewrites, and every record is read back.
 // Input: the main file's bytes, "#OVF#", then the overflow file's bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -54,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state->file.chosenPath = fuzz::Scratch().File("F.qib");
   if (OpenDatabase(nullptr, *state) != kOpenDatabase) return 0;
   state->file.main.header.flags &= static_cast<uint8_t>(~kMainFlagReselect);
+  // As the check command does: the check is what a short main file waits for.
+  state->writeNote->holdWrites = false;
   RepairDeletedChain(nullptr, *state);
   auto copy = std::make_unique<RecordBuffer>();
   OverflowCheckCounters counters;
@@ -87,9 +91,16 @@ void QibFuzzSeeds(const std::string& folder) {
   WriteRecord(nullptr, *state, b, 3, 1);
   FreeBlock(state->file.main, 4);
   CloseDatabase(nullptr, *state, kCloseNoQuestions);
-  std::vector<uint8_t> bytes = fuzz::ReadFile(dir.Native("Seed.qib"));
-  bytes.insert(bytes.end(), kOverflowMark.begin(), kOverflowMark.end());
-  std::vector<uint8_t> ovf = fuzz::ReadFile(dir.Native("Seed.ovf"));
-  bytes.insert(bytes.end(), ovf.begin(), ovf.end());
-  fuzz::WriteSeed(folder, "database", bytes);
+  const std::vector<uint8_t> mainFile = fuzz::ReadFile(dir.Native("Seed.qib"));
+  const std::vector<uint8_t> ovf = fuzz::ReadFile(dir.Native("Seed.ovf"));
+  const auto seed = [&](const char* name, size_t mainBytes) {
+    const size_t kept = std::min(mainBytes, mainFile.size());
+    std::vector<uint8_t> bytes(mainFile.begin(), mainFile.begin() + static_cast<std::ptrdiff_t>(kept));
+    bytes.insert(bytes.end(), kOverflowMark.begin(), kOverflowMark.end());
+    bytes.insert(bytes.end(), ovf.begin(), ovf.end());
+    fuzz::WriteSeed(folder, name, bytes);
+  };
+  seed("database", mainFile.size());
+  // The main file cut inside its last record, whose chain stays whole.
+  seed("cut", mainFile.size() - kMainBlockSizeSmall + 1048);
 }

@@ -101,7 +101,8 @@ TEST(SortLayout, RepeatedRowsKeepTheRecordLengthExact) {
     EXPECT_EQ(units, c.units) << c.k1 << "," << c.k2 << "," << c.k3;
     EXPECT_EQ(layout.working, c.working) << c.k1 << "," << c.k2 << "," << c.k3;
     EXPECT_EQ(units, layout.working[0] + layout.working[1] + layout.working[2] + kSortKeyFixedUnits);
-    EXPECT_EQ(layout.offset[2] + layout.working[2] + 1 + 1, units);  // the spare unit ends the record
+    // The id, each key's slot with its terminator, and the spare unit.
+    EXPECT_EQ(2 + (layout.working[0] + 1) + (layout.working[1] + 1) + (layout.working[2] + 1) + 1, units);
   }
 }
 
@@ -172,8 +173,8 @@ TEST(SortFixtureT, Orders) {
   std::vector<char16_t> key(layout.stride);
   BuildSortKeys(key.data(), 3, db.buffer(), layout, table, db.state().markers);
   EXPECT_EQ(SortKeyRecordId(key.data()), 3);
-  EXPECT_EQ(std::u16string(key.data() + layout.offset[0]), u"Smith J Doe K");
-  EXPECT_EQ(std::u16string(key.data() + layout.offset[1]), u"1985");
+  EXPECT_EQ(std::u16string(SortKeyText(key.data(), 0)), u"Smith J Doe K");
+  EXPECT_EQ(std::u16string(SortKeyText(key.data(), 1)), u"1985");
 }
 
 // ---- Every key row ----
@@ -220,6 +221,32 @@ TEST(SortRows, EachRowOrdersByItsKey) {
   }
   // The first keyword "(copper) tin" is cut at its "(" and so blank: last also reversed.
   EXPECT_EQ(SortAll(db, Keys(9, kSortKeyNothing, kSortKeyNothing, kSortReverseKey1)), (std::vector<int>{1, 3, 2}));
+  EXPECT_TRUE(boxes.calls().empty());
+}
+
+// Keys at their full working length beside keys that share their first units: a
+// key record takes only what its keys need, so records of very different lengths
+// are compared with each other.
+TEST(SortRows, FullLengthKeysOrderAgainstKeysSharingTheirStart) {
+  ScriptedMessageBox boxes;
+  // A Title key is read with its working length (32) as the bound: 31 units.
+  const std::u16string a30(30, u'a'), a31(31, u'a');
+  std::u16string longAuthors = u"Alpha A";
+  while (longAuthors.size() < 80) longAuthors += u", Gamma G";
+  std::vector<fixture::Record> records(6);
+  records[0] = {.authors = u"Beta B", .title = a31 + u"zzz", .year = u"2001"};   // Title key: 31 a's
+  records[1] = {.authors = u"Alpha A", .title = a30, .year = u"2001"};           // 30 a's
+  records[2] = {.authors = u"Alpha A", .title = a31 + u"b", .year = u"2001"};    // 31 a's
+  records[3] = {.authors = u"Alpha A", .title = a30 + u"b", .year = u"2001"};    // 30 a's and a b
+  records[4] = {.authors = longAuthors, .title = a31 + u"c", .year = u"2000"};    // Authors key: 60 units
+  records[5] = {.authors = longAuthors + u", Zeta Z", .title = a31, .year = u"1990"};  // the same 60 units
+  fixture::Database db(records);
+  ASSERT_TRUE(db.ok());
+  // Title, Author(s), Year: the 31 a's tie on the Title, the long Authors tie on
+  // their 60 units and are ordered by the Year.
+  EXPECT_EQ(SortAll(db, Keys(7, 4, 6)), (std::vector<int>{2, 3, 6, 5, 1, 4}));
+  EXPECT_EQ(SortAll(db, Keys(7, 4, 6, kSortReverseKey1)), (std::vector<int>{4, 3, 6, 5, 1, 2}));
+  EXPECT_EQ(SortAll(db, Keys(7, 4, 6, kSortReverseKey2 | kSortReverseKey3)), (std::vector<int>{2, 1, 5, 6, 3, 4}));
   EXPECT_TRUE(boxes.calls().empty());
 }
 

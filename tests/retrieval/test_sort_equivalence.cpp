@@ -223,7 +223,7 @@ void CheckSortAgainstReference(fixture::Database& db, const KeyChoice& choice, b
     BuildSortKeys(records.back().data(), id, db.buffer(), layout, table, database.markers);
     ReferenceKeys reference;
     reference.id = id;
-    for (int k = 0; k < 3; ++k) reference.text[k] = std::u16string(records.back().data() + layout.offset[k]);
+    for (int k = 0; k < 3; ++k) reference.text[k] = std::u16string(SortKeyText(records.back().data(), k));
     keys.push_back(reference);
   }
   const int perChunk = std::min(16384 / units, 999);

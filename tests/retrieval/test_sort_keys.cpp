@@ -98,12 +98,13 @@ TEST(SortKeys, WholeAuthorListsMatchTheFieldTexts) {
                         : ReadRecordFields(db.state(), db.buffer(), id, fields),
                   0);
         std::vector<char16_t> key(static_cast<size_t>(layout.stride), u'\xAAAA');
-        BuildSortKeys(key.data(), id, db.buffer(), layout, table, db.state().markers);
-        const char16_t* header = key.data() + layout.lengthOffset;
-        const char16_t* primary = key.data() + layout.primaryOffset;
+        const int took = BuildSortKeys(key.data(), id, db.buffer(), layout, table, db.state().markers);
+        ASSERT_LE(took, layout.stride);
+        const char16_t* header = key.data() + kSortKeyHeaderStart;
+        const char16_t* primary = key.data() + kSortKeyPrimaryStart;
         int at = 0;
         for (int k = 0; k < 3; ++k) {
-          const std::u16string text(key.data() + layout.offset[k]);
+          const std::u16string text(SortKeyText(key.data(), k));
           const int row = layout.rows[k];
           if (k < layout.keyCount && row == 1) {
             EXPECT_EQ(ToUtf8(text), ToUtf8(ExpectedListKey(db.buffer(), db.state().markers, layout.working[k])));
@@ -121,11 +122,17 @@ TEST(SortKeys, WholeAuthorListsMatchTheFieldTexts) {
           EXPECT_EQ(std::u16string(primary + at), expectedPrimary);
           at += static_cast<int>(expectedPrimary.size()) + 1;
         }
-        for (int u = at; u < layout.stride - layout.primaryOffset; ++u) ASSERT_EQ(primary[u], 0) << u;
+        ASSERT_EQ(header[6] % 4, 0);
+        ASSERT_LE(header[6], layout.primaryUnits);
+        for (int u = at; u < header[6]; ++u) ASSERT_EQ(primary[u], 0) << u;
+        // The texts follow the primary area, each terminated, inside what the record took.
+        const char16_t* lastText = SortKeyText(key.data(), 2).data();
+        EXPECT_EQ(primary + header[6] + header[0] + header[1] + 2, lastText);
+        EXPECT_LE(lastText + header[2] + 1, key.data() + took);
         // Keys of one text settle their comparisons alike (flags kKeyPlain and kKeyWord, 0x1 and 0x10, per key).
         for (int j = 0; j < 3; ++j) {
           for (int k = j + 1; k < 3; ++k) {
-            if (std::u16string(key.data() + layout.offset[j]) != std::u16string(key.data() + layout.offset[k])) continue;
+            if (SortKeyText(key.data(), j) != SortKeyText(key.data(), k)) continue;
             EXPECT_EQ((header[3] >> j) & 0x11, (header[3] >> k) & 0x11) << "keys " << j << " and " << k;
           }
         }
