@@ -88,12 +88,12 @@ class FakePeer {
         auto reply = script_(item);
         if (reply) AppendIpcFrame(out, kIpcFrameData, *reply);
         if (closeAfter >= 0 && requests_ >= closeAfter) {
-          if (!out.empty()) (void)!::write(fds_[i], out.data(), out.size());
+          if (!out.empty()) (void)!::send(fds_[i], out.data(), out.size(), MSG_NOSIGNAL);
           ::shutdown(fds_[i], SHUT_RDWR);
           out.clear();
         }
       }
-      if (!out.empty()) (void)!::write(fds_[i], out.data(), out.size());
+      if (!out.empty()) (void)!::send(fds_[i], out.data(), out.size(), MSG_NOSIGNAL);
       in.erase(in.begin(), in.begin() + 8 + length);
     }
   }
