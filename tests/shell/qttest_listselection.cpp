@@ -35,10 +35,6 @@ T* Control(const QWidget* dialog, int id) {
   return FindControl<T>(dialog, id);
 }
 
-void Click(const QWidget* dialog, int id) {
-  if (auto* button = FindControl<QAbstractButton>(dialog, id)) button->click();
-}
-
 std::vector<int> Chain(const RecordList& list) {
   std::vector<int> out;
   const std::vector<int16_t>& chain = list.CurrentChain();
