@@ -746,6 +746,21 @@ int ReadWholeFile(std::u16string_view path, std::string& bytes) {
   return kFileOk;
 }
 
+namespace {
+
+// Flushes the folder holding a native path, so that a rename in it is durable.
+void FlushFolderOf(const std::string& native) {
+  auto slash = native.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash);
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+}  // namespace
+
 int WriteFileAtomic(std::u16string_view path, std::string_view bytes) {
   std::string native;
   int r = ResolvePath(path, native);
@@ -776,28 +791,11 @@ int WriteFileAtomic(std::u16string_view path, std::string_view bytes) {
     return kFileError;
   }
   // The rename itself is only durable once the folder is flushed.
-  auto slash = native.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash);
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  FlushFolderOf(native);
   return kFileOk;
 }
 
 namespace {
-
-// Flushes the folder holding a native path, so that a rename in it is durable.
-void FlushFolderOf(const std::string& native) {
-  auto slash = native.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash);
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
 
 // Streams `limit` bytes (all when negative) from one descriptor to another and
 // flushes the target. kFileOk, kFileReadFailed or kFileError.

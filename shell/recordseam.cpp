@@ -149,15 +149,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
       return RecordSourceReformCommand(s, ToQWidget(frame.handle()), record);
     };
     host.pickFromDictionary = [&s](QWidget* owner, std::u16string_view key, const QRect* placeAt) {
-      DictionaryPickContext context;
-      context.dictionary = &s.dictionary;
-      context.settingsFile = s.settingsFile();
-      context.font = MakeDisplayFont(s.displayFont);
-      context.text = ColorFromRgbValue(s.colors.text);
-      context.background = ColorFromRgbValue(s.colors.background);
-      context.highlight = ColorFromRgbValue(s.colors.id);
-      context.selection = ColorFromRgbValue(s.selectColors.current);
-      return PickFromDictionary(owner, context, key, placeAt);
+      return PickFromDictionary(owner, MakeDictionaryPickContext(s), key, placeAt);
     };
     host.showCharTable = [&frame, &s](QWidget* owner) { return MakeCharacterTableChoice(s, frame, owner)(); };
     host.showLinks = [&frame, &s](RecordBuffer& record, bool shortForm) {

@@ -11,18 +11,22 @@
 
 namespace qib {
 
+DictionaryPickContext MakeDictionaryPickContext(ShellState& s) {
+  DictionaryPickContext context;
+  context.dictionary = &s.dictionary;
+  context.settingsFile = s.settingsFile();
+  context.font = MakeDisplayFont(s.displayFont);
+  context.text = ColorFromRgbValue(s.colors.text);
+  context.background = ColorFromRgbValue(s.colors.background);
+  context.highlight = ColorFromRgbValue(s.colors.id);
+  context.selection = ColorFromRgbValue(s.selectColors.current);
+  return context;
+}
+
 void InstallSourceReform(ShellState& s) {
   s.sourceReform.dictionary = &s.dictionary;
   auto pick = [&s](QWidget* parent) {
-    DictionaryPickContext context;
-    context.dictionary = &s.dictionary;
-    context.settingsFile = s.settingsFile();
-    context.font = MakeDisplayFont(s.displayFont);
-    context.text = ColorFromRgbValue(s.colors.text);
-    context.background = ColorFromRgbValue(s.colors.background);
-    context.highlight = ColorFromRgbValue(s.colors.id);
-    context.selection = ColorFromRgbValue(s.selectColors.current);
-    return PickFromDictionary(parent, context);
+    return PickFromDictionary(parent, MakeDictionaryPickContext(s));
   };
   s.sourceReform.confirmHook = MakeReformConfirmHook(pick, s.folders.showHelp);
 }

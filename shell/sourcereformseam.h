@@ -2,12 +2,17 @@
 // and command 169 from the record window and from the list window.
 #pragma once
 #include "storage/recordbuffer.h"
+#include "storage/ui/dictionarydialog.h"
 
 class QWidget;
 
 namespace qib {
 
 struct ShellState;
+
+// The dictionary's pick dialog over the program's dictionary, in the list's font
+// and colours.
+DictionaryPickContext MakeDictionaryPickContext(ShellState& s);
 
 // Points the reform at the program's dictionary and installs QibReformString,
 // whose dictionary button picks through the dictionary's pick dialog.

@@ -117,6 +117,19 @@ class SearchBoxMenu : public QObject {
   CharacterTableChoice characterTable_;
 };
 
+// What a find dialog answers: its text (cut to a search description's length),
+// the target and its three boxes.
+FindDialogAnswer ReadFindAnswer(const QComboBox* text, int target, const QCheckBox* narrowing,
+                                const QCheckBox* caseSensitive, const QCheckBox* wholeWord) {
+  FindDialogAnswer answer;
+  answer.text = text->currentText().left(kSearchDescriptionLength).toStdU16String();
+  answer.target = target;
+  answer.narrowing = narrowing->isChecked() ? 1 : 0;
+  answer.caseSensitive = caseSensitive->isChecked() ? 1 : 0;
+  answer.wholeWord = wholeWord->isChecked() ? 1 : 0;
+  return answer;
+}
+
 // ---- QibIndex -----------------------------------------------------------------------------
 
 class QibIndexDialog : public QibDialogBase {
@@ -163,15 +176,7 @@ class QibIndexDialog : public QibDialogBase {
     text_->setFocus();
   }
 
-  FindDialogAnswer Answer() const {
-    FindDialogAnswer answer;
-    answer.text = text_->currentText().left(kSearchDescriptionLength).toStdU16String();
-    answer.target = target_;
-    answer.narrowing = narrowing_->isChecked() ? 1 : 0;
-    answer.caseSensitive = case_->isChecked() ? 1 : 0;
-    answer.wholeWord = word_->isChecked() ? 1 : 0;
-    return answer;
-  }
+  FindDialogAnswer Answer() const { return ReadFindAnswer(text_, target_, narrowing_, case_, word_); }
 
  private:
   void SetTarget(int target) {
@@ -257,13 +262,7 @@ class QibFindDialog : public QibDialogBase {
   }
 
   FindDialogAnswer Answer() const {
-    FindDialogAnswer answer;
-    answer.text = text_->currentText().left(kSearchDescriptionLength).toStdU16String();
-    answer.target = kSearchTargetExpression;
-    answer.narrowing = narrowing_->isChecked() ? 1 : 0;
-    answer.caseSensitive = case_->isChecked() ? 1 : 0;
-    answer.wholeWord = word_->isChecked() ? 1 : 0;
-    return answer;
+    return ReadFindAnswer(text_, kSearchTargetExpression, narrowing_, case_, word_);
   }
 
  private:

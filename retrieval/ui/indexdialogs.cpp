@@ -49,11 +49,7 @@ class QibIndexListDialog : public QibDialogBase {
     list_->setMinimumWidth(list_->fontMetrics().averageCharWidth() * 40);
     list_->verticalScrollBar()->setRange(1, 100);
     layout->addWidget(list_);
-    keys_ = new QLineEdit(this);
-    SetControlId(keys_, kCtlHiddenKeys);
-    keys_->setFixedSize(0, 0);
-    keys_->setFrame(false);
-    layout->addWidget(keys_);
+    keys_ = AddHiddenKeyEdit(this, layout, kCtlHiddenKeys);
     AddOkCancelRow(layout, ToQString(kOkText), true);
     list_->paintLine = [this](QPainter& p, int line, const QRect& rect) { PaintLine(p, line, rect); };
     list_->clicked = [this](int line, Qt::KeyboardModifiers) {

@@ -7,7 +7,18 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "core/ui/dialogids.h"
+
 namespace qib {
+
+QLineEdit* AddHiddenKeyEdit(QWidget* parent, QBoxLayout* layout, int id) {
+  auto* keys = new QLineEdit(parent);
+  SetControlId(keys, id);
+  keys->setFixedSize(0, 0);
+  keys->setFrame(false);
+  layout->addWidget(keys);
+  return keys;
+}
 
 LineList::LineList(QWidget* parent, int visibleLines) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::NoFocus);

@@ -4,6 +4,8 @@
 // owner also keeps the scroll bars.
 #pragma once
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <functional>
 
@@ -57,5 +59,9 @@ class LineList : public QAbstractScrollArea {
   QPoint pressPoint_;
   bool dragging_ = false;
 };
+
+// The hidden edit beside a line list that takes the list's keys: no size, no
+// frame, control `id`, added to `layout`.
+QLineEdit* AddHiddenKeyEdit(QWidget* parent, QBoxLayout* layout, int id);
 
 }  // namespace qib

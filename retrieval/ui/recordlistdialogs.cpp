@@ -108,11 +108,7 @@ class QibRecordListDialog : public QibDialogBase {
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setMinimumWidth(list_->fontMetrics().averageCharWidth() * 80);
     layout->addWidget(list_, 1);
-    keys_ = new QLineEdit(this);
-    SetControlId(keys_, kCtlHiddenKeys);
-    keys_->setFixedSize(0, 0);
-    keys_->setFrame(false);
-    layout->addWidget(keys_);
+    keys_ = AddHiddenKeyEdit(this, layout, kCtlHiddenKeys);
     AddOkCancelRow(layout, ToQString(kOkText), true);
 
     list_->paintLine = [this](QPainter& p, int line, const QRect& rect) { PaintLine(p, line, rect); };

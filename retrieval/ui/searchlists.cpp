@@ -56,11 +56,7 @@ class QibSearchListDialog : public QibDialogBase {
     SetControlId(list_, kCtlFindResultList);
     list_->setMinimumWidth(list_->fontMetrics().averageCharWidth() * 50);
     layout->addWidget(list_);
-    keys_ = new QLineEdit(this);
-    SetControlId(keys_, kCtlHiddenKeys);
-    keys_->setFixedSize(0, 0);
-    keys_->setFrame(false);
-    layout->addWidget(keys_);
+    keys_ = AddHiddenKeyEdit(this, layout, kCtlHiddenKeys);
     if (form == kSearchListCombine) {
       auto* radios = new QHBoxLayout;
       const std::pair<int, const char16_t*> texts[] = {

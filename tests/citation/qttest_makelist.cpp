@@ -28,6 +28,9 @@
 #include "platform/profile.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
+#include "tests/qt_screenshots.h"
+
+using qib::testing::SaveScreenshot;
 
 using namespace qib;
 using qib::testing::WhenDialogShows;
@@ -44,10 +47,7 @@ std::string ReadFile(const QString& path) {
 
 // Pictures for a person to look at, in screenshots/ of the test build folder.
 void SaveShot(QWidget* widget, const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  QCoreApplication::processEvents();
-  QVERIFY(widget->grab().save(dir.filePath(QStringLiteral("screenshots/") + name)));
+  QVERIFY(SaveScreenshot(widget, name));
 }
 
 void WriteFile(const QString& path, const std::string& bytes) {

@@ -21,6 +21,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/text.h"
 #include "tests/qt_dialog_driver.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
@@ -34,12 +35,6 @@ std::string Utf16(const std::u16string& text, bool mark = true) {
     bytes.push_back(static_cast<char>(c >> 8));
   }
   return bytes;
-}
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
 }
 
 QStringList Items(QDialog* d) {
@@ -195,7 +190,7 @@ class CharTableDialogTest : public QObject {
     bool saved = false;
     WhenDialog(QStringLiteral("QibCharTable"), [&saved](QDialog* d) {
       QCoreApplication::processEvents();
-      saved = d->grab().save(ShotPath(QStringLiteral("qibchartable.png")));
+      saved = d->grab().save(ScreenshotPath(QStringLiteral("qibchartable.png")));
       Click(d, kCtlCancel);
     });
     ShowCharTable(nullptr, request_, run_);

@@ -10,6 +10,7 @@
 #include "storage/deleterestore.h"
 #include "import/importengine.h"
 #include "tests/export/export_fixture.h"
+#include "tests/import/import_test_util.h"
 
 namespace qib {
 namespace {
@@ -92,12 +93,7 @@ class RoundTrip : public ExportFixture {
     context.folders = &folders;
     context.options = &options;
     context.layout = &layout;
-    context.dialogs.setImport = [](ImportContext& c, ImportRun& run) {
-      run.target = kTargetUntagged;
-      run.mode = kModeContinuous;
-      c.options->sourceFlag = kSourceFile;
-      return 1;
-    };
+    context.dialogs.setImport = testing::SettledImport(kTargetUntagged, kModeContinuous);
     ScriptedFileDialog dialogs;
     ScriptedMessageBox boxes;
     dialogs.Choose(dir_.File(name));

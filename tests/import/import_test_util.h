@@ -74,6 +74,17 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// An import settings step that answers at once with the given target, mode and
+// source, as the settings dialog would.
+inline std::function<int(ImportContext&, ImportRun&)> SettledImport(int target, int mode, int source = kSourceFile) {
+  return [target, mode, source](ImportContext& c, ImportRun& run) {
+    run.target = target;
+    run.mode = mode;
+    c.options->sourceFlag = source;
+    return 1;
+  };
+}
+
 // A new database in a temporary folder with everything an import needs.
 struct ImportFixture {
   TempDir dir;
@@ -111,14 +122,7 @@ struct ImportFixture {
     return code;
   }
   // The setImport hook that takes the given target, mode and source.
-  void Settle(int target, int mode, int source = kSourceFile) {
-    context.dialogs.setImport = [target, mode, source](ImportContext& c, ImportRun& run) {
-      run.target = target;
-      run.mode = mode;
-      c.options->sourceFlag = source;
-      return 1;
-    };
-  }
+  void Settle(int target, int mode, int source = kSourceFile) { context.dialogs.setImport = SettledImport(target, mode, source); }
 };
 
 inline std::u16string RealData(const std::string& name) { return FromUtf8(std::string(QIB_REAL_DATA) + "/" + name); }

@@ -108,12 +108,7 @@ void WriteImportFile(const std::string& path, int first, int count) {
   context.folders = &folders;
   context.options = &options;
   context.layout = &layout;
-  context.dialogs.setImport = [](ImportContext& c, ImportRun& run) {
-    run.target = kTargetTagged;
-    run.mode = kModeContinuous;
-    c.options->sourceFlag = kSourceFile;
-    return 1;
-  };
+  context.dialogs.setImport = SettledImport(kTargetTagged, kModeContinuous);
   std::mt19937 random(seed);
   for (;;) {
     const int total = db.list.recordTotal;

@@ -29,6 +29,9 @@
 #include "platform/qt/filedialog_qt.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/translations_qt.h"
+#include "tests/qt_screenshots.h"
+
+using qib::testing::SaveScreenshot;
 
 using namespace qib;
 
@@ -45,13 +48,6 @@ void WhenModalShows(std::function<void(QDialog*)> step, int triesLeft = 300) {
       WhenModalShows(step, triesLeft - 1);
     }
   });
-}
-
-bool SaveShot(QWidget* widget, const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  QCoreApplication::processEvents();
-  return widget->grab().save(dir.filePath(QStringLiteral("screenshots/") + name));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -102,7 +98,7 @@ class QtTextsTest : public QObject {
       auto* box = qobject_cast<QMessageBox*>(d);
       QVERIFY(box != nullptr);
       for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) texts << box->button(button)->text();
-      QVERIFY(SaveShot(box, QStringLiteral("messagebox_yesnocancel.png")));
+      QVERIFY(SaveScreenshot(box, QStringLiteral("messagebox_yesnocancel.png")));
       box->button(QMessageBox::Cancel)->click();
     });
     QCOMPARE(ShowMessage(nullptr, kMsgSaveChangedRecord, kMsgKindYesNoCancel, 0), kIdCancel);
@@ -132,7 +128,7 @@ class QtTextsTest : public QObject {
       QCOMPARE(folder.data().toString(), QStringLiteral("フォルダ"));
       QString misfit;
       QTRY_VERIFY2(DetailColumnsFit(dlg, misfit), qPrintable(misfit));
-      QVERIFY(SaveShot(dlg, QStringLiteral("filedialog_open.png")));
+      QVERIFY(SaveScreenshot(dlg, QStringLiteral("filedialog_open.png")));
       dlg->reject();
     });
     FileDialogResult result;

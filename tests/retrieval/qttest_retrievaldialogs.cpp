@@ -24,6 +24,9 @@
 #include "retrieval/ui/verifydialogs.h"
 #include "storage/fields.h"
 #include "tests/qt_dialog_driver.h"
+#include "tests/qt_screenshots.h"
+
+using qib::testing::SaveScreenshot;
 
 using namespace qib;
 
@@ -35,10 +38,7 @@ using testing::WhenDialog;
 
 // Pictures for a person to look at, in screenshots/ of the test build folder.
 void SaveShot(QWidget* widget, const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  QCoreApplication::processEvents();
-  QVERIFY(widget->grab().save(dir.filePath(QStringLiteral("screenshots/") + name)));
+  QVERIFY(SaveScreenshot(widget, name));
 }
 
 RecordList MakeList(int n, int selections) {

@@ -29,6 +29,10 @@
 #include "storage/recordstore.h"
 #include "tests/qt_dialog_driver.h"
 #include "tests/retrieval/fixture_db.h"
+#include "tests/qt_screenshots.h"
+
+using qib::testing::SaveScreenshot;
+using qib::testing::ScreenshotPath;
 
 using namespace qib;
 using qib::testing::Click;
@@ -37,18 +41,6 @@ using qib::testing::ModalDriver;
 using qib::testing::WhenDialogShows;
 
 namespace {
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
-}
-
-bool Save(QWidget* widget, const QString& name) {
-  QCoreApplication::processEvents();
-  const QPixmap picture = widget->grab();
-  return !picture.isNull() && picture.save(ShotPath(name));
-}
 
 bool IndexAll(fixture::Database& db) {
   RecordBuffer& buffer = db.buffer();
@@ -127,7 +119,7 @@ class SearchDialogsTest : public QObject {
       QVERIFY(!caseBox->isChecked());
       QCOMPARE(Control<QLabel>(d, kCtlFindNumber)->text(), QStringLiteral(" 1"));
       Control<QComboBox>(d, kCtlSearchText)->setEditText(QStringLiteral("smith"));
-      Save(d, QStringLiteral("QibIndex.png"));
+      SaveScreenshot(d, QStringLiteral("QibIndex.png"));
       checked = true;
       Click(d, kCtlOk);
     });
@@ -224,7 +216,7 @@ class SearchDialogsTest : public QObject {
     WhenDialogShows(QStringLiteral("QibCombine"), [&](QDialog* d) {
       auto* list = Control<LineList>(d, kCtlFindResultList);
       for (int line : {0, 1, 2}) list->ClickLine(line);
-      Save(d, QStringLiteral("QibCombine.png"));
+      SaveScreenshot(d, QStringLiteral("QibCombine.png"));
       list->ClickLine(0);
       Click(d, kCtlCancel);
     });
@@ -368,7 +360,7 @@ class SearchDialogsTest : public QObject {
     WhenDialogShows(QStringLiteral("QibIndexList"), [&](QDialog* d) {
       auto* list = Control<LineList>(d, kCtlPickerList);
       list->ClickLine(0);
-      Save(d, QStringLiteral("QibIndexList.png"));
+      SaveScreenshot(d, QStringLiteral("QibIndexList.png"));
       shownLines = 1;
       Click(d, kCtlOk);
     });
@@ -382,7 +374,7 @@ class SearchDialogsTest : public QObject {
     WhenDialogShows(QStringLiteral("QibIndexList"), [&](QDialog* d) {
       auto* keys = Control<QLineEdit>(d, kCtlHiddenKeys);
       for (int i = 0; i < 8; ++i) QTest::keyClick(keys, Qt::Key_Down);
-      Save(d, QStringLiteral("QibIndexList-japanese.png"));
+      SaveScreenshot(d, QStringLiteral("QibIndexList-japanese.png"));
       Click(d, kCtlCancel);
     });
     QCOMPARE(PickIndexKeywords(nullptr, db.state(), memory, pickerMemory, MakeIndexPickerDialog(Host(), memory)), -1);
@@ -507,7 +499,7 @@ class SearchDialogsTest : public QObject {
     };
     WhenDialogShows(QStringLiteral("QibListFound"), [&](QDialog* d) {
       QCOMPARE(Control<QComboBox>(d, kCtlSearchCount)->currentText(), QStringLiteral("2"));
-      Save(d, QStringLiteral("QibListFound.png"));
+      SaveScreenshot(d, QStringLiteral("QibListFound.png"));
       Click(d, kCtlSelectAll);
       QCOMPARE(SelectionChainRecords(list), (std::vector<int>{3, 1, 4, 5}));
       Click(d, kCtlSelectAll);

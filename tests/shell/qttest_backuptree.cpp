@@ -25,6 +25,7 @@
 #include "shell/filetreedialog.h"
 #include "tests/shell/filetree_fixture.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
@@ -41,12 +42,6 @@ std::vector<std::u16string> Shown(const ScriptedMessageBox& box) {
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
 }
 
 // The item texts of a tree, depth-first, children indented by two blanks.
@@ -102,7 +97,7 @@ class BackupTreeTest : public QObject {
                                              QStringLiteral("  sub2"), QStringLiteral("  Alpha (3: first db)"),
                                              QStringLiteral("    Sel (2: chosen)")}));
       QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Alpha (3: first db)"));
-      QVERIFY(QPixmap(d->grab()).save(ShotPath(QStringLiteral("QibFileTree.png"))));
+      QVERIFY(QPixmap(d->grab()).save(ScreenshotPath(QStringLiteral("QibFileTree.png"))));
       // Delete deletes nothing.
       QTest::keyClick(tree, Qt::Key_Delete);
       QVERIFY(fs::exists(folder.dir.Native("Alpha.qib")));
@@ -193,7 +188,7 @@ class BackupTreeTest : public QObject {
     WhenDialog(QStringLiteral("QibBackup"), [&](QDialog* d) {
       QVERIFY(!Ctl<QRadioButton>(d, kCtlBackupDatabase)->isEnabled());
       QVERIFY(Ctl<QRadioButton>(d, kCtlBackupSettings)->isChecked());
-      QVERIFY(QPixmap(d->grab()).save(ShotPath(QStringLiteral("QibBackup.png"))));
+      QVERIFY(QPixmap(d->grab()).save(ScreenshotPath(QStringLiteral("QibBackup.png"))));
       Ctl<QRadioButton>(d, kCtlRestoreSettings)->click();
       QCOMPARE(Ctl<QLabel>(d, kCtlBackupLabel)->text(), QStringLiteral("ｾｯﾃｨﾝｸﾞの保存されているﾃﾞｨﾚｸﾄﾘ(&D)"));
       Ctl<QLineEdit>(d, kCtlBackupFolder)->setText(ToQString(h.File("B")));

@@ -10,23 +10,12 @@
 #include "shell/commandids.h"
 #include "shell/displaydialogs.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
 
 namespace {
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
-}
-
-bool Save(QWidget* widget, const QString& name) {
-  QCoreApplication::processEvents();
-  const QPixmap picture = widget->grab();
-  return !picture.isNull() && picture.save(ShotPath(name));
-}
 
 std::vector<Fields> MixedRecords() {
   return {
@@ -58,10 +47,10 @@ class DisplayScreenshotTest : public QObject {
     h.frame->resize(900, 420);
     h.list()->SetCurrentRow(2, 0);
     h.state.db.list.selectedCount = 0;
-    QVERIFY(Save(h.frame.get(), QStringLiteral("frame_bars_pattern1.png")));
+    QVERIFY(SaveScreenshot(h.frame.get(), QStringLiteral("frame_bars_pattern1.png")));
     h.list()->onCommand(kCmdCurrentRecord);
     QVERIFY(h.frame->recordFrame() != nullptr);
-    QVERIFY(Save(h.frame->recordFrame(), QStringLiteral("record_frame_toolbar.png")));
+    QVERIFY(SaveScreenshot(h.frame->recordFrame(), QStringLiteral("record_frame_toolbar.png")));
     h.frame->CloseRecordFrame();
     QCoreApplication::processEvents();
     struct Shot {
@@ -76,7 +65,7 @@ class DisplayScreenshotTest : public QObject {
       bool saved = false;
       const QString file = QString::fromLatin1(shot.file);
       WhenDialog(QString::fromLatin1(shot.templateName), [&saved, file](QDialog* d) {
-        saved = Save(d, file);
+        saved = SaveScreenshot(d, file);
         d->reject();
       });
       h.frame->routeCommand(shot.command);

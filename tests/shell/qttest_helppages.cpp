@@ -16,6 +16,7 @@
 #include "platform/spawn.h"
 #include "shell/commandids.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
@@ -35,12 +36,6 @@ bool InstallPages(const Harness& h) {
     ++copied;
   }
   return copied > 100;
-}
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
 }
 
 }  // namespace
@@ -129,7 +124,7 @@ class HelpPagesTest : public QObject {
       QCoreApplication::processEvents();
       const QPixmap picture = view.grab();
       QVERIFY(!picture.isNull());
-      QVERIFY(picture.save(ShotPath(QString::fromLatin1(p.shot))));
+      QVERIFY(picture.save(ScreenshotPath(QString::fromLatin1(p.shot))));
     }
   }
 };

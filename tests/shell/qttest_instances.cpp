@@ -22,6 +22,7 @@
 #include "shell/instanceservice.h"
 #include "tests/retrieval/dde_fixture.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
@@ -30,10 +31,7 @@ namespace {
 
 // A picture of a dialog for a person to look at, in screenshots/ of the test build folder.
 void Shoot(QWidget* widget, const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  QCoreApplication::processEvents();
-  QVERIFY(widget->grab().save(dir.filePath(QStringLiteral("screenshots/") + name)));
+  QVERIFY(SaveScreenshot(widget, name));
 }
 
 }  // namespace

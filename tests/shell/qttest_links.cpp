@@ -29,6 +29,7 @@
 #include "shell/record.h"
 #include "tests/shell/record_fixture.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
@@ -49,12 +50,6 @@ std::string ReadAll(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
 }
 
 std::u16string Memo(ShellState& s, int record) {
@@ -108,7 +103,7 @@ class LinkDialogTest : public QObject {
       QCOMPARE(Ctl<QLabel>(d, kCtlLinkFolderText)->text(), QStringLiteral("文献ﾌｧｲﾙに付属するﾌｫﾙﾀﾞに保存"));
       QCOMPARE(Ctl<QLabel>(d, kCtlLinkSourceText)->text(), QStringLiteral("そのまま保存する"));
       QCOMPARE(Ctl<QLabel>(d, kCtlLinkUniqueName)->text(), QStringLiteral("Test00007"));
-      QVERIFY(QPixmap(d->grab()).save(ShotPath(QStringLiteral("QibLink.png"))));
+      QVERIFY(QPixmap(d->grab()).save(ScreenshotPath(QStringLiteral("QibLink.png"))));
       auto* list = Ctl<QListWidget>(d, kCtlLinkList);
       QCOMPARE(list->count(), 1);
       Ctl<QLineEdit>(d, kCtlLinkEdit)->setText(ToQString(h_->File("in/paper.pdf")));

@@ -40,6 +40,7 @@
 #include "tests/qt_dialog_driver.h"
 #include "tests/shell/record_fixture.h"
 #include "tests/storage/dictionary_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
@@ -55,12 +56,6 @@ std::string Utf16File(const std::u16string& text) {
     bytes.push_back(static_cast<char>(c >> 8));
   }
   return bytes;
-}
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
 }
 
 }  // namespace
@@ -445,7 +440,7 @@ class RecordToolsTest : public QObject {
     WhenDialog(QStringLiteral("QibEditDate"), [&opened](QDialog* d) {
       ++opened;
       QCoreApplication::processEvents();
-      QVERIFY(d->grab().save(ShotPath(QStringLiteral("qibeditdate.png"))));
+      QVERIFY(d->grab().save(ScreenshotPath(QStringLiteral("qibeditdate.png"))));
       Click(d, kCtlCancel);
     });
     QWidget* pane = record_->findChild<QWidget*>(kDatePaneName);

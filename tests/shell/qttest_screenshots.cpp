@@ -8,23 +8,12 @@
 #include "shell/commandids.h"
 #include "platform/scripted_hooks.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
 
 namespace {
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
-}
-
-bool Save(QWidget* widget, const QString& name) {
-  QCoreApplication::processEvents();
-  const QPixmap picture = widget->grab();
-  return !picture.isNull() && picture.save(ShotPath(name));
-}
 
 std::vector<Fields> MixedRecords() {
   return {
@@ -51,13 +40,13 @@ class ScreenshotTest : public QObject {
     QVERIFY(BuildDatabase(h.File("Lib.qib"), MixedRecords()) == 4);
     QCOMPARE(h.Start(), 0);
     h.frame->resize(900, 420);
-    QVERIFY(Save(h.frame.get(), QStringLiteral("frame_empty.png")));
+    QVERIFY(SaveScreenshot(h.frame.get(), QStringLiteral("frame_empty.png")));
     ScriptedFileDialog files;
     files.Choose(h.File("Lib.qib"));
     h.frame->routeCommand(kCmdOpen);
     h.frame->resize(900, 420);
     QCOMPARE(h.list()->rowCount(), 4);
-    QVERIFY(Save(h.frame.get(), QStringLiteral("frame_list.png")));
+    QVERIFY(SaveScreenshot(h.frame.get(), QStringLiteral("frame_list.png")));
   }
 
   void dialogs() {
@@ -75,7 +64,7 @@ class ScreenshotTest : public QObject {
       bool saved = false;
       const QString file = QString::fromLatin1(shot.file);
       WhenDialog(QString::fromLatin1(shot.templateName), [&saved, file](QDialog* d) {
-        saved = Save(d, file);
+        saved = SaveScreenshot(d, file);
         d->reject();
       });
       h.frame->routeCommand(shot.command);

@@ -21,6 +21,7 @@
 #include "retrieval/multifile.h"
 #include "tests/citation/citation_fixture.h"
 #include "tests/retrieval/dde_fixture.h"
+#include "tests/import/import_test_util.h"
 
 extern char** environ;
 
@@ -80,12 +81,7 @@ int ImportInto(const testing::TempDir& dir, const std::string& name, const std::
   context.folders = &folders;
   context.options = &options;
   context.layout = &layout;
-  context.dialogs.setImport = [](ImportContext& c, ImportRun& run) {
-    run.target = kTargetTagged;
-    run.mode = kModeContinuous;
-    c.options->sourceFlag = kSourceFile;
-    return 1;
-  };
+  context.dialogs.setImport = testing::SettledImport(kTargetTagged, kModeContinuous);
   for (const std::string& file : files) {
     ScriptedFileDialog chooser;
     chooser.Choose(FromUtf8(std::string(QIB_REAL_DATA) + "/medline/" + file));

@@ -25,17 +25,12 @@
 #include "storage/ui/dictionarydialog.h"
 #include "tests/qt_dialog_driver.h"
 #include "tests/storage/dictionary_fixture.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using namespace qib::testing;
 
 namespace {
-
-QString ShotPath(const QString& name) {
-  QDir dir(QCoreApplication::applicationDirPath());
-  dir.mkpath(QStringLiteral("screenshots"));
-  return dir.filePath(QStringLiteral("screenshots/") + name);
-}
 
 }  // namespace
 
@@ -260,7 +255,7 @@ class DictionaryDialogTest : public QObject {
     Type(&dialog, QStringLiteral("journal of"));
     QCOMPARE(state.hits, 8);
     QCoreApplication::processEvents();
-    QVERIFY(dialog.grab().save(ShotPath(QStringLiteral("qibdic.png"))));
+    QVERIFY(dialog.grab().save(ScreenshotPath(QStringLiteral("qibdic.png"))));
   }
 };
 
