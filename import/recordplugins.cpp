@@ -32,8 +32,8 @@ std::unique_ptr<char16_t[]> NewTextBlock() { return std::make_unique<char16_t[]>
 // its two-letter code), every length -1, count 0.
 void FillRecordPluginBlock(PluginRecordBlock& block, const RecordBuffer& record) {
   PluginRecord& p = block.record();
+  block.Reseat();  // the host's own capacities and slices, whatever an earlier call left
   for (int k = 0; k < kFieldCount; ++k) {
-    p.capacity[k] = kFieldCapacity[k];
     if (k == kFieldGroup) {
       std::u16string code;
       GetGroupCodeText(record, code);
@@ -51,8 +51,9 @@ void FillRecordPluginBlock(PluginRecordBlock& block, const RecordBuffer& record)
 // on its way. The number of fields handed over.
 int StoreRecordPluginFields(RecordBuffer& record, PluginRecordBlock& block) {
   PluginRecord& p = block.record();
-  // A plug-in may have written over the capacity words: the host's own hold.
-  for (int k = 0; k < kFieldCount; ++k) p.capacity[k] = kFieldCapacity[k];
+  // A plug-in may have written over the capacity words and text addresses: the
+  // host's own hold.
+  block.Reseat();
   int stored = 0;
   for (int k = 0; k < kFieldCount; ++k) {
     if (p.length[k] < 0 || p.length[k] >= p.capacity[k]) continue;

@@ -2,7 +2,7 @@
 // back: byte 0 is the position, byte 1 the count, the next 52 bytes the thirteen
 // lengths (int32 little-endian), the rest (UTF-16LE) fills the whole answer block
 // and every field's slice to its end, without a terminator, and the capacity words
-// are overwritten too. The answer handed to the writer is at most 79 units and
+// and text addresses are overwritten too. The answer handed to the writer is at most 79 units and
 // part of the text; every field of the record stays within its capacity.
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +37,9 @@ int32_t HostileFunction(PluginRecord* record, void* block) {
     record->length[k] = g_lengths[k];
     record->capacity[k] = g_lengths[(k + 1) % kFieldCount];
   }
+  // The text addresses pointed elsewhere: the host must read its own slices.
+  static char16_t elsewhere[2] = {u'x', 0};
+  for (int k = 0; k < kFieldCount; ++k) record->text[k] = (g_lengths[k] & 1) ? elsewhere : nullptr;
   return 1;
 }
 
