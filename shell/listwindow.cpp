@@ -1203,7 +1203,14 @@ void QibList::MaintenanceCommand(int id) {
   }
   frame_.RequestRecordSave();
   if (id == kCmdDatabaseCheck) {
-    DatabaseCheckCommand(handle(), s.db);
+    // Message 199 covers the remembered searches too: one whose hits have left
+    // the list still counts, and OK forgets them as opening a partial file does,
+    // so that no search outlives its marks.
+    DatabaseCheckHooks hooks;
+    hooks.searchesExist = [&s] { return GetSearchCount(s.search.memory) > 0; };
+    hooks.clearSearches = [&s] { ResetSearchTools(s, s.db.fileGeneration); };
+    DatabaseCheckCommand(handle(), s.db, std::move(hooks));
+    RefreshStatusBar();  // the selected count and the open guide follow
   } else {
     ReorganizeIndexCommand(handle(), s.db, s.maintenance);
   }

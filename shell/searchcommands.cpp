@@ -15,6 +15,7 @@
 #include "shell/commandids.h"
 #include "shell/fonts.h"
 #include "shell/frame.h"
+#include "shell/listbrushes.h"
 #include "shell/listlayout.h"
 #include "shell/listwindow.h"
 #include "shell/record.h"
@@ -147,6 +148,7 @@ SearchToolHost MakeSearchToolHost(ShellState& s, QibFrame& frame, QWidget* owner
   host.repaintList = [&frame] {
     if (QibList* list = frame.list()) list->RepaintList();
   };
+  host.selectionBrush = [&s] { return EnsureListBrushes(s).selection; };
   host.switchSelectionRecord = MakeSelectionRecordSwitch(s, frame, owner);
   host.editSortSettings = MakeSortSettingsEditor(s, owner);
   host.characterTable = MakeCharacterTableChoice(s, frame, owner);

@@ -70,7 +70,7 @@ void AddCountRow(QibDialogBase* dialog, QVBoxLayout* layout, const RecordList& l
   row->addWidget(count);
   row->addWidget(new QLabel(QStringLiteral("選択記録:"), dialog));
   auto* letter = new QLabel(QString::fromUtf16(list.selections[list.currentSelection].letter), dialog);
-  SetControlId(letter, kCtlBulkLetter);
+  SetControlId(letter, kCtlSelectionLetter);
   row->addWidget(letter);
   row->addStretch();
   layout->addLayout(row);

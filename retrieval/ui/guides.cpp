@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "platform/beep.h"
 #include "platform/qt/messagebox_qt.h"
@@ -54,6 +55,9 @@ class GuideWindow : public QibDialogBase {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);
+    // The search guide walks the current search by its number: while it is open a
+    // remote search may not drop search 1 and shift the numbers under it.
+    if (searchGuide_) hold_.emplace();
     auto* layout = new QVBoxLayout(this);
     auto* labels = new QHBoxLayout;
     if (searchGuide_) {
@@ -111,6 +115,7 @@ class GuideWindow : public QibDialogBase {
  protected:
   void hideEvent(QHideEvent* event) override {
     LastGuideRect() = geometry();
+    if (!event->spontaneous()) hold_.reset();  // closed: the numbers are free again
     QDialog::hideEvent(event);
   }
 
@@ -146,6 +151,7 @@ class GuideWindow : public QibDialogBase {
   DatabaseState& database_;
   SearchMemory* memory_;
   bool searchGuide_;
+  std::optional<SearchNumbersHold> hold_;
   QLabel* number_ = nullptr;
   QLabel* count_ = nullptr;
   QLabel* ordinal_ = nullptr;

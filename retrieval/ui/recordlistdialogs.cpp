@@ -395,7 +395,8 @@ class QibRecordListDialog : public QibDialogBase {
     const int position = line < static_cast<int>(rows_.size()) ? rows_[line] : -1;
     const int numberWidth = NumberWidth();
     if (position > 0 && IsRecordSelected(database_.list.CurrentChain(), database_.list.order[position]))
-      p.fillRect(rect.adjusted(numberWidth, 0, 0, 0), QColor(255, 255, 160));
+      p.fillRect(rect.adjusted(numberWidth, 0, 0, 0),
+                 host_.selectionBrush ? host_.selectionBrush() : palette().midlight());
     const QRect numberRect(rect.left(), rect.top(), numberWidth - 4, rect.height());
     if (row == v.currentRow) {
       p.fillRect(numberRect, palette().text());

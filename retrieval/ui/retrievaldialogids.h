@@ -1,6 +1,7 @@
 // The control ids and help topics of the selection, duplicate, replace, bulk-edit,
-// move and sort dialogs. Ids the dialogs document are kept; the others are taken
-// from 3201-3249.
+// move and sort dialogs, and the ids the search dialogs share with them (each id
+// defined once). Ids the dialogs document are kept; the others are taken from
+// 3201-3249.
 #pragma once
 
 namespace qib {
@@ -11,14 +12,18 @@ constexpr int kCtlSelectFromPartial = 305;  // radio: from a partial file
 constexpr int kCtlSelectFromNumbers = 306;  // radio: direct input
 constexpr int kCtlSelectOperation = 307;    // radio: select
 constexpr int kCtlDeselectOperation = 308;  // radio: deselect
-constexpr int kCtlSelectionLetter = 314;    // label: the current selection record's letter
-constexpr int kCtlSelectionEdit = 315;      // QibSelect: the letter; QibSetSelectBuffer: the number; QibCombineSelect: the result list
+constexpr int kCtlCurrentSelectionLabel = 314;  // QibSetSelectBuffer, QibCombineSelect: label of the current letter
+// The current selection record's letter: QibSelect's edit, QibListSelected, the
+// select guide, QibTransferRecord and QibModifyRecord.
+constexpr int kCtlSelectionLetter = 315;
+constexpr int kCtlSelectionEdit = 315;      // QibSetSelectBuffer: the number; QibCombineSelect: the result list
 constexpr int kCtlSelectionList = 316;      // list of the letters
 constexpr int kCtlCombineSources = 317;     // list of the sources, in the order added
 constexpr int kCtlCombineAdd = 318;         // "追加(&I)->"
 constexpr int kCtlCombineRemove = 319;      // "<-削除(&D)"
-constexpr int kCtlCombineOr = 284;          // radio OR
-constexpr int kCtlCombineAnd = 285;         // radio AND
+constexpr int kCtlCombineNot = 283;         // QibCombine radio NOT
+constexpr int kCtlCombineOr = 284;          // QibCombine, QibCombineSelect radio OR
+constexpr int kCtlCombineAnd = 285;         // QibCombine, QibCombineSelect radio AND
 constexpr int kCtlRestoreLoadNow = 311;     // check: load the saved selection now
 constexpr int kCtlRestoreOn = 312;          // radio ON
 constexpr int kCtlRestoreOff = 313;         // radio OFF
@@ -53,7 +58,6 @@ constexpr int kHelpReplaceCheck = 379;
 
 // ---- QibTransferRecord, QibModifyRecord ----
 constexpr int kCtlBulkCount = 300;      // the selected count ("%5d")
-constexpr int kCtlBulkLetter = 315;     // the current selection record's letter
 constexpr int kCtlTransferA = 221;      // field A
 constexpr int kCtlTransferB = 222;      // field B (with "Trash Box")
 constexpr int kCtlBulkHead = 223;       // radio: to the head
@@ -88,5 +92,6 @@ constexpr int kCtlSample2 = 3221;
 constexpr int kCtlSample3 = 3222;
 constexpr int kCtlSortWarningSuppress = 3223;  // CheckSortWarning check box
 constexpr int kCtlSortWarningText = 3224;      // its text
+constexpr int kHelpSetSort = 311;              // QibSetSort's own page
 
 }  // namespace qib

@@ -8,6 +8,7 @@
 // indexlistup.h, recordlists.h) through its functions; what they need of the
 // shell comes in through SearchToolHost.
 #pragma once
+#include <QBrush>
 #include <QDialog>
 #include <QFont>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include "retrieval/indexlistup.h"
 #include "retrieval/recordlists.h"
 #include "retrieval/searchmemory.h"
+#include "retrieval/ui/retrievaldialogids.h"
 #include "retrieval/ui/searchboxmenu.h"
 
 namespace qib {
@@ -43,13 +45,9 @@ constexpr int kCtlOperatorList = 274;     // QibFind operator list
 constexpr int kCtlResultGuide = 275;      // QibSearchResult 検索ﾚｺｰﾄﾞｶﾞｲﾄﾞ
 constexpr int kCtlSearchCount = 264;      // label or combo: a search number or count
 constexpr int kCtlHiddenKeys = 288;       // the hidden edit that takes a list's keys
-constexpr int kCtlCombineNot = 283;       // QibCombine radios
-constexpr int kCtlCombineOr = 284;
-constexpr int kCtlCombineAnd = 285;
 constexpr int kCtlHitCount = 300;         // label: hits or selected count
 constexpr int kCtlSelectAll = 302;        // QibListFound 全選択
 constexpr int kCtlSwitchSelection = 303;  // QibListSelected 選択記録切り替え
-constexpr int kCtlSelectionLetter = 315;  // label: the current selection record's letter
 constexpr int kCtlSortChain = 335;        // QibListSelected 整列
 constexpr int kCtlGuideOrdinal = 243;     // guides: the ordinal of the current row
 constexpr int kCtlGuideFirst = 261;       // guides 先頭
@@ -127,6 +125,9 @@ struct SearchToolHost {
   std::function<void(int position)> dragRecordOut;
   // The list and the status bar after the selection changed.
   std::function<void()> repaintList;
+  // The list's SelectionBrush: the current selection record's colour (command 72);
+  // empty: the palette's own.
+  std::function<QBrush()> selectionBrush;
   // The selection record switch (SwitchSelectionRecord) and the sort settings
   // dialog (EditSortSettings on the state; true when confirmed); while either is
   // empty its button stays disabled.

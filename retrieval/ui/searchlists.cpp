@@ -174,21 +174,32 @@ class QibSearchListDialog : public QibDialogBase {
     if (slot == nullptr) return;
     const QFontMetrics metrics = p.fontMetrics();
     const int numberWidth = metrics.horizontalAdvance(QStringLiteral("88")) + 4;
+    const bool chosen = row == choice_.first || row == choice_.second;
+    const QColor highlight = palette().highlight().color();
     if (row == cursor_) {
-      p.fillRect(rect, palette().highlight());
+      p.fillRect(rect, highlight);
       p.setPen(palette().highlightedText().color());
     } else {
+      // A chosen row away from the cursor is tinted as well as framed, so that the
+      // first of two chosen searches shows as plainly as the one just clicked.
+      if (chosen) p.fillRect(rect, QColor(highlight.red(), highlight.green(), highlight.blue(), kChosenTint));
       p.setPen(palette().text().color());
     }
     p.drawText(QRect(rect.left(), rect.top(), numberWidth, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
                QString::number(row));
     p.drawText(rect.adjusted(numberWidth + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("%1 (%2)").arg(ToQString(slot->description)).arg(slot->hits));
-    if (row == choice_.first || row == choice_.second) {
-      p.setPen(palette().text().color());
-      p.drawRect(rect.adjusted(1, 0, -2, -1));
+    if (chosen) {
+      // The frame of a chosen row, two pixels wide in the colour that stands out
+      // on it: the highlight colour, or the inverted text colour on the cursor row.
+      QPen frame(row == cursor_ ? palette().highlightedText().color() : highlight, 2);
+      frame.setJoinStyle(Qt::MiterJoin);
+      p.setPen(frame);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(rect.adjusted(2, 2, -3, -2));
     }
   }
+  static constexpr int kChosenTint = 70;  // alpha of the highlight over a chosen row
 
   const SearchMemory& memory_;
   int rows_;

@@ -45,7 +45,7 @@ bool RunSelectDialog(QWidget* owner, const RecordList& list, SelectionSession& s
   auto* letter = new QLineEdit(Letter(list, list.currentSelection), &dialog);
   letter->setReadOnly(true);
   letter->setMaximumWidth(40);
-  SetControlId(letter, kCtlSelectionEdit);
+  SetControlId(letter, kCtlSelectionLetter);
   top->addWidget(letter);
   top->addStretch();
   layout->addLayout(top);
@@ -81,7 +81,7 @@ bool RunSetSelectBufferDialog(QWidget* owner, const RecordList& list, SelectBuff
                        kHelpSetSelectBuffer, help);
   auto* layout = new QVBoxLayout(&dialog);
   auto* current = new QLabel(Letter(list, list.currentSelection), &dialog);
-  SetControlId(current, kCtlSelectionLetter);
+  SetControlId(current, kCtlCurrentSelectionLabel);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("現在の選択記録:"), &dialog));
   row->addWidget(current);
@@ -120,7 +120,7 @@ class CombineDialog : public QibDialogBase {
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("現在の選択記録:"), this));
     auto* current = new QLabel(Letter(list, list.currentSelection), this);
-    SetControlId(current, kCtlSelectionLetter);
+    SetControlId(current, kCtlCurrentSelectionLabel);
     top->addWidget(current);
     top->addStretch();
     layout->addLayout(top);

@@ -28,7 +28,7 @@ class SetSortWindow : public QibDialogBase {
  public:
   SetSortWindow(QWidget* owner, const SortState& sort, bool headerMode, bool autoSave,
                 const std::function<void(int)>& help)
-      : QibDialogBase(owner, QStringLiteral("QibSetSort"), QStringLiteral("整列方法を設定します"), 0, help) {
+      : QibDialogBase(owner, QStringLiteral("QibSetSort"), QStringLiteral("整列方法を設定します"), kHelpSetSort, help) {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     static const QString kLabels[3] = {QStringLiteral("第一優先項目(&1)"), QStringLiteral("第二優先項目(&2)"),

@@ -19,6 +19,7 @@
 #include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
 #include "retrieval/ui/bulkeditdialogs.h"
+#include "retrieval/ui/searchdialogs.h"
 #include "retrieval/ui/selectiondialogs.h"
 #include "retrieval/ui/sortdialogs.h"
 #include "retrieval/ui/verifydialogs.h"
@@ -64,7 +65,7 @@ class RetrievalDialogsTest : public QObject {
     RecordList list = MakeList(5, 2);
     SelectionSession session;
     WhenDialog(QStringLiteral("QibSelect"), [](QDialog* dlg) {
-      QCOMPARE(Control<QLineEdit>(dlg, kCtlSelectionEdit)->text(), QStringLiteral("A"));
+      QCOMPARE(Control<QLineEdit>(dlg, kCtlSelectionLetter)->text(), QStringLiteral("A"));
       QVERIFY(Control<QRadioButton>(dlg, kCtlSelectFromSearch)->isChecked());
       QVERIFY(Control<QRadioButton>(dlg, kCtlSelectOperation)->isChecked());
       Control<QRadioButton>(dlg, kCtlSelectFromPartial)->setChecked(true);
@@ -120,7 +121,7 @@ class RetrievalDialogsTest : public QObject {
     SelectBufferChoice choice;
     choice.number = 3;
     WhenDialog(QStringLiteral("QibSetSelectBuffer"), [](QDialog* dlg) {
-      QCOMPARE(Control<QLabel>(dlg, kCtlSelectionLetter)->text(), QStringLiteral("A"));
+      QCOMPARE(Control<QLabel>(dlg, kCtlCurrentSelectionLabel)->text(), QStringLiteral("A"));
       QCOMPARE(Control<QLineEdit>(dlg, kCtlSelectionEdit)->text(), QStringLiteral("  3"));
       Control<QListWidget>(dlg, kCtlSelectionList)->setCurrentRow(2);
       Control<QLineEdit>(dlg, kCtlSelectionEdit)->setText(QStringLiteral("4"));
@@ -211,7 +212,7 @@ class RetrievalDialogsTest : public QObject {
     BulkEditState state;
     WhenDialog(QStringLiteral("QibTransferRecord"), [&boxes](QDialog* dlg) {
       QCOMPARE(Control<QLabel>(dlg, kCtlBulkCount)->text(), QStringLiteral("    3"));
-      QCOMPARE(Control<QLabel>(dlg, kCtlBulkLetter)->text(), QStringLiteral("A"));
+      QCOMPARE(Control<QLabel>(dlg, kCtlSelectionLetter)->text(), QStringLiteral("A"));
       auto* a = Control<QComboBox>(dlg, kCtlTransferA);
       auto* b = Control<QComboBox>(dlg, kCtlTransferB);
       QCOMPARE(a->currentText(), QStringLiteral("Remark"));
@@ -322,6 +323,63 @@ class RetrievalDialogsTest : public QObject {
     Click(move, kCtlOk);
     QCOMPARE(movedFrom, 2);
     QCOMPARE(movedTo, 6);
+  }
+
+  // QibSetSort's Help button and F1 open its own page, in both forms (the sort
+  // command's and the header-click or selection-sort form).
+  void setSortHelpOpensItsPage() {
+    for (const bool headerMode : {false, true}) {
+      SortState sort;
+      bool autoSave = false;
+      int range = 0;
+      std::vector<int> topics;
+      WhenDialog(QStringLiteral("QibSetSort"), [](QDialog* dlg) {
+        Click(dlg, kCtlHelp);
+        QTest::keyClick(dlg, Qt::Key_F1);
+        Click(dlg, kCtlCancel);
+      });
+      QVERIFY(!RunSetSortDialog(nullptr, sort, headerMode, autoSave, range,
+                                [&topics](int topic) { topics.push_back(topic); }));
+      QCOMPARE(topics, (std::vector<int>{311, 311}));
+    }
+  }
+
+  // One name per control: the current selection record's letter is 315 in
+  // QibSelect and the bulk edits and label 314 in QibSetSelectBuffer and
+  // QibCombineSelect; the OR and AND radios are 284 and 285 in the search
+  // combination and the selection combination alike. The search dialogs' header
+  // and this one are read together here.
+  void selectionLetterAndCombineRadiosKeepTheirIds() {
+    static_assert(kCtlSelectionLetter == 315 && kCtlCurrentSelectionLabel == 314);
+    static_assert(kCtlCombineNot == 283 && kCtlCombineOr == 284 && kCtlCombineAnd == 285);
+    static_assert(kCtlSearchCount == 264 && kCtlHitCount == 300);  // from the search dialogs' header
+    RecordList list = MakeList(5, 3);
+    list.currentSelection = 1;
+    SelectionSession session;
+    QString selectLetter, bufferLabel, combineLabel;
+    WhenDialog(QStringLiteral("QibSelect"), [&](QDialog* dlg) {
+      selectLetter = Control<QLineEdit>(dlg, 315)->text();
+      Click(dlg, kCtlCancel);
+    });
+    RunSelectDialog(nullptr, list, session, {});
+    SelectBufferChoice buffer;
+    buffer.number = 3;
+    WhenDialog(QStringLiteral("QibSetSelectBuffer"), [&](QDialog* dlg) {
+      bufferLabel = Control<QLabel>(dlg, 314)->text();
+      QCOMPARE(Control<QLineEdit>(dlg, 315)->text(), QStringLiteral("  3"));
+      Click(dlg, kCtlCancel);
+    });
+    RunSetSelectBufferDialog(nullptr, list, buffer, {});
+    CombineChoice combine;
+    WhenDialog(QStringLiteral("QibCombineSelect"), [&](QDialog* dlg) {
+      combineLabel = Control<QLabel>(dlg, 314)->text();
+      QVERIFY(Control<QRadioButton>(dlg, 284)->text().contains(QStringLiteral("OR")));
+      Click(dlg, kCtlCancel);
+    });
+    RunCombineSelectDialog(nullptr, list, combine, {});
+    QCOMPARE(selectLetter, QStringLiteral("B"));
+    QCOMPARE(bufferLabel, QStringLiteral("B"));
+    QCOMPARE(combineLabel, QStringLiteral("B"));
   }
 
   void setSortWithSampleAndWarning() {

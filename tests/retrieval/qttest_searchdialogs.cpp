@@ -238,6 +238,45 @@ class SearchDialogsTest : public QObject {
     QVERIFY(std::u16string(memory.request.text) == u"(A:lee) * (Y<2000)");
   }
 
+  // Both chosen searches of QibCombine show as chosen: the first, away from the
+  // cursor, is tinted and framed in the highlight colour; the second is the
+  // inverted cursor row with its frame in the inverted text colour; a row that
+  // is not chosen stays plain.
+  void CombineShowsBothChosenRows() {
+    SearchMemory memory;
+    for (int i = 0; i < 3; ++i) {
+      memory.request.hits = 1;
+      CommitSearchResult(memory);
+    }
+    QImage image;
+    int lineHeight = 0;
+    QPalette palette;
+    WhenDialogShows(QStringLiteral("QibCombine"), [&](QDialog* d) {
+      auto* list = Control<LineList>(d, kCtlFindResultList);
+      list->ClickLine(0);
+      list->ClickLine(2);
+      list->viewport()->repaint();
+      image = list->viewport()->grab().toImage();
+      lineHeight = list->LineHeight();
+      palette = list->palette();
+      Click(d, kCtlCancel);
+    });
+    int kind = kCombineOr;
+    SearchListChoice out;
+    QVERIFY(!MakeCombineDialog(Host(), memory)(kind, out));
+    QVERIFY(!image.isNull());
+    const int x = image.width() - 20;  // right of the row's text
+    const auto middle = [&](int line) { return image.pixelColor(x, line * lineHeight + lineHeight / 2); };
+    const auto frameTop = [&](int line) { return image.pixelColor(x, line * lineHeight + 2); };
+    const QColor base = middle(1);
+    QCOMPARE(base, palette.color(QPalette::Base));
+    QVERIFY(middle(0) != base);                                                   // row 1: tinted
+    QCOMPARE(frameTop(0), palette.color(QPalette::Highlight));                    // and framed
+    QCOMPARE(middle(2), palette.color(QPalette::Highlight));                      // row 3: the cursor
+    QCOMPARE(frameTop(2), palette.color(QPalette::HighlightedText));              // chosen too
+    QCOMPARE(frameTop(1), base);
+  }
+
   void ClickedRowsChooseOneThreeThenThree() {
     SearchMemory memory;
     for (int i = 0; i < 3; ++i) {

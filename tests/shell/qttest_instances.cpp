@@ -20,6 +20,7 @@
 #include "retrieval/ui/searchdialogs.h"
 #include "shell/commandids.h"
 #include "shell/instanceservice.h"
+#include "shell/recordseam.h"
 #include "tests/retrieval/dde_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/qt_screenshots.h"
@@ -151,6 +152,49 @@ class InstancesTest : public QObject {
     for (int n = 1; n <= 3; ++n) QCOMPARE(h.state.db.list.marks[static_cast<std::size_t>(n)] & 1, 1);
     // The service answers about this database again.
     QVERIFY(ConnectDdeServer(u"Lib") != nullptr);
+  }
+
+  // The search guide holds the search numbers while it is open: with 16 searches
+  // remembered, a remote search would drop search 1 and put its own hits under
+  // the number the guide walks, so it is refused until the guide closes. The
+  // select guide walks the selection and holds nothing.
+  void searchGuideHoldsTheSearchNumbers() {
+    IpcTestRuntime runtime;
+    ScriptedMessageBox box;
+    Harness h;
+    h.recordWindow = MakeRecordWindowFactory();
+    QCOMPARE(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)), 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    SearchMemory& memory = h.state.search.memory;
+    for (int n = 1; n <= kMaxRememberedSearches; ++n) {
+      const std::u16string text = u"T:Title " + FromUtf8(std::to_string(n % 3 + 1));
+      std::fill(std::begin(memory.request.text), std::end(memory.request.text), u'\0');
+      std::copy(text.begin(), text.end(), memory.request.text);
+      memory.request.target = kSearchTargetExpression;
+      memory.request.hits = RunExpressionSearch(nullptr, h.state.db, h.state.db.buffers->scratch, memory.request,
+                                                memory.choice, nullptr);
+      QCOMPARE(CommitSearchResult(memory), n);
+    }
+    const std::u16string guided = GetSearchSlot(memory, kMaxRememberedSearches)->description;
+    h.frame->routeCommand(kCmdCurrentRecord);
+    h.frame->routeCommand(kCmdSearchGuide);
+    QCOMPARE(h.frame->modelessKind(), kModelessSearchGuide);
+    QWidget* guide = h.frame->modeless();
+    QCOMPARE(Ctl<QLabel>(guide, kCtlSearchCount)->text(), QStringLiteral("16"));
+    QVERIFY(ProgramDdeServer().RunRemoteSearch(u"T0A000Title 2") < 0);
+    QCOMPARE(memory.request.count, kMaxRememberedSearches);
+    QCOMPARE(memory.request.current, kMaxRememberedSearches);
+    QCOMPARE(std::u16string(GetSearchSlot(memory, kMaxRememberedSearches)->description), guided);
+    QCOMPARE(std::u16string(GetSearchSlot(memory, 1)->description), std::u16string(u"T:Title 2"));
+    // The select guide takes the slot: the numbers are free again.
+    h.list()->ToggleSelectionAt(2);
+    h.frame->routeCommand(kCmdSelectionGuide);
+    QCOMPARE(h.frame->modelessKind(), kModelessSelectGuide);
+    QVERIFY(!SearchNumbersHold::held());
+    QVERIFY(ProgramDdeServer().RunRemoteSearch(u"T0A000Title 2") >= 0);
+    QCOMPARE(memory.request.count, kMaxRememberedSearches);
+    QCOMPARE(std::u16string(GetSearchSlot(memory, 1)->description), std::u16string(u"T:Title 3"));
+    h.frame->CloseModeless();
   }
 };
 

@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "core/messages.h"
 #include "import/ui/importdialogs.h"
 #include "platform/clipboard.h"
 #include "platform/codepage.h"
+#include "platform/colordialog.h"
 #include "platform/filedialog.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
@@ -143,6 +145,61 @@ class SearchCommandsTest : public QObject {
     QCOMPARE(h.state.search.memory.request.count, 0);
   }
 
+  // The database check (125) asks message 199 whenever records are selected or a
+  // search is remembered, also one whose hits have all left the list; OK clears
+  // the marks, the selections and the search memory together, as opening a
+  // partial file does, so next-found then reports that no search was made.
+  void databaseCheckForgetsTheRememberedSearches() {
+    struct Case {
+      const char* name;
+      bool marksLeft;  // the search's hits are still marked in the list
+      int answer;      // to message 199
+    };
+    const Case cases[] = {
+        {"hits in the list, OK", true, kIdOk},
+        {"hits left the list, OK", false, kIdOk},
+        {"hits in the list, Cancel", true, kIdCancel},
+    };
+    for (const Case& c : cases) {
+      Harness h;
+      ScriptedMessageBox box;
+      QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+      QCOMPARE(h.Start({u"Lib.qib"}), 0);
+      SearchMemory& memory = h.state.search.memory;
+      RecordList& list = h.state.db.list;
+      const std::u16string text = u"A:Author2 + A:Author4";
+      std::copy(text.begin(), text.end(), memory.request.text);
+      memory.request.hits = RunExpressionSearch(nullptr, h.state.db, h.state.db.buffers->scratch, memory.request,
+                                                memory.choice, nullptr);
+      QCOMPARE(CommitSearchResult(memory), 1);
+      if (!c.marksLeft) std::fill(list.marks.begin(), list.marks.end(), uint16_t{0});
+      box.Answer(c.answer);
+      bool reported = false;
+      if (c.answer == kIdOk) {
+        WhenDialog(QStringLiteral("QibCheckOverflow"), [&reported](QDialog* d) {
+          reported = true;
+          Click(d, kCtlOk);
+        });
+      }
+      h.frame->routeCommand(kCmdDatabaseCheck);
+      QVERIFY2(!box.calls().empty() && box.calls()[0].text == LoadMessageText(kMsgClearSelectionsAndSearches), c.name);
+      if (c.answer == kIdOk) {
+        QVERIFY2(reported, c.name);
+        QCOMPARE(memory.request.count, 0);
+        QCOMPARE(memory.request.current, 0);
+        QVERIFY2(std::all_of(list.marks.begin(), list.marks.end(), [](uint16_t m) { return m == 0; }), c.name);
+        box.ClearCalls();
+        h.frame->routeCommand(kCmdNextFound);
+        QVERIFY2(box.calls().size() == 1 && box.calls()[0].text == LoadMessageText(kMsgNoSearchYet), c.name);
+      } else {
+        QCOMPARE(box.calls().size(), size_t{1});
+        QCOMPARE(memory.request.count, 1);
+        QCOMPARE(list.marks[2], uint16_t{1});
+        QCOMPARE(list.marks[4], uint16_t{1});
+      }
+    }
+  }
+
   // The record window's next hit, the search guide and find in the screen.
   void recordWindowStepsThroughTheHits() {
     Harness h;
@@ -191,6 +248,45 @@ class SearchCommandsTest : public QObject {
     h.frame->routeCommand(kCmdSelectionGuide);
     QCOMPARE(box.calls().size(), size_t{1});
     QVERIFY(box.calls()[0].text == LoadMessageText(kMsgNoSelectedRecords));
+  }
+
+  // QibListSelected fills its rows in the colour chosen with command 72 for the
+  // current selection record, A or B, as the list window does.
+  void selectedListDrawsRowsInTheSelectionColour() {
+    struct Case {
+      int selection;   // 0 A, 1 B
+      int32_t colour;  // 0x00BBGGRR
+      QColor expected;
+    };
+    const Case cases[] = {{0, 0x0000FF, QColor(255, 0, 0)}, {1, 0x804000, QColor(0, 0x40, 0x80)}};
+    for (const Case& c : cases) {
+      Harness h;
+      ScriptedMessageBox box;
+      h.Set(u"SelectOption", u"SelectBufferNumber", u"2");
+      QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+      QCOMPARE(h.Start({u"Lib.qib"}), 0);
+      if (c.selection == 1) h.frame->routeCommand(kCmdNextSelection);
+      QCOMPARE(h.state.db.list.currentSelection, c.selection);
+      ScriptedColorDialog colours;
+      colours.Choose(c.colour);
+      WhenDialog(QStringLiteral("QibSetSelectColor"), [&c](QDialog* d) {
+        Click(d, 233 + c.selection);  // the swatch of A or B
+        Click(d, kCtlOk);
+      });
+      h.frame->routeCommand(kCmdSelectColors);
+      QCOMPARE(colours.calls().size(), size_t{1});
+      for (int row : {4, 2}) h.list()->ToggleSelectionAt(row);
+      QColor painted;
+      WhenDialog(QStringLiteral("QibListSelected"), [&painted](QDialog* d) {
+        QWidget* viewport = Ctl<LineList>(d, kCtlRecordList)->viewport();
+        viewport->repaint();
+        const QImage image = viewport->grab().toImage();
+        painted = image.pixelColor(image.width() - 3, 1);  // row 1, right of the number column
+        Click(d, kCtlCancel);
+      });
+      h.frame->routeCommand(kCmdSelectedList);
+      QCOMPARE(painted, c.expected);
+    }
   }
 
   // QibListSelected's 選択記録切り替え (303) opens QibSetSelectBuffer and 整列 (335)
