@@ -37,7 +37,7 @@ bool IsSystemEntry(const DirectoryEntry& e) { return !e.info.is_directory && !e.
 // The entries a search pattern names, in search order. A name without wild cards
 // names at most one entry, found as the file layer finds it; a name with wild
 // cards is matched (ignoring case) against the folder's entries, "." and ".."
-// included as a Windows search gives them. kFileOk or a file-layer error.
+// included, as every caller expects them. kFileOk or a file-layer error.
 int MatchingEntries(std::u16string_view pattern, std::vector<DirectoryEntry>& out) {
   out.clear();
   if (pattern.empty() || pattern.size() > kMaxPathUnits) {

@@ -30,7 +30,7 @@ constexpr int kFileStatusFolder = 4;     // a folder (also a read-only one)
 constexpr int kFileStatusExact = 0;     // wild cards refused
 constexpr int kFileStatusRealName = 1;  // wild cards allowed; the path's name becomes the disk's
 
-// Attribute words of directory entries (the Windows values, as callers store them).
+// Attribute words of directory entries (the stored values, as callers keep them).
 constexpr uint32_t kFileAttributeReadOnly = 0x01;   // not writable
 constexpr uint32_t kFileAttributeHidden = 0x02;     // name starts with '.'
 constexpr uint32_t kFileAttributeSystem = 0x04;     // neither file nor folder (FIFO, socket, device, dangling link)

@@ -33,10 +33,10 @@ inline constexpr char16_t kAddinFromClipboardKey[] = u"FromClipboard";
 inline constexpr char16_t kAddinImportFileKey[] = u"ImportFile";
 inline constexpr char16_t kAddinMessageKey[] = u"Message";
 inline constexpr char16_t kAddinDeleteFileKey[] = u"DeleteFile";
-// Undocumented, our own: "<modification time in ns> <size>" of the import file
-// as the import add-in last read it. It stands where a Windows host clears the
-// file's archive attribute; while the file still has them, it was read before and
-// not written since.
+// A key of our own: "<modification time in ns> <size>" of the import file as the
+// import add-in last read it. It marks the file as read (files here carry no
+// archive attribute to clear); while the file still has them, it was read before
+// and not written since.
 inline constexpr char16_t kAddinImportFileStampKey[] = u"ImportFileStamp";
 
 constexpr size_t kAddinNameRoom = 256;     // BitmapName, DllFile, ImportFile: 255 characters

@@ -27,6 +27,7 @@ namespace {
 inline constexpr char16_t kTaggedFileTitle[] = u"ﾀｸﾞ付きﾌｧｲﾙをｵｰﾌﾟﾝする";
 inline constexpr char16_t kCsvFileTitle[] = u"CSVﾌｧｲﾙをｵｰﾌﾟﾝする";
 inline constexpr char16_t kUntaggedFileTitle[] = u"ﾀｸﾞ無しﾌｧｲﾙをｵｰﾌﾟﾝする";
+inline constexpr char16_t kSpecialFileTitle[] = u"特定形式ﾃｷｽﾄﾌｧｲﾙをｵｰﾌﾟﾝする";
 inline constexpr char16_t kCsvFilter[] = u"CSVﾌｧｲﾙ (*.csv)|*.csv|全ﾌｧｲﾙ (*.*)|*.*||";
 
 bool PartialMode(const DatabaseState& db) { return (db.file.stateFlags & kDbPartialMode) != 0; }
@@ -132,7 +133,9 @@ bool ChooseImportSource(ImportContext& context, ImportRun& run) {
   std::u16string_view title = kTaggedFileTitle;
   const char16_t* filter = folders.taggedFilterList.c_str();
   int kind = kTextFileTagged;
-  if (run.target == kTargetUntagged) {
+  if (run.target == kTargetSpecial) {
+    title = kSpecialFileTitle;
+  } else if (run.target == kTargetUntagged) {
     if (context.layout->separator == kUntaggedCsv) {
       title = kCsvFileTitle;
       filter = kCsvFilter;

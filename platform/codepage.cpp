@@ -18,13 +18,13 @@ namespace qib {
 namespace {
 
 constexpr uint16_t kNoCode = 0xFFFF;  // encode table: the character has no CP932 form
-constexpr char kDefaultChar = '?';    // what Windows writes for a character it cannot map
+constexpr char kDefaultChar = '?';    // written for a character with no CP932 form
 constexpr int kLeadSlots = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
 
 int LeadSlot(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1); }
 bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
-// Windows best-fit substitutes for characters glibc's CP932 lacks: accented Latin
+// Best-fit substitutes of the ANSI code page for characters glibc's CP932 lacks: accented Latin
 // letters lose their accent, and a few signs take their nearest CP932 look-alike.
 // Latin-1 letters U+00C0..U+00FF and Latin Extended-A U+0100..U+017F, in order;
 // '\0' means no best fit (the character becomes "?").

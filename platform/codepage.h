@@ -1,5 +1,5 @@
 // The ANSI code page (Microsoft CP932) and UTF-8, to and from UTF-16, with the
-// substitutes Windows uses: an undefined byte decodes to U+30FB, and a character
+// code page's substitutes: an undefined byte decodes to U+30FB, and a character
 // with no CP932 form goes through a best-fit table (é→e, ¥→0x5C) before "?".
 #pragma once
 #include <cstddef>

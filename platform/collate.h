@@ -1,6 +1,6 @@
 // The two text comparisons that order the key index and every sort, in place of
 // lstrcmpiW and lstrcmpW: table-driven, deterministic and independent of the
-// locale, after the Windows word sort.
+// locale, a word sort (hyphen and apostrophe count only to break ties).
 #pragma once
 #include <string_view>
 

@@ -2,7 +2,7 @@
 // colours, the text colour of the display font) goes through ChooseColor, which
 // the shell fills with a Qt colour dialog (platform/qt/colordialog_qt.h) and
 // tests fill with scripted answers (ScriptedColorDialog below). Colours cross as
-// Windows colour values, 0x00BBGGRR.
+// stored colour values, 0x00BBGGRR.
 #pragma once
 #include <cstdint>
 #include <deque>

@@ -1,5 +1,5 @@
-// The file layer over POSIX: open/pread/pwrite/fsync, OFD write locks standing in
-// for Windows share modes, statvfs for free space, and the case-insensitive
+// The file layer over POSIX: open/pread/pwrite/fsync, OFD write locks for the
+// sharing modes, statvfs for free space, and the case-insensitive
 // fallback for names that differ from the disk in letter case only.
 #include "platform/file.h"
 
@@ -33,7 +33,7 @@ DiskSpaceQuery& DiskSpaceHook() {
   return hook;
 }
 
-// Windows keeps a read-only attribute apart from permissions, and root may write
+// The read-only attribute stands apart from who may write, and root may write
 // anything: a file with no write bit at all counts as read-only for everyone.
 bool NotWritable(const std::string& native, const struct stat& st) {
   return (st.st_mode & 0222) == 0 || ::access(native.c_str(), W_OK) != 0;
@@ -161,7 +161,7 @@ int ResolvePath(std::u16string_view path, std::string& native) {
   if (path.size() > kMaxPathUnits) return kFilePathTooLong;
   if (path.empty()) return kFileNotFound;
   std::u16string_view p = path;
-  // An embedded terminator ends the path, as it would in a Windows buffer.
+  // An embedded terminator ends the path, as it ends a fixed path buffer.
   if (auto z = p.find(u'\0'); z != std::u16string_view::npos) p = p.substr(0, z);
   native = ToUtf8(p);
   struct stat st{};

@@ -1,5 +1,5 @@
 // Files as the program sees them: UTF-16 paths with '/' separators, refused past
-// 259 units, opened with Windows-like sharing (a second writer is turned away and
+// 259 units, opened with sharing modes (a second writer is turned away and
 // falls back to reading), and found by a unique case-insensitive match when the
 // exact name does not exist in its folder.
 #pragma once
@@ -133,7 +133,7 @@ bool PathExists(std::u16string_view path);
 bool IsDirectory(std::u16string_view path);
 int RemoveFile(std::u16string_view path);
 int RemoveDirectory(std::u16string_view path);
-// Renames; an existing target makes it fail with kFileExists, as on Windows.
+// Renames; an existing target makes it fail with kFileExists (nothing is replaced).
 int RenameNoReplace(std::u16string_view from, std::u16string_view to);
 // Renames over an existing target (atomic replace).
 int RenameReplace(std::u16string_view from, std::u16string_view to);
@@ -153,7 +153,7 @@ int GetDiskSpace(std::u16string_view path, uint64_t& free_units, uint64_t& unit_
 using DiskSpaceQuery = std::function<int(const std::string& folder, uint64_t& free_units, uint64_t& unit_bytes)>;
 void SetDiskSpaceHook(DiskSpaceQuery query);
 
-// Windows-style name matching, ignoring case: '*' matches any run of units, '?'
+// Name matching with wild cards, ignoring case: '*' matches any run of units, '?'
 // any one unit, and the pattern "*.*" matches every name.
 bool MatchFileName(std::u16string_view pattern, std::u16string_view name);
 // Simple Unicode case folding of a name, as the case-insensitive lookups use it.

@@ -1,6 +1,6 @@
 // The message-box hook: every box the engines show goes through ShowMessageBox,
 // which the shell fills with a Qt box and tests fill with scripted answers.
-// Results are the Win32 button ids (1 OK, 2 Cancel, 6 Yes, 7 No).
+// Results are the program's button ids (1 OK, 2 Cancel, 6 Yes, 7 No).
 #pragma once
 #include <functional>
 #include <string>

@@ -1,5 +1,5 @@
-// The private-profile store: parsing of ini text in CP932 or UTF-16LE, the Windows
-// read rules, and line-preserving writes under a folder lock with an atomic
+// The private-profile store: parsing of ini text in CP932 or UTF-16LE, its read
+// rules, and line-preserving writes under a folder lock with an atomic
 // replace. Lines are kept as their raw bytes so untouched ones survive exactly.
 #include "platform/profile.h"
 

@@ -1,6 +1,6 @@
 // The private-profile (ini) store behind Qib.ini, Addin.ini and the plug-ins'
-// settings: sections and keys of "Key=Value" lines, read and written with the
-// Windows rules, kept in the file's own encoding.
+// settings: sections and keys of "Key=Value" lines, read and written by the rules
+// below, kept in the file's own encoding.
 //
 // Reading: section and key names match ignoring case and the first match wins;
 // blanks around names and values are trimmed and one pair of matching quotes ("
@@ -86,7 +86,7 @@ class ProfileWriter {
   std::vector<Change> changes_;
 };
 
-// Single-key forms, as the Win32 functions.
+// Single-key forms: one key read, or one key written as by a ProfileWriter of one change.
 int GetProfileString(std::u16string_view section, std::u16string_view key, std::u16string_view def,
                      std::u16string& out, size_t room, std::u16string_view path);
 int GetProfileInt(std::u16string_view section, std::u16string_view key, int def,

@@ -2,7 +2,7 @@
 # Run as: cmake -DINPUT=strings.txt -DOUTPUT=strings_table.cpp -P gen_strings.cmake
 #
 # strings.txt: UTF-8; one entry a line, "number<TAB>text" with an optional third
-# column "<TAB>own" marking a text of our own (not one of the documented texts);
+# column "<TAB>own" marking a text of our own (not one of the standard texts);
 # lines starting with '#' and blank lines are ignored. In a text, \n is a line
 # break, \t a tab and \\ a backslash. Numbers must ascend and appear once.
 if(NOT INPUT OR NOT OUTPUT)

@@ -8,7 +8,7 @@ namespace qib {
 namespace {
 
 constexpr MenuItemData Sep{0, u"", true};
-// A text of our own (the documentation names the command but not its text).
+// A text of our own, for a command that has no standard menu text.
 constexpr MenuItemData Own(int id, std::u16string_view text) { return MenuItemData{id, text, false}; }
 
 // ---- shared pop-ups ----
@@ -54,7 +54,7 @@ constexpr MenuItemData kListSearch[] = {
     {99, u"検索記録をｸﾘｱする(&I)..."}};
 constexpr MenuItemData kListSelect[] = {
     {100, u"選択(&L)\tCtrl+L"}, Own(102, u"複合選択(&X)..."), Own(103, u"選択の復元(&R)..."), Sep,
-    {176, u"番号書き込み(&W)\tCtrl+W"}, Own(177, u"番号の書式(&F)..."), Own(178, u"選択ﾚｺｰﾄﾞの番号(&B)..."),
+    {176, u"番号書き込み(&W)\tCtrl+W"}, {177, u"番号書き込みの書式(&F)"}, {178, u"選択ﾚｺｰﾄﾞ番号書き込み(&E)"},
     Sep, Own(104, u"選択の反転(&I)"), Own(105, u"全て選択(&A)"), Sep, {111, u"次の選択記録に切り替え(&G)"},
     Own(110, u"選択記録の設定(&S)..."), Own(109, u"選択記録の結合(&C)..."), Sep,
     {106, u"選択ﾚｺｰﾄﾞ表示(&D)..."}, Own(112, u"選択をｸﾘｱする(&E)")};
@@ -63,7 +63,7 @@ constexpr MenuItemData kListSort[] = {{113, u"整列(&S)..."}, {114, u"移動(&M
                                       {119, u"整列をｸﾘｱする(&I)..."}};
 constexpr MenuItemData kListTools[] = {
     {120, u"引用文献ﾘｽﾄ作成(&L)..."}, {121, u"書式ﾌｧｲﾙの編集(&F)..."}, Sep,
-    Own(166, u"著者名の修正(&A)..."), Own(167, u"出典の修正(&O)..."), Own(168, u"その他のﾌｨｰﾙﾄﾞの修正(&T)..."),
+    {166, u"ﾌﾟﾗｸﾞｲﾝによる著者名の修正(&A)"}, {167, u"ﾌﾟﾗｸﾞｲﾝによる出典の修正(&P)"}, {168, u"ﾌﾟﾗｸﾞｲﾝによるその他の修正(&O)"},
     {169, u"出典の整形(&S)..."}, Sep, {122, u"二重登録のﾁｪｯｸ(&V)..."}, {123, u"ｲﾝﾃﾞｯｸｽの再編成(&I)..."},
     {124, u"ｲﾝﾃﾞｯｸｽのﾘｽﾄｱｯﾌﾟ(&X)..."}, {125, u"文献ﾌｧｲﾙの検査(&C)..."}, Sep,
     {171, u"ﾘﾝｸのｵﾌﾟｼｮﾝ設定(&K)..."}};
@@ -77,23 +77,23 @@ constexpr MenuItemData kRecordRecord[] = {
     {87, u"新規登録(&N)"}, Sep, Own(174, u"ﾚｺｰﾄﾞの消去(&E)"), Own(173, u"ﾚｺｰﾄﾞのｺﾋﾟｰ(&C)"),
     Own(175, u"ﾚｺｰﾄﾞの貼り付け(&P)"), Sep, {84, u"ｼﾞｬﾝﾌﾟ(&G)...\tCtrl+G"}, Sep, Own(52, u"閉じる(&X)")};
 constexpr MenuItemData kRecordEdit[] = {
-    Own(132, u"元に戻す(&U)\tCtrl+Z"), Own(133, u"切り取り(&T)\tCtrl+X"), Own(134, u"ｺﾋﾟｰ(&C)\tCtrl+C"),
-    Own(135, u"貼り付け(&P)\tCtrl+V"), Sep, Own(162, u"斜体ﾀｸﾞ(&I)"), Own(163, u"太字ﾀｸﾞ(&B)"),
-    Own(164, u"下線ﾀｸﾞ(&L)"), Own(136, u"大文字/小文字(&A)..."), Own(137, u"文字の整形(&G)..."), Sep,
+    {132, u"元に戻す(&U)\tCtrl+Z"}, {133, u"切り取り(&H)\tCtrl+X"}, {134, u"ｺﾋﾟｰ(&C)\tCtrl+C"},
+    {135, u"貼り付け(&P)\tCtrl+V"}, Sep, {162, u"文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)"}, {163, u"\u3000\u3000〃\u3000\u3000\u3000太字(&B)"},
+    {164, u"\u3000\u3000〃\u3000\u3000\u3000下線(&U)"}, Own(136, u"大文字/小文字(&A)..."), Own(137, u"文字の整形(&G)..."), Sep,
     Own(138, u"ﾌｨｰﾙﾄﾞ区切り記号(&M)..."), Own(139, u"ﾕｰｻﾞｰｸﾞﾙｰﾌﾟ(&U)..."), Own(140, u"Remark 文字列(&R)..."),
-    Sep, Own(141, u"日付(&D)..."), Own(142, u"編者入力(&E)\tCtrl+E"), Own(143, u"書名入力(&K)\tCtrl+B"),
-    Own(144, u"特殊ﾍﾟｰｼﾞ入力(&S)"), Own(145, u"ﾘｽﾄ入力(&O)"), Sep, Own(147, u"Enter/Tab ｷｰ(&Y)..."),
+    Sep, Own(141, u"日付(&D)..."), {142, u"編者入力\tCtrl+E"}, {143, u"書名入力\tCtrl+B"},
+    {144, u"特殊ﾍﾟｰｼﾞ入力"}, Own(145, u"ﾘｽﾄ入力(&O)"), Sep, Own(147, u"Enter/Tab ｷｰ(&Y)..."),
     Own(148, u"保存の確認(&Q)...")};
 constexpr MenuItemData kRecordSearch[] = {
     {88, u"次ﾚｺｰﾄﾞ(&N)\tCtrl+N"}, {89, u"前ﾚｺｰﾄﾞ(&P)\tCtrl+P"}, Sep, {92, u"検索(&F)..."},
     {93, u"複合検索(&S)..."}, Sep, Own(90, u"画面内検索(&Q)\tCtrl+Q"), Sep, {91, u"検索結果(&V)..."},
     Own(153, u"検索ｶﾞｲﾄﾞ(&G)")};
 constexpr MenuItemData kRecordSelect[] = {{100, u"選択(&L)\tCtrl+L"}, Own(154, u"選択ｶﾞｲﾄﾞ(&G)"), Sep,
-                                          {176, u"番号書き込み(&W)\tCtrl+W"}, Own(177, u"番号の書式(&F)...")};
+                                          {176, u"番号書き込み(&W)\tCtrl+W"}, {177, u"番号書き込みの書式(&F)"}};
 constexpr MenuItemData kRecordTools[] = {
-    Own(179, u"ﾘﾝｸ(&K)..."), Own(158, u"辞書(&D)...\tCtrl+D"), Own(159, u"辞書の自動参照(&A)"), Sep,
-    Own(160, u"ﾕｰﾃｨﾘﾃｨ(&U)..."), Sep, Own(166, u"著者名の修正(&A)..."), Own(167, u"出典の修正(&O)..."),
-    Own(168, u"その他のﾌｨｰﾙﾄﾞの修正(&T)..."), {169, u"出典の整形(&S)..."}, Sep,
+    Own(179, u"ﾘﾝｸ(&K)..."), {158, u"辞書(&D)\tCtrl+D"}, Own(159, u"辞書の自動参照(&A)"), Sep,
+    {160, u"ﾌﾟﾗｸﾞｲﾝﾕｰﾃｨﾘﾃｨｰ(&U)..."}, Sep, {166, u"ﾌﾟﾗｸﾞｲﾝによる著者名の修正(&A)"}, {167, u"ﾌﾟﾗｸﾞｲﾝによる出典の修正(&P)"},
+    {168, u"ﾌﾟﾗｸﾞｲﾝによるその他の修正(&O)"}, {169, u"出典の整形(&S)..."}, Sep,
     Own(165, u"二重登録のﾁｪｯｸ(&V)..."), Own(172, u"ﾕﾆｰｸﾌｧｲﾙ名(&F)")};
 constexpr MenuPopupData kRecordPopups[] = {
     {u"ﾚｺｰﾄﾞ(&R)", kRecordRecord}, {u"編集(&E)", kRecordEdit}, {u"検索(&S)", kRecordSearch},

@@ -1,7 +1,7 @@
 // The menus of the program as data: QIB (nothing open), QIBLIST (a file open) and
 // QIBRECORD (the record frame). Each pop-up is a list of items; an item carries its
 // command id (0 for a separator) and its text, "\t" before an accelerator's name.
-// Texts the program's documentation does not quote are our own and say so.
+// A command without a standard text of its own carries a text of ours, marked so.
 #pragma once
 #include <span>
 #include <string_view>
@@ -11,7 +11,7 @@ namespace qib {
 struct MenuItemData {
   int id = 0;                   // command id; 0 a separator
   std::u16string_view text;     // empty for a separator
-  bool documented = true;       // false: a text of our own
+  bool standard = true;         // false: a text of our own
 };
 
 struct MenuPopupData {

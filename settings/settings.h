@@ -104,7 +104,7 @@ int SaveHeaderOption(std::u16string_view settingsFile, int value);
 int SaveStatusBarOption(std::u16string_view settingsFile, int value);
 int SaveTitleBarOption(std::u16string_view settingsFile, int value);
 
-// List colours (Windows RGB values 0x00BBGGRR). A negative stored value leaves
+// List colours (stored RGB values 0x00BBGGRR). A negative stored value leaves
 // the colour the program holds.
 struct DisplayColors {
   int32_t figure = 0x008000;      // numbers in the list
@@ -281,7 +281,7 @@ struct ImportDefaults {
 // Reads QibImportFile and QibTransferFile; returns the import target, plus 4
 // when ImportMode is 1.
 int GetImportSettings(std::u16string_view settingsFile, const ImportDefaults& defaults, ImportSettings& settings);
-// Writes QibImportFile in the documented order (tags without leading blanks).
+// Writes QibImportFile in its fixed key order (tags without leading blanks).
 int SaveImportSettings(std::u16string_view settingsFile, const ImportSettings& settings, int target, int mode);
 int SaveImportTarget(std::u16string_view settingsFile, int target, int mode);
 int SaveTransferFileSettings(std::u16string_view settingsFile, std::u16string_view format, int separator);

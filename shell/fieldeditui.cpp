@@ -33,6 +33,7 @@
 #include "platform/clipboard.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
+#include "resources/menus.h"
 #include "shell/controlkeys.h"
 #include "shell/fieldedit.h"
 #include "shell/record.h"
@@ -524,29 +525,31 @@ bool SelectTextInField(QWidget* control, const QString& text) {
 }
 
 void FillFieldContextMenu(QMenu* menu, int field) {
-  auto add = [menu](int id, const char16_t* text) {
+  auto add = [menu](int id, std::u16string_view text) {
     QAction* action = menu->addAction(ToQString(text));
     action->setObjectName(QStringLiteral("cmd_%1").arg(id));
   };
-  add(kCmdUndo, u"元に戻す(&U)\tCtrl+Z");
-  add(kCmdCut, u"切り取り(&H)\tCtrl+X");
-  add(kCmdCopy, u"ｺﾋﾟｰ(&C)\tCtrl+C");
-  add(kCmdPaste, u"貼り付け(&P)\tCtrl+V");
+  // The record frame's menus carry these commands under the same texts.
+  auto item = [&add](int id) { add(id, MenuTextOf(id)); };
+  item(kCmdUndo);
+  item(kCmdCut);
+  item(kCmdCopy);
+  item(kCmdPaste);
   menu->addSeparator();
-  add(kCmdItalicTag, u"文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)");
-  add(kCmdBoldTag, u"\u3000\u3000〃\u3000\u3000\u3000太字(&B)");
-  add(kCmdUnderlineTag, u"\u3000\u3000〃\u3000\u3000\u3000下線(&U)");
+  item(kCmdItalicTag);
+  item(kCmdBoldTag);
+  item(kCmdUnderlineTag);
   menu->addSeparator();
-  add(kCmdDictionary, u"辞書(&D)\tCtrl+D");
-  add(kCmdCharacterTable, u"文字ﾃｰﾌﾞﾙ(&T)\tCtrl+T");
+  item(kCmdDictionary);
+  item(kCmdCharacterTable);
   if (field == kFieldList) return;
   menu->addSeparator();
   if (field == kFieldAuthors) {
-    add(kCmdEditorInput, u"編者入力\tCtrl+E");
+    item(kCmdEditorInput);
   } else if (field == kFieldTitle) {
-    add(kCmdBookTitleInput, u"書名入力\tCtrl+B");
+    item(kCmdBookTitleInput);
   } else if (field == kFieldSource) {
-    add(kCmdSpecialPageInput, u"特殊ﾍﾟｰｼﾞ入力");
+    item(kCmdSpecialPageInput);
     add(kCmdGeneralMarkerInput, u"一般分割ﾏｰｶｰ入力");
   } else {
     add(kCmdGeneralMarkerInput, u"一般分割ﾏｰｶｰ入力");

@@ -306,12 +306,13 @@ int ShowDirectoryTree(QWidget* owner, ShellState& state) {
   return 1;
 }
 
-int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTopic, bool withPartials) {
+int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int treeTopic, int dialogTopic,
+                          bool withPartials) {
   if (GetUseFileTree(state) != 0) {
-    const int r = ShowFileTree(owner, state, db, helpTopic, withPartials);
+    const int r = ShowFileTree(owner, state, db, treeTopic, withPartials);
     return r > 0 ? r : kDialogCancelled;
   }
-  state.folders.helpContextId = helpTopic;
+  state.folders.helpContextId = dialogTopic;
   const int r = ChooseDatabaseFile(state.folders, ToWindowHandle(owner), db, withPartials ? 1 : 0);
   // The dialog's tree box may have stored a new DisplayFileTree.
   if (!state.folders.settingsFrozen) state.fileTree = GetDisplayFileTree(state.settingsFile()) != 0 ? 1 : 0;

@@ -95,10 +95,10 @@ int ShowFileTree(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTo
 // was chosen (the backup folder becomes it), 0 when not, -1 when the scan fails.
 int ShowDirectoryTree(QWidget* owner, ShellState& state);
 
-// The database chooser of commands 19, 20 and 22: the file tree while
-// DisplayFileTree is 1, else the open dialog; partial files are offered with
-// `withPartials`. 128 or 1 chosen, -1 not.
-int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int helpTopic,
+// The database chooser of commands 19, 20 and 22: the file tree with help topic
+// `treeTopic` while DisplayFileTree is 1, else the open dialog with `dialogTopic`;
+// partial files are offered with `withPartials`. 128 or 1 chosen, -1 not.
+int ChooseDatabaseInShell(QWidget* owner, ShellState& state, DatabaseFile& db, int treeTopic, int dialogTopic,
                           bool withPartials = true);
 
 }  // namespace qib

@@ -60,6 +60,10 @@ constexpr int kHelpContextOpen = 510;
 constexpr int kHelpContextOpenNewWindow = 511;
 constexpr int kHelpContextCreate = 503;
 constexpr int kHelpContextDeleteDatabase = 504;
+// The file tree's topics for the same three choices (open, new window, delete).
+constexpr int kHelpTopicTreeOpen = 367;
+constexpr int kHelpTopicTreeOpenNewWindow = 368;
+constexpr int kHelpTopicTreeDeleteDatabase = 316;
 constexpr int kFramePopupSort = 5;    // QIBLIST's Sort pop-up
 constexpr int kFramePopupRecord = 2;  // QIBLIST's Record pop-up
 constexpr int kRecordPopupRecord = 0;  // QIBRECORD's Record pop-up
@@ -485,7 +489,7 @@ int QibFrame::CommandOpen() {
   int mode = 0;
   if ((s.db.openState & kOpenRequested) == 0) {
     db.stateFlags &= ~kDbPartialMode;
-    if (ChooseDatabaseInShell(this, s, db, kHelpContextOpen) < 0) {
+    if (ChooseDatabaseInShell(this, s, db, kHelpTopicTreeOpen, kHelpContextOpen) < 0) {
       ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
       s.db.openState = kOpenNothing;
       return 0;
@@ -538,7 +542,7 @@ int QibFrame::CommandOpenNewWindow() {
   placement.rect = shifted;
   if (s.saveSettingsAtExit) SaveMainWindowPlacement(s.settingsFile(), &placement, &shifted);
   DatabaseFile chosen;  // the open database's own file stays as it is
-  if (ChooseDatabaseInShell(this, s, chosen, kHelpContextOpenNewWindow) < 0) return 0;
+  if (ChooseDatabaseInShell(this, s, chosen, kHelpTopicTreeOpenNewWindow, kHelpContextOpenNewWindow) < 0) return 0;
   if (StartInstance(chosen.chosenPath) != kSpawnOk) {
     ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
     return 0;
@@ -549,7 +553,8 @@ int QibFrame::CommandOpenNewWindow() {
 int QibFrame::CommandDeleteDatabase() {
   ShellState& s = state_;
   DatabaseFile chosen;  // the open database's own file stays as it is
-  if (ChooseDatabaseInShell(this, s, chosen, kHelpContextDeleteDatabase, false) < 0) return 0;
+  if (ChooseDatabaseInShell(this, s, chosen, kHelpTopicTreeDeleteDatabase, kHelpContextDeleteDatabase,
+                            false) < 0) return 0;
   if (DeriveDatabaseFileNames(chosen) != 0) {
     ShowMessage(handle(), kMsgCannotOpenDatabase, kMsgKindOk, 0);
     return 0;

@@ -3,7 +3,7 @@
 // (QibGetFormatFile / QibEditFormat with the FmtListUp list), the name of a new
 // library format (QibGetFormatName1 / QibGetFormatName2) and the definition-file
 // dialog (QibFormatDefFile). Each dialog's objectName is its template name and
-// each control carries its documented id (core/ui/dialogids.h); the work
+// each control carries its fixed id (core/ui/dialogids.h); the work
 // itself is done by the engine (format/formatlibrary.h, format/template.h).
 #pragma once
 #include <QListWidget>

@@ -58,7 +58,7 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
   }
   box.setDefaultButton(defaultButton);
   // Escape answers Cancel where there is one, OK in an OK box, and No in a
-  // Yes/No box (which Windows would not let close at all).
+  // Yes/No box, so every box can be closed from the keyboard.
   if (request.buttons == MessageButtons::kOk) box.setEscapeButton(QMessageBox::Ok);
   else if (request.buttons == MessageButtons::kYesNo) box.setEscapeButton(QMessageBox::No);
   else box.setEscapeButton(QMessageBox::Cancel);

@@ -10,7 +10,7 @@ namespace qib {
 inline QWidget* ToQWidget(WindowHandle window) { return reinterpret_cast<QWidget*>(window); }
 inline WindowHandle ToWindowHandle(QWidget* widget) { return reinterpret_cast<WindowHandle>(widget); }
 
-// Shows one box with QMessageBox and returns the Win32 id of the button pressed.
+// Shows one box with QMessageBox and returns the program's id of the button pressed.
 int ShowQtMessageBox(const MessageBoxRequest& request);
 // Makes ShowQtMessageBox the program's message-box hook.
 void InstallQtMessageBoxHook();

@@ -15,10 +15,11 @@
  * Field order: 0 Date, 1 Author(s), 2 Title, 3 Source, 4 Year, 5 Keywords, 6 Comment,
  * 7 List, 8 Group (the two-letter group code), 9 Remark, 10 Memo, 11 Note, 12 UID.
  *
- * Entry-point names: an operation Op of family Family taking N bytes of arguments on
- * the original platform is the C symbol Family_Op_N, so the two Option forms of one
- * family stay apart (ReadDll_Option_8 and ReadDll_Option_12). The owner window is a
- * void*: a QWidget* of the host, or null. All numbers are int32.
+ * Entry-point names: the plug-in interface decorates every entry point with the
+ * byte count N of its arguments, counted as 4 bytes an argument: an operation Op of
+ * family Family is the C symbol Family_Op_N, so the two Option forms of one family
+ * stay apart (ReadDll_Option_8 and ReadDll_Option_12). The owner window is a void*:
+ * a QWidget* of the host, or null. All numbers are int32.
  */
 #ifndef QIB_PLUGINS_COMMON_QIB_PLUGIN_H
 #define QIB_PLUGINS_COMMON_QIB_PLUGIN_H

@@ -27,7 +27,7 @@ foreach(_line IN LISTS _lines)
 <head>
 <meta charset=\"utf-8\">
 <title>${_title} - Qib ﾍﾙﾌﾟ</title>
-<link rel=\"stylesheet\" href=\"qib.css\">
+<link rel=\"stylesheet\" type=\"text/css\" href=\"qib.css\">
 </head>
 <body>
 ${_body}

@@ -1,4 +1,4 @@
-// CP932 and UTF-8 conversions: Microsoft's table, the Windows substitutes for
+// CP932 and UTF-8 conversions: Microsoft's table, the code page's substitutes for
 // undefined bytes and unmappable characters, and round trips of mixed text.
 #include "platform/codepage.h"
 

@@ -1,4 +1,4 @@
-// The file layer on real files: Windows-like sharing, the case-insensitive
+// The file layer on real files: the sharing modes, the case-insensitive
 // fallback (ambiguous names included), the 259-unit path limit, FIFOs and
 // folders refused, atomic writes that keep the old file on failure, and the
 // name matcher of directory searches.
@@ -59,7 +59,7 @@ TEST(ResolvePath, CaseInsensitiveFallback) {
   TempFolder dir;
   dir.Write("Data.txt", "d");
   dir.Write("x.txt", "lower");
-  // Written through the file layer, "X.txt" would land on "x.txt", as on Windows.
+  // Written through the file layer, "X.txt" would land on "x.txt", its unique case-insensitive match.
   ASSERT_TRUE(std::ofstream(dir.native() + "/X.txt") << "upper");
   dir.Write("\xc3\x89t\xc3\xa9.txt", "accent");  // Été.txt
   struct Case {

@@ -1,4 +1,4 @@
-// The ini store: Windows read rules, integer parsing, byte-exact writes in
+// The ini store: its read rules, integer parsing, byte-exact writes in
 // UTF-16LE and CP932 files, quoting of values the read rules would change, and
 // two processes writing one file at once.
 #include "platform/profile.h"

@@ -91,7 +91,7 @@ TEST_F(PluginHostTest, WrongAnswersAndLongUtilityNamesAreNotListed) {
   EXPECT_EQ(Names(entries), (std::vector<std::u16string>{u"Good", std::u16string(79, u'S')}));
   EXPECT_EQ(entries[0].description, u"Fake Good");
   ASSERT_EQ(boxes_.calls().size(), 1u);
-  EXPECT_EQ(boxes_.calls()[0].text, u"Wrong.dll の仕様が一致しないため使用できません");
+  EXPECT_EQ(boxes_.calls()[0].text, u"Wrong.so の仕様が一致しないため使用できません");
   EXPECT_EQ(folder_.LogOf(std::string(80, 'L')).size(), 0u);
   EXPECT_EQ(folder_.LogOf("Wrong").size(), 1u);  // probed once, then freed
 }

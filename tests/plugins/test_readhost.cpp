@@ -85,6 +85,14 @@ TEST_F(ReadHostTest, JapaneseAuthorsMarkTheGroup) {
   EXPECT_EQ(fx_.Group(3).substr(0, 2), u"KJ");
 }
 
+TEST_F(ReadHostTest, TheOpenDialogAsksForASpecialFormatTextFile) {
+  chooser_.answers.push_back({0, false, false});
+  Input("1=Smith J\n2=Only\nEND\n");
+  EXPECT_EQ(ImportRecords(fx_.context), 1);
+  ASSERT_EQ(files_.calls().size(), 1u);
+  EXPECT_EQ(files_.calls()[0].title, u"特定形式ﾃｷｽﾄﾌｧｲﾙをｵｰﾌﾟﾝする");
+}
+
 TEST_F(ReadHostTest, NothingChosenOrNoLibraryEndsTheRun) {
   // The chooser cancelled: nothing read, no file dialog.
   EXPECT_EQ(ImportRecords(fx_.context), 0);

@@ -2,7 +2,7 @@
 // made of the language's own pieces (field letters, operators, quotes, brackets,
 // apostrophes, the words AND and OR, Japanese text, stray units): it must never
 // read outside its text or tables, and must give either a sound tree or one of
-// its documented codes. Each text is also parsed from a heap copy of exactly its
+// its error codes. Each text is also parsed from a heap copy of exactly its
 // length, so the sanitizer sees any read past the terminator.
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ const std::vector<std::u16string>& Seeds() {
   return seeds;
 }
 
-bool IsDocumentedCode(int code) {
+bool IsSearchErrorCode(int code) {
   static const std::set<int> codes = {kSearchErrQuotes,       kSearchErrParentheses,  kSearchErrEmptyValue,
                                       kSearchErrNodeOverflow, kSearchErrTermOverflow, kSearchErrFieldName,
                                       kSearchErrOperator};
@@ -189,7 +189,7 @@ class SearchFuzz : public ::testing::Test {
     const int root = ParseSearchRequest(*run, request, choice);
     ++outcomes_[root >= 0 ? 0 : root];
     if (root < 0) {
-      EXPECT_TRUE(IsDocumentedCode(root)) << root << " for " << ToUtf8(text);
+      EXPECT_TRUE(IsSearchErrorCode(root)) << root << " for " << ToUtf8(text);
     } else {
       CheckTree(*run, root, run->text, run->text + kSearchTextCapacity, text);
       for (const RecordBuffer* buffer : {english_.get(), japanese_.get()}) {
@@ -217,7 +217,7 @@ class SearchFuzz : public ::testing::Test {
   std::unique_ptr<RecordBuffer> japanese_ = std::make_unique<RecordBuffer>();
 };
 
-TEST_F(SearchFuzz, RandomExpressionsGiveATreeOrADocumentedCode) {
+TEST_F(SearchFuzz, RandomExpressionsGiveATreeOrAnErrorCode) {
   for (int i = 0; i < 4000; ++i) Check(RandomText(1 + static_cast<int>(random_() % 40)));
   for (int i = 0; i < 1500; ++i) Check(JoinedTerms());
   // Long texts: beyond the 255 units a request keeps.
@@ -229,7 +229,7 @@ TEST_F(SearchFuzz, RandomExpressionsGiveATreeOrADocumentedCode) {
   }
 }
 
-TEST_F(SearchFuzz, MutatedExpressionsGiveATreeOrADocumentedCode) {
+TEST_F(SearchFuzz, MutatedExpressionsGiveATreeOrAnErrorCode) {
   for (int i = 0; i < 3000; ++i) {
     std::u16string text = Seeds()[random_() % Seeds().size()];
     const int rounds = 1 + static_cast<int>(random_() % 3);

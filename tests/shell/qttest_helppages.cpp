@@ -1,16 +1,20 @@
 // Help as a new user meets it: with the built pages beside the program, the Help
 // menu's three items, F1 in the import dialog and the Help button of the jump
 // dialog open their own pages, and a topic without a page opens the contents page.
-// The contents page and three dialog pages, rendered by Qt's own HTML view, are
-// saved as PNG files in screenshots/ of the test build folder.
+// The file choices of open, open in a new window and delete open their own topics.
+// The contents page and five dialog pages, rendered by Qt's own HTML view with the
+// pages' style sheet, are saved as PNG files in screenshots/ of the test build folder.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QPixmap>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QtTest>
 
 #include "core/ui/dialogids.h"
+#include "platform/filedialog.h"
 #include "import/ui/importdialogs.h"
 #include "platform/scripted_hooks.h"
 #include "platform/spawn.h"
@@ -103,6 +107,62 @@ class HelpPagesTest : public QObject {
     QVERIFY(box.calls().empty());
   }
 
+  // Open, open in a new window and delete choose their database in the file tree
+  // or in the open dialog; each way has its own topic, and every one has a page.
+  void databaseChoicesOpenTheirOwnTopics() {
+    const struct {
+      int command;
+      int treeTopic;
+      int dialogTopic;
+    } choices[] = {{kCmdOpen, 367, 510}, {kCmdOpenNewWindow, 368, 511}, {kCmdDeleteDatabase, 316, 504}};
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(InstallPages(h));
+    QCOMPARE(h.Start(), 0);
+    h.state.folders.dataFolder = h.Folder();
+    for (const auto& c : choices) {
+      const std::u16string treePage = h.File("help/" + std::to_string(c.treeTopic) + ".html");
+      QVERIFY(QFileInfo::exists(ToQString(treePage)));
+      QVERIFY(QFileInfo::exists(ToQString(h.File("help/" + std::to_string(c.dialogTopic) + ".html"))));
+      h.state.fileTree = 1;
+      bool treeSeen = false;
+      WhenDialog(QStringLiteral("QibFileTree"), [&](QDialog* d) {
+        treeSeen = true;
+        QTest::keyClick(d, Qt::Key_F1);
+        d->reject();
+      });
+      h.frame->routeCommand(c.command);
+      QVERIFY2(treeSeen, qPrintable(QString::number(c.command)));
+      QCOMPARE(launcher.calls().back().target, treePage);
+
+      h.state.fileTree = 0;
+      ScriptedFileDialog files;
+      files.Cancel();
+      h.frame->routeCommand(c.command);
+      QCOMPARE(files.calls().size(), size_t{1});
+      QCOMPARE(files.calls()[0].helpContextId, c.dialogTopic);
+    }
+  }
+
+  // The pages' style sheet reaches Qt's HTML view: a term label of a dialog page
+  // is bold, the text that explains it is not.
+  void termLabelsAreBoldInTheHtmlView() {
+    QTextBrowser view;
+    view.setSource(QUrl::fromLocalFile(kBuiltHelp + QStringLiteral("/301.html")));
+    auto weightOf = [&view](const QString& text) {
+      for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.text().startsWith(text)) continue;
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::NextCharacter);
+        return cursor.charFormat().fontWeight();
+      }
+      return -1;
+    };
+    QCOMPARE(weightOf(QStringLiteral("採用")), int(QFont::Bold));
+    QCOMPARE(weightOf(QStringLiteral("新しいﾃﾞｰﾀを新しいﾚｺｰﾄﾞとして")), int(QFont::Normal));
+  }
+
   void pagesRenderInQtsHtmlView() {
     const struct {
       const char* page;
@@ -113,6 +173,8 @@ class HelpPagesTest : public QObject {
         {"393.html", "help_import.png", "文献データの読み込み"},
         {"310.html", "help_makelist.png", "文献ﾘｽﾄ作成"},
         {"332.html", "help_listformat.png", "ﾃﾝﾌﾟﾚｰﾄの書き方"},
+        {"301.html", "help_verify.png", "類似したﾚｺｰﾄﾞ"},
+        {"367.html", "help_filetree.png", "文献ﾌｧｲﾙの選択"},
     };
     for (const auto& p : pages) {
       QTextBrowser view;

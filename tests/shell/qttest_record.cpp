@@ -942,6 +942,19 @@ class RecordWindowTest : public QObject {
     QCOMPARE(ids(kFieldSource), common + QList<int>({144, 146}));
     QCOMPARE(ids(kFieldComment), common + QList<int>({146}));
     QCOMPARE(ids(kFieldList), common);
+    // The items read as the record frame's menu items of the same commands.
+    QMenu menu;
+    FillFieldContextMenu(&menu, kFieldSource);
+    QStringList texts;
+    for (QAction* a : menu.actions())
+      if (!a->isSeparator()) texts << a->text();
+    QCOMPARE(texts, QStringList({QStringLiteral("元に戻す(&U)\tCtrl+Z"), QStringLiteral("切り取り(&H)\tCtrl+X"),
+                                 QStringLiteral("ｺﾋﾟｰ(&C)\tCtrl+C"), QStringLiteral("貼り付け(&P)\tCtrl+V"),
+                                 QStringLiteral("文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)"),
+                                 QStringLiteral("\u3000\u3000〃\u3000\u3000\u3000太字(&B)"),
+                                 QStringLiteral("\u3000\u3000〃\u3000\u3000\u3000下線(&U)"),
+                                 QStringLiteral("辞書(&D)\tCtrl+D"), QStringLiteral("文字ﾃｰﾌﾞﾙ(&T)\tCtrl+T"),
+                                 QStringLiteral("特殊ﾍﾟｰｼﾞ入力"), QStringLiteral("一般分割ﾏｰｶｰ入力")}));
   }
 
   // A file dropped on a field commits the field and is never inserted as text.

@@ -1067,7 +1067,7 @@ class ShellTest : public QObject {
 
   // ---- exit ---------------------------------------------------------------------------------
 
-  void exitWritesTheDocumentedKeys() {
+  void exitWritesItsSettingsKeys() {
     Harness h;
     ScriptedMessageBox box;
     QCOMPARE(h.Start(), 0);

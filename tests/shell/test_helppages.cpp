@@ -91,6 +91,29 @@ TEST(HelpPages, EveryTableEntryHasABuiltPage) {
   }
 }
 
+// Every topic has a page written for it: no topic borrows another's text, which
+// would describe a different dialog.
+TEST(HelpPages, EveryTopicHasAPageOfItsOwn) {
+  for (const auto& [page, fragment] : TopicTable()) EXPECT_EQ(fragment, page) << "page " << page << " borrows";
+}
+
+// The file tree of open (367), open in a new window (368) and delete (316): each
+// page speaks of the tree dialog and its own controls.
+TEST(HelpPages, FileTreeTopicsDescribeTheTree) {
+  const struct {
+    const char* topic;
+    bool partials;  // the open forms list partial files and offer their two boxes
+  } pages[] = {{"367", true}, {"368", true}, {"316", false}};
+  for (const auto& p : pages) {
+    const std::string html = ReadFile(HelpFolder() / (std::string(p.topic) + ".html"));
+    EXPECT_NE(html.find("<h1>文献ﾌｧｲﾙの選択"), std::string::npos) << p.topic;
+    for (const char* label : {"上のﾌｫﾙﾀﾞ", "選択", "次回からｴｸｽﾌﾟﾛｰﾗ形式表示を使用する"})
+      EXPECT_NE(html.find(label), std::string::npos) << p.topic << " lacks " << label;
+    for (const char* label : {"読みとり専用ﾌｧｲﾙとして開く", "既にｵｰﾌﾟﾝされているﾌｧｲﾙも示す"})
+      EXPECT_EQ(html.find(label) != std::string::npos, p.partials) << p.topic << " and " << label;
+  }
+}
+
 bool ValidUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {

@@ -52,7 +52,7 @@ class DictionaryTest : public StorageTest {
   std::unique_ptr<ScriptedMessageBox> box_;
 };
 
-TEST_F(DictionaryTest, WriterLaysOutEntriesAndIndexAsDocumented) {
+TEST_F(DictionaryTest, WriterLaysOutEntriesAndIndexByteForByte) {
   ASSERT_TRUE(Make());
   const std::vector<uint8_t> dic = ReadBytes(Native("Qib.dic"));
   ASSERT_EQ(dic.size(), 4u * kDictWriterBlockSize);  // header block and three entries
