@@ -68,6 +68,8 @@ class RtfCitationPass {
   CitationTables tables_;
   InTextCitations inText_;
   RtfWriterState fonts_;
+  std::size_t fontTableEnd_ = std::string_view::npos;  // the paper's font-table closing brace
+  std::string addedFonts_;  // entries the processed paper's font table gains there
   char16_t open_ = u'[', close_ = u']';
   bool scannerStopped_ = false;
   bool begun_ = false;

@@ -410,10 +410,9 @@ int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, Citatio
     }
     if (ApplyLine(read, section, line)) ++applied;
   }
-  if (applied > 0) {
-    ValidateCitationFormat(read);
-    format = read;
-  }
+  if (applied == 0) return 0;  // nothing read: the format stays as it was
+  ValidateCitationFormat(read);
+  format = read;
   return result < 0 ? result : applied;
 }
 
@@ -473,6 +472,12 @@ int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16str
     return kDefinitionCannotOpen;
   }
   int result = ReadFormatDefinitionText(state, bytes, format);
+  if (result == 0) {
+    // An empty file, or one of other text, holds no format: the user hears of
+    // it, and the format in hand is not touched.
+    ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+    return kDefinitionNothingRead;
+  }
   RebuildCiteTypeTable(state, format);
   return result;
 }
@@ -502,7 +507,7 @@ int RunFormatDefinition(WindowHandle owner, FormatState& state, int mode, std::u
                         CitationFormat& format) {
   if (mode == 0) {
     int r = ReadFormatDefinitionFile(owner, state, path, format);
-    if (r == kDefinitionCannotOpen) return -1;
+    if (r == kDefinitionCannotOpen || r == kDefinitionNothingRead) return -1;
     ShowMessage(owner, kMsgFormatReadFromText, kMsgKindOk, 0);
     return 1;
   }
