@@ -74,8 +74,10 @@ class RtfFontTableCursor {
   std::string_view japanese_;
 };
 
-// The class of an entry and its name: the text after the first blank outside
-// nested groups up to "{" or ";", decoded. No such blank gives kRtfFontNone.
+// The class of an entry and its name: the entry's text up to ";" with its
+// control words (parameters and delimiting blanks included) and nested groups
+// left out wherever they stand, decoded, edge blanks trimmed. An entry without a
+// name gives kRtfFontNone.
 int ClassifyRtfFontEntry(std::string_view entry, std::string_view japaneseCharset, std::string& name);
 // Each "\'hh" of the name becomes the byte it stands for (hex digits in either
 // case); at most room - 1 bytes are kept.

@@ -385,6 +385,11 @@ void KeepUnexchanged(const CitationFormat& from, CitationFormat& to) {
 }  // namespace
 
 int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, CitationFormat& format) {
+  // The defaults come from InitCitationFormat, which also rebuilds the state's
+  // cite types and split markers: kept aside for a text that holds no format.
+  CiteTypeRow citeTypes[kCiteTypeRows];
+  std::copy(std::begin(state.CiteTypeTable), std::end(state.CiteTypeTable), std::begin(citeTypes));
+  const FieldSplitMarkers markers = state.SplitMarkers;
   CitationFormat read;
   InitCitationFormat(state, &read, 0);
   KeepUnexchanged(format, read);
@@ -410,7 +415,11 @@ int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, Citatio
     }
     if (ApplyLine(read, section, line)) ++applied;
   }
-  if (applied == 0) return 0;  // nothing read: the format stays as it was
+  if (applied == 0) {  // nothing read: the format and the state stay as they were
+    std::copy(std::begin(citeTypes), std::end(citeTypes), std::begin(state.CiteTypeTable));
+    state.SplitMarkers = markers;
+    return 0;
+  }
   ValidateCitationFormat(read);
   format = read;
   return result < 0 ? result : applied;
