@@ -3,6 +3,7 @@
 #include "citation/rtffonts.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/fileutil.h"
 #include "core/messages.h"
@@ -37,6 +38,111 @@ int TableOf(int cls) {
   }
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The offset after the group opening at `at` (its closing brace included), or
+// the text's end when it is not closed.
+std::size_t SkipRtfGroup(std::string_view text, std::size_t at) {
+  int depth = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '{') {
+      ++depth;
+    } else if (text[i] == '}' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// A control word at `at` ("\" and letters): its letters and its parameter (-1
+// for none); returns the offset after it and its delimiting blank.
+std::size_t ReadRtfControlWord(std::string_view text, std::size_t at, std::string_view& letters, long& parameter) {
+  std::size_t i = at + 1;
+  while (i < text.size() && IsAsciiLetter(text[i])) ++i;
+  letters = text.substr(at + 1, i - at - 1);
+  parameter = -1;
+  const bool negative = i < text.size() && text[i] == '-';
+  std::size_t digits = negative ? i + 1 : i;
+  if (digits < text.size() && IsAsciiDigit(text[digits])) {
+    parameter = 0;
+    for (i = digits; i < text.size() && IsAsciiDigit(text[i]); ++i) {
+      if (parameter < 100000000) parameter = parameter * 10 + (text[i] - '0');
+    }
+    if (negative) parameter = -1;  // no font number or charset is negative
+  }
+  if (i < text.size() && text[i] == ' ') ++i;
+  return i;
+}
+
+std::size_t SkipRtfControlWord(std::string_view text, std::size_t at) {
+  std::string_view letters;
+  long parameter = 0;
+  return ReadRtfControlWord(text, at, letters, parameter);
+}
+
+// The parameter of the first control word `word` at the entry's own level
+// (outside its nested groups), -1 when it has none.
+long EntryParameter(std::string_view entry, std::string_view word) {
+  std::size_t i = !entry.empty() && entry[0] == '{' ? 1 : 0;
+  while (i < entry.size() && entry[i] != '}') {
+    if (entry[i] == '{') {
+      i = SkipRtfGroup(entry, i);
+    } else if (entry[i] == '\\' && i + 1 < entry.size() && IsAsciiLetter(entry[i + 1])) {
+      std::string_view letters;
+      long parameter = 0;
+      i = ReadRtfControlWord(entry, i, letters, parameter);
+      if (letters == word && parameter >= 0) return parameter;
+    } else {
+      i += entry[i] == '\\' ? 2 : 1;
+    }
+  }
+  return -1;
+}
+
+// The entry under the font number `number`: "{\f" and the number at its head,
+// its own first number word dropped. Empty for a text that is no group.
+std::string RenumberedEntry(std::string_view entry, long number) {
+  if (entry.empty() || entry[0] != '{') return {};
+  std::string rest;
+  bool dropped = false;
+  std::size_t i = 1;
+  while (i < entry.size()) {
+    if (entry[i] == '{') {
+      const std::size_t after = SkipRtfGroup(entry, i);
+      rest.append(entry.substr(i, after - i));
+      i = after;
+    } else if (!dropped && entry[i] == '\\' && i + 1 < entry.size() && IsAsciiLetter(entry[i + 1])) {
+      std::string_view letters;
+      long parameter = 0;
+      const std::size_t after = ReadRtfControlWord(entry, i, letters, parameter);
+      if (letters == "f" && parameter >= 0) dropped = true;
+      else rest.append(entry.substr(i, after - i));
+      i = after;
+    } else {
+      const std::size_t length = entry[i] == '\\' && i + 1 < entry.size() ? 2 : 1;
+      rest.append(entry.substr(i, length));
+      i += length;
+    }
+  }
+  std::string out = "{\\f" + std::to_string(number);
+  // The number word needs its delimiter when text follows it.
+  if (!rest.empty() && rest[0] != '\\' && rest[0] != '{' && rest[0] != ';' && rest[0] != '}') out.push_back(' ');
+  return out + rest;
+}
+
+void TrimBlanks(std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text.clear();
+    return;
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(0, first);
+}
+
 }  // namespace
 
 std::size_t FindRtfFontTable(std::string_view bytes) {
@@ -66,23 +172,35 @@ int ClassifyRtfFontEntry(std::string_view entry, std::string_view japaneseCharse
   if (entry.find("\\fcharset0") != std::string_view::npos) cls = kRtfFontLatin;
   else if (!japaneseCharset.empty() && entry.find(japaneseCharset) != std::string_view::npos) cls = kRtfFontMultibyte;
   else if (entry.find("\\fcharset161") != std::string_view::npos) cls = kRtfFontGreek;
-  // The name follows the first blank outside nested groups (the entry's own
-  // braces are depth 1).
-  int depth = 0;
-  std::size_t i = 0;
-  for (; i < entry.size(); ++i) {
+  // The name is the entry's own text: its control words (with their parameters
+  // and delimiting blanks) and its nested groups are left out wherever they
+  // stand, so "\fbidi \froman\fprq1{\*\panose ...}" before a name adds nothing.
+  std::size_t i = !entry.empty() && entry[0] == '{' ? 1 : 0;
+  while (i < entry.size() && entry[i] != ';' && entry[i] != '}') {
     const char c = entry[i];
-    if (c == '{') ++depth;
-    else if (c == '}') --depth;
-    else if (c == ' ' && depth <= 1) break;
-  }
-  if (i >= entry.size()) return kRtfFontNone;
-  for (++i; i < entry.size() && entry[i] != '{' && entry[i] != ';' && entry[i] != '}'; ++i) {
-    if (name.size() >= kRtfFontNameRoom - 1) break;
-    name.push_back(entry[i]);
+    if (c == '{') {
+      i = SkipRtfGroup(entry, i);
+      continue;
+    }
+    if (c == '\\' && i + 1 < entry.size()) {
+      const char next = entry[i + 1];
+      if (IsAsciiLetter(next)) {
+        i = SkipRtfControlWord(entry, i);
+      } else if (next == '\'') {
+        name.append(entry.substr(i, 4));  // "\'hh": name bytes, decoded below
+        i += 4;
+      } else {
+        if (next == '\\' || next == '{' || next == '}') name.push_back(next);
+        i += 2;
+      }
+      continue;
+    }
+    name.push_back(c);
+    ++i;
   }
   DecodeRtfFontName(name, kRtfFontNameRoom);
-  return cls;
+  TrimBlanks(name);
+  return name.empty() ? kRtfFontNone : cls;
 }
 
 int RtfFontTableCursor::NextRtfFontEntry(std::string& name, std::string& entry) {
@@ -149,6 +267,72 @@ int RtfFontTableCursor::NextRtfFontEntry(std::string& name, std::string& entry) 
   const int cls = ClassifyRtfFontEntry(entry, japanese_, name);
   if (!name.empty() && name[0] == '@') return kRtfFontNone;
   return cls;
+}
+
+std::size_t RtfFontTableCursor::TableEnd() const {
+  return position_ < bytes_.size() && bytes_[position_] == '}' ? position_ : std::string_view::npos;
+}
+
+std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, std::string& added) {
+  added.clear();
+  const std::size_t start = FindRtfFontTable(document);
+  if (start == std::string_view::npos) return std::string_view::npos;
+  struct TableFont {
+    long number;
+    long charset;
+    std::u16string name;
+  };
+  std::vector<TableFont> table;
+  RtfFontTableCursor cursor(document, start, {});
+  std::string name, entry;
+  while (cursor.NextRtfFontEntry(name, entry) != kRtfFontEnd) {
+    const long number = EntryParameter(entry, "f");
+    if (number >= 0 && !name.empty()) table.push_back({number, EntryParameter(entry, "fcharset"), DecodeAnsi(name)});
+  }
+  const std::size_t end = cursor.TableEnd();
+  if (end == std::string_view::npos) return end;
+  // Every number the table gives, in groups or not.
+  std::set<long> used;
+  for (std::size_t i = start; i < end; ++i) {
+    if (document[i] != '\\' || i + 1 >= end) continue;
+    if (!IsAsciiLetter(document[i + 1])) {
+      ++i;
+      continue;
+    }
+    std::string_view letters;
+    long parameter = 0;
+    const std::size_t after = ReadRtfControlWord(document.substr(0, end), i, letters, parameter);
+    if (letters == "f" && parameter >= 0) used.insert(parameter);
+    i = after - 1;
+  }
+  auto define = [&](std::string& own) {
+    const long number = EntryParameter(own, "f");
+    const long charset = EntryParameter(own, "fcharset");
+    std::string ownName;
+    ClassifyRtfFontEntry(own, {}, ownName);
+    const std::u16string wanted = DecodeAnsi(ownName);
+    const TableFont* found = nullptr;
+    for (const TableFont& f : table) {
+      if (charset < 0 || f.charset != charset || wanted.empty() || !EqualTextNoCase(f.name, wanted)) continue;
+      if (found == nullptr || f.number == number) found = &f;
+    }
+    long chosen = 0;
+    if (found != nullptr) {
+      chosen = found->number;
+    } else {
+      while (used.count(chosen) != 0) ++chosen;
+      const std::string defined = RenumberedEntry(own, chosen);
+      if (defined.empty()) return;  // no group: nothing to define it by
+      used.insert(chosen);
+      added += defined;
+    }
+    own = RenumberedEntry(own, chosen);
+  };
+  define(fonts.latinEntry);
+  define(fonts.multibyteEntry);
+  if (fonts.greekDeclared) define(fonts.greekEntry);
+  BuildRtfFontPrefixes(fonts, 1, {});
+  return end;
 }
 
 std::string JapaneseCharsetText(std::u16string_view settingsFile) {

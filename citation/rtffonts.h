@@ -64,6 +64,9 @@ class RtfFontTableCursor {
   // (nested groups left out); kRtfFontEnd at the end of the table or on a
   // malformed one. An entry longer than kRtfFontEntryMax is passed over as class 0.
   int NextRtfFontEntry(std::string& name, std::string& entry);
+  // The offset of the table's closing brace once the walk has ended there;
+  // npos while it has not, or when the table is cut off.
+  std::size_t TableEnd() const;
 
  private:
   std::string_view bytes_;
@@ -71,8 +74,10 @@ class RtfFontTableCursor {
   std::string_view japanese_;
 };
 
-// The class of an entry and its name: the text after the first blank outside
-// nested groups up to "{" or ";", decoded. No such blank gives kRtfFontNone.
+// The class of an entry and its name: the entry's text up to ";" with its
+// control words (parameters and delimiting blanks included) and nested groups
+// left out wherever they stand, decoded, edge blanks trimmed. An entry without a
+// name gives kRtfFontNone.
 int ClassifyRtfFontEntry(std::string_view entry, std::string_view japaneseCharset, std::string& name);
 // Each "\'hh" of the name becomes the byte it stands for (hex digits in either
 // case); at most room - 1 bytes are kept.
@@ -85,6 +90,16 @@ std::string JapaneseCharsetText(std::u16string_view settingsFile);
 // below its table's size becomes 0. 0, or -1 after message 263 (no font table).
 int ReadRtfFontTables(WindowHandle owner, std::string_view document, const RtfWriterState& fonts,
                       std::u16string_view settingsFile, RtfFontTables& tables, RtfFontChoices& choices);
+
+// Makes the fonts that text inserted into a document refers to (Latin and
+// multibyte, and Greek when the output declared it) fonts of the document's own
+// table. A font the table holds (the same name and charset) takes the table's
+// number; any other takes the lowest number the table leaves free, and its entry
+// under that number is appended to `added`, for the output's copy of the table
+// (the document's own entries stay as they are). The entries and prefixes of
+// `fonts` follow the numbers. Returns the offset of the table's closing brace,
+// or npos when the document has no whole font table (nothing changed then).
+std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, std::string& added);
 
 // What QibSetOutputFont shows and returns.
 struct OutputFontDialogData {

@@ -279,7 +279,16 @@ int RtfCitationPass::WriteRtfWithCitations() {
 
   auto copyTo = [&](int64_t to) {
     if (to <= copied) return 0;
-    const int r = Emit(paper_.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(to - copied)));
+    int r = 0;
+    // The fonts the inserted text needs join the paper's font table at its end.
+    const auto tableEnd = static_cast<int64_t>(fontTableEnd_);
+    if (!addedFonts_.empty() && fontTableEnd_ != std::string_view::npos && tableEnd >= copied && tableEnd < to) {
+      r = Emit(paper_.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(tableEnd - copied)));
+      if (r >= 0) r = Emit(addedFonts_);
+      copied = tableEnd;
+      addedFonts_.clear();
+    }
+    if (r >= 0) r = Emit(paper_.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(to - copied)));
     copied = to;
     if (r < 0) writeFailed = true;
     return r;
@@ -390,6 +399,8 @@ int RtfCitationPass::ChooseFonts() {
       BuildRtfFontPrefixes(*ctx_.rtfFonts, 1, ctx_.settingsFile);
     }
   }
+  // Every font the inserted text names is one of the processed paper's own.
+  fontTableEnd_ = DefineOutputFonts(paper_, fonts_, addedFonts_);
   return 0;
 }
 
@@ -402,10 +413,7 @@ int RtfCitationPass::MakeRtfCitationList() {
   InitLinkedFileTable(*ctx_.database, linked_);
   inText_.SetLinkedFiles(&linked_);
   const int64_t point = FindRtfListPoint(paper_);
-  if (point == 0) {
-    ShowMessage(ctx_.owner, kMsgNotRichText, kMsgKindOk, 0);
-    return -1;
-  }
+  if (point == 0) return -1;  // no closing brace: no place for the list, no output
   listOffset_ = point - 1;
   // 4. The output fonts.
   if (ChooseFonts() < 0) return -1;

@@ -5,6 +5,9 @@
 // list goes in front of the paper's last closing brace (one paragraph group with
 // a hanging indent), or into a separate list file written afterwards.
 //
+// The fonts the inserted text uses are fonts of the processed paper: those the
+// paper's font table lacks join it at its end under free numbers.
+//
 // Replacing a mark drops only the bytes of the constructs that produced its
 // visible characters; group braces, control words and destinations inside it are
 // copied after the generated text, so the paper's groups stay balanced.
@@ -68,6 +71,8 @@ class RtfCitationPass {
   CitationTables tables_;
   InTextCitations inText_;
   RtfWriterState fonts_;
+  std::size_t fontTableEnd_ = std::string_view::npos;  // the paper's font-table closing brace
+  std::string addedFonts_;  // entries the processed paper's font table gains there
   char16_t open_ = u'[', close_ = u']';
   bool scannerStopped_ = false;
   bool begun_ = false;

@@ -334,7 +334,9 @@ int Pass::ParsePaper(int pass) {
   for (;;) {
     const int64_t start = reader_.position();
     if (reader_.ReadPaperChar(c) < 0) break;
-    if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != 26) || (c >= 0x7F && c <= 0x9F)) {
+    // A form feed is a page break that word processors and PDF text extraction
+    // write: text, copied to the processed paper as it is.
+    if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f' && c != 26) || (c >= 0x7F && c <= 0x9F)) {
       if (latex && c == 27) continue;
       return kParseNotText;
     }

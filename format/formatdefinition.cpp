@@ -385,6 +385,11 @@ void KeepUnexchanged(const CitationFormat& from, CitationFormat& to) {
 }  // namespace
 
 int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, CitationFormat& format) {
+  // The defaults come from InitCitationFormat, which also rebuilds the state's
+  // cite types and split markers: kept aside for a text that holds no format.
+  CiteTypeRow citeTypes[kCiteTypeRows];
+  std::copy(std::begin(state.CiteTypeTable), std::end(state.CiteTypeTable), std::begin(citeTypes));
+  const FieldSplitMarkers markers = state.SplitMarkers;
   CitationFormat read;
   InitCitationFormat(state, &read, 0);
   KeepUnexchanged(format, read);
@@ -410,10 +415,13 @@ int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, Citatio
     }
     if (ApplyLine(read, section, line)) ++applied;
   }
-  if (applied > 0) {
-    ValidateCitationFormat(read);
-    format = read;
+  if (applied == 0) {  // nothing read: the format and the state stay as they were
+    std::copy(std::begin(citeTypes), std::end(citeTypes), std::begin(state.CiteTypeTable));
+    state.SplitMarkers = markers;
+    return 0;
   }
+  ValidateCitationFormat(read);
+  format = read;
   return result < 0 ? result : applied;
 }
 
@@ -473,6 +481,12 @@ int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16str
     return kDefinitionCannotOpen;
   }
   int result = ReadFormatDefinitionText(state, bytes, format);
+  if (result == 0) {
+    // An empty file, or one of other text, holds no format: the user hears of
+    // it, and the format in hand is not touched.
+    ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+    return kDefinitionNothingRead;
+  }
   RebuildCiteTypeTable(state, format);
   return result;
 }
@@ -502,7 +516,7 @@ int RunFormatDefinition(WindowHandle owner, FormatState& state, int mode, std::u
                         CitationFormat& format) {
   if (mode == 0) {
     int r = ReadFormatDefinitionFile(owner, state, path, format);
-    if (r == kDefinitionCannotOpen) return -1;
+    if (r == kDefinitionCannotOpen || r == kDefinitionNothingRead) return -1;
     ShowMessage(owner, kMsgFormatReadFromText, kMsgKindOk, 0);
     return 1;
   }

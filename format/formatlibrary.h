@@ -50,19 +50,22 @@ constexpr int kDefinitionLineMax = 8192;        // bytes of one definition line
 constexpr int kDefinitionBadLine = -2;          // a line longer than kDefinitionLineMax
 constexpr int kDefinitionCannotOpen = -1;       // the file cannot be read
 constexpr int kDefinitionWriteFailed = -3;      // the file cannot be written
+constexpr int kDefinitionNothingRead = -4;      // no key line of the file was recognised
 
 // Applies a definition text (CP932 bytes, CR LF or LF lines) to `format`. The
 // exchanged fields start from the defaults of InitCitationFormat (a buffer), the
 // fields a definition does not carry are kept from `format`. When no key line is
-// recognised the format is left as it was. Reading stops at a line longer than
-// kDefinitionLineMax (kDefinitionBadLine, the keys before it applied). Returns the
-// number of key lines applied, or kDefinitionBadLine.
+// recognised the format is left as it was and 0 returned. Reading stops at a line
+// longer than kDefinitionLineMax (kDefinitionBadLine, the keys before it applied).
+// Returns the number of key lines applied, or kDefinitionBadLine.
 int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, CitationFormat& format);
 // The definition text of a format (CP932, CR LF lines).
 std::string WriteFormatDefinitionText(const CitationFormat& format);
 
-// Reads a definition file into `format`: message 120 when it cannot be opened.
-// Returns the ReadFormatDefinitionText result or kDefinitionCannotOpen.
+// Reads a definition file into `format`: message 120 when it cannot be opened
+// (kDefinitionCannotOpen), and when no key line of it is recognised
+// (kDefinitionNothingRead, the format unchanged). Otherwise returns the
+// ReadFormatDefinitionText result.
 int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16string_view path,
                              CitationFormat& format);
 // Writes a definition file. An existing file is replaced only after message 69
@@ -71,7 +74,7 @@ int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16str
 // kDefinitionWriteFailed; the old file stays whole on failure. 0 when written.
 int WriteFormatDefinitionFile(WindowHandle owner, std::u16string_view path, const CitationFormat& format);
 // The engine of the definition dialog: mode 0 reads `path` into `format`
-// (message 246, returns 1), mode 1 writes `format` to `path` (refused with
+// (message 246, returns 1; nothing read: -1 after message 120), mode 1 writes `format` to `path` (refused with
 // message 154 while it is named "＜未定＞"; message 247 after the write; returns 0).
 // Returns -1 on failure.
 int RunFormatDefinition(WindowHandle owner, FormatState& state, int mode, std::u16string_view path,

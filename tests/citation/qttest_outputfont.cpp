@@ -7,7 +7,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "citation/ui/outputfontdialog.h"
+#include "format/rtfwriter.h"
 #include "tests/qt_dialog_driver.h"
 
 using namespace qib;
@@ -70,6 +75,43 @@ class OutputFontTest : public QObject {
       QCOMPARE(RunSetOutputFontDialog(nullptr, data, {}), 1);
       QCOMPARE(data.size, 12);
     }
+  }
+
+  // The font table of a paper Japanese Word wrote: the lists show plain font
+  // names, never a control word, and no vertical "@" font.
+  void WordPaperShowsFontNamesOnly() {
+    std::ifstream in(std::string(QIB_REAL_DATA) + "/rtf/rtfpipe__RtfParserTest_7.rtf", std::ios::binary);
+    const std::string document(std::istreambuf_iterator<char>(in), {});
+    QVERIFY(!document.empty());
+    RtfWriterState fonts;
+    RtfFontTables tables;
+    RtfFontChoices choices;
+    QCOMPARE(ReadRtfFontTables(nullptr, document, fonts, u"", tables, choices), 0);
+    QStringList shown[3];
+    WhenDialogShows(QStringLiteral("QibSetOutputFont"), [&](QDialog* d) {
+      const int ids[3] = {kIdOutputFontLatin, kIdOutputFontMultibyte, kIdOutputFontGreek};
+      for (int k = 0; k < 3; ++k) {
+        auto* combo = Control<QComboBox>(d, ids[k]);
+        for (int i = 0; i < combo->count(); ++i) shown[k] << combo->itemText(i);
+      }
+      Control<QComboBox>(d, kIdOutputFontMultibyte)->setCurrentIndex(1);
+      Click(d, kCtlOk);
+    });
+    auto dialog = [](WindowHandle owner, OutputFontDialogData& data) { return RunSetOutputFontDialog(owner, data, {}); };
+    QCOMPARE(ChooseOutputFonts(nullptr, dialog, tables, choices, fonts), 1);
+    QCOMPARE(shown[1], QStringList({QString::fromUtf16(u"ＭＳ 明朝"), QString::fromUtf16(u"ＭＳ ゴシック"),
+                                    QString::fromUtf16(u"ＭＳ 明朝")}));
+    QCOMPARE(shown[0].mid(0, 4), QStringList({"Times New Roman", "Century", "Times New Roman", "Arial"}));
+    QVERIFY(shown[2].contains("Times New Roman Greek"));
+    for (const QStringList& names : shown) {
+      for (const QString& name : names) {
+        QVERIFY2(!name.contains('\\') && !name.startsWith('@'), qPrintable(name));
+      }
+    }
+    // The entry chosen is Word's own, its nested groups left out.
+    QCOMPARE(fonts.multibyteEntry,
+             std::string("{\\f31501\\fbidi \\fmodern\\fcharset128\\fprq1 \\'82\\'6c\\'82\\'72 "
+                         "\\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}"));
   }
 
   void CancelChangesNothing() {

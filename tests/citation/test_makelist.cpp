@@ -2,6 +2,7 @@
 // out, byte for byte, through MakeCitationList with scripted dialogs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/citation/citation_fixture.h"
@@ -225,7 +226,7 @@ TEST(MakeCitationList, PapersThatStopThePassStayUnchanged) {
   const std::string longKey(300, 'k');
   const StopCase cases[] = {
       {"nul.txt", std::string("A #1\0 B\r\n", 9), {kMsgNotTextFile}},
-      {"ff.txt", "A #1\f\r\n", {kMsgNotTextFile}},
+      {"vt.txt", "A #1\v\r\n", {kMsgNotTextFile}},
       {"esc.txt", "A #1\x1b\r\n", {kMsgNotTextFile}},
       {"key.tex", "\\cite{" + longKey + "}\r\n\\end{document}\r\n", {kMsgNotTextFile}},
       {"other.txt", "See [<Other>#2].\r\n", {kMsgCannotUseDatabase}},  // its own message alone
@@ -245,6 +246,34 @@ TEST(MakeCitationList, PapersThatStopThePassStayUnchanged) {
     }
     EXPECT_EQ(f.Read(c.paper), c.bytes) << c.paper;
   }
+}
+
+// Form feeds are page breaks, as word processors and PDF text extraction write
+// them: real plain-text papers holding them complete, each form feed copied to
+// the processed paper where it stood.
+TEST(MakeCitationList, FormFeedsOfRealPapersPassToTheProcessedPaper) {
+  for (const char* name : {"parscit__sample1.txt", "parscit__sample2.txt", "parscit__E06-1050.txt"}) {
+    std::string paper = testing::ReadBytes(std::string(QIB_REAL_DATA) + "/papers/" + name);
+    const std::size_t formFeed = paper.find('\f');
+    ASSERT_NE(formFeed, std::string::npos) << name;
+    paper.insert(formFeed, " [#3]");
+    paper += "\r\nSee [#1].\r\n";
+    CitationFixture f;
+    testing::UseFnum(f.Format());
+    f.Run("paper.txt", paper);
+    EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)})) << name;
+    const std::string out = f.Read("paper2.txt");
+    ASSERT_GE(out.size(), formFeed + 5) << name;
+    EXPECT_EQ(out.substr(0, formFeed + 5), paper.substr(0, formFeed) + " [1]\f") << name;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\f'), std::count(paper.begin(), paper.end(), '\f')) << name;
+    EXPECT_NE(out.find("\r\nSee [2].\r\n"), std::string::npos) << name;
+  }
+  // A LaTeX paper too.
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.Run("ff.tex", "A \\cite{U1}.\f\r\n\\end{document}\r\n");
+  EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+  EXPECT_TRUE(f.Read("ff2.tex").starts_with("A [1].\f\r\n"));
 }
 
 TEST(MakeCitationList, EscapeIsAcceptedInLatex) {

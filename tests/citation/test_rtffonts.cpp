@@ -11,6 +11,7 @@
 #include "format/rtfwriter.h"
 #include "platform/codepage.h"
 #include "tests/citation/citation_fixture.h"
+#include "tests/storage/storage_bytes.h"
 
 namespace qib {
 namespace {
@@ -78,6 +79,126 @@ TEST(RtfFonts, NestedGroupsAreLeftOutOfTheKeptEntry) {
     EXPECT_EQ(t.tables[0][0].entry, c.entry);
     EXPECT_EQ(DecodeAnsi(t.tables[0][0].name), c.name);
   }
+}
+
+// A name is the entry's text without its control words and groups, wherever
+// they stand, as Word writes them ("\fbidi ", "\fprq", "\panose" groups).
+TEST(RtfFonts, ANameIsTheEntrysTextWithoutItsControlWordsAndGroups) {
+  struct Case {
+    std::string entry;
+    int cls;
+    std::u16string name;
+  } cases[] = {
+      {"{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}", kRtfFontLatin,
+       u"Times New Roman"},
+      {std::string("{\\f11\\fbidi \\froman\\fcharset128\\fprq1{\\*\\panose 02020609040205080304}") + kMinchoLower +
+           "{\\*\\falt MS Mincho};}",
+       kRtfFontMultibyte, u"ＭＳ 明朝"},
+      {"{\\flomajor\\f31500\\fbidi \\fnil\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial;}", kRtfFontLatin,
+       u"Arial"},
+      {"{\\f3\\froman\\fprq2\\fcharset0 Liberation Serif{\\*\\falt Times New Roman};}", kRtfFontLatin,
+       u"Liberation Serif"},
+      {"{\\f5\\fswiss\\fcharset0 Arial \\fprq2 Narrow;}", kRtfFontLatin, u"Arial Narrow"},
+      {"{\\f6\\froman\\fcharset161\\fprq2 Times New Roman Greek;}", kRtfFontGreek, u"Times New Roman Greek"},
+      {"{\\f7\\froman\\fcharset0\\fprq2;}", kRtfFontNone, u""},  // no name at all
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    EXPECT_EQ(ClassifyRtfFontEntry(c.entry, kJapaneseCharsetDefault, name), c.cls) << c.entry;
+    EXPECT_EQ(DecodeAnsi(name), c.name) << c.entry;
+  }
+}
+
+// The documents Word wrote (Japanese Word, Word for Mac): every name offered is a
+// plain name, and the vertical "@" fonts are not among them.
+TEST(RtfFonts, WordDocumentsOfferPlainNamesWithoutVerticalFonts) {
+  struct Case {
+    const char* file;
+    std::vector<std::u16string> latinFirst;
+    std::vector<std::u16string> multibyte;
+  } cases[] = {
+      {"rtfpipe__RtfParserTest_7.rtf", {u"Times New Roman", u"Century", u"Times New Roman", u"Arial"},
+       {u"ＭＳ 明朝", u"ＭＳ ゴシック", u"ＭＳ 明朝"}},
+      {"rtfparserkit__testUpr.rtf", {u"Times New Roman", u"Times", u"Cambria", u"Optima", u"Lucida Grande", u"Arial"},
+       {u"ＭＳ 明朝"}},  // no Japanese font: the one set now
+      {"rtfpipe__rtf2xml_japanese.rtf", {u"Times New Roman"}, {u"ＭＳ 明朝"}},
+  };
+  for (const Case& c : cases) {
+    const std::string document = testing::ReadBytes(std::string(QIB_REAL_DATA) + "/rtf/" + c.file);
+    ASSERT_FALSE(document.empty()) << c.file;
+    RtfFontChoices choices;
+    const RtfFontTables t = Read(document, choices);
+    for (int k = 0; k < 3; ++k) {
+      for (const std::u16string& name : Names(t, k)) {
+        EXPECT_EQ(name.find(u'\\'), std::u16string::npos) << c.file << " " << ToUtf8(name);
+        EXPECT_FALSE(name.empty() || name[0] == u'@') << c.file << " " << ToUtf8(name);
+      }
+    }
+    const std::vector<std::u16string> latin = Names(t, 0);
+    ASSERT_GE(latin.size(), c.latinFirst.size()) << c.file;
+    EXPECT_EQ(std::vector<std::u16string>(latin.begin(), latin.begin() + c.latinFirst.size()), c.latinFirst) << c.file;
+    EXPECT_EQ(Names(t, 1), c.multibyte) << c.file;
+  }
+}
+
+// The fonts text inserted into a paper uses become fonts of the paper's own
+// table: found there by name and charset under the paper's number, else added
+// under the lowest number the table leaves free; the paper's entries stay.
+TEST(RtfFonts, OutputFontsBecomeFontsOfThePapersTable) {
+  const std::string mincho = std::string("\\fbidi \\froman\\fcharset128\\fprq1 ") + kMinchoLower + ";}";
+  const std::string times = "\\froman\\fcharset0\\fprq2 Times New Roman;}";
+  struct Case {
+    const char* what;
+    std::string document;
+    bool greek;
+    std::string added;
+    std::string latinPrefix;
+    std::string multibytePrefix;
+  } cases[] = {
+      {"LibreOffice, fonts f0-f7", testing::ReadBytes(std::string(QIB_REAL_DATA) + "/rtf/jabref__RtfImporterTest1.rtf"),
+       false, "{\\f8" + mincho, "{\\loch\\f0 ", "{\\loch\\af\\hich\\af\\dbch\\f8 "},
+      {"both held, Mincho under another number",
+       Document(std::string("{\\f0\\froman\\fcharset0 Times New Roman;}{\\f4\\fnil\\fcharset128 ") + kMinchoUpper + ";}"),
+       false, "", "{\\loch\\f0 ", "{\\loch\\af\\hich\\af\\dbch\\f4 "},
+      {"other fonts, Mincho under another charset",
+       Document(std::string("{\\f0\\fswiss\\fcharset0 Arial;}{\\f2\\fnil\\fcharset0 ") + kMinchoLower + ";}"), false,
+       "{\\f1" + times + "{\\f3" + mincho, "{\\loch\\f1 ", "{\\loch\\af\\hich\\af\\dbch\\f3 "},
+      {"a table without groups", Document("\\f0\\fswiss\\fcharset77 Helvetica;\\f1\\fnil\\fcharset77 Geneva;"), false,
+       "{\\f2" + times + "{\\f3" + mincho, "{\\loch\\f2 ", "{\\loch\\af\\hich\\af\\dbch\\f3 "},
+      {"the Greek font declared", Document("{\\f0\\froman\\fcharset0 Times New Roman;}"), true,
+       "{\\f1" + mincho + "{\\f2\\froman\\fcharset161\\fprq2 Times New Roman Greek;}", "{\\loch\\f0 ",
+       "{\\loch\\af\\hich\\af\\dbch\\f1 "},
+  };
+  for (const Case& c : cases) {
+    RtfWriterState fonts;
+    fonts.multibyteEntry = "{\\f11" + mincho;  // remembered from a Word paper
+    fonts.greekDeclared = c.greek;
+    BuildRtfFontPrefixes(fonts, 1, u"");
+    std::string added = "stale";
+    const std::size_t end = DefineOutputFonts(c.document, fonts, added);
+    ASSERT_NE(end, std::string::npos) << c.what;
+    EXPECT_EQ(c.document[end], '}') << c.what;
+    EXPECT_EQ(c.document.rfind("{\\fonttbl", end), FindRtfFontTable(c.document) - 9) << c.what;
+    EXPECT_EQ(added, c.added) << c.what;
+    EXPECT_EQ(fonts.latinPrefix, c.latinPrefix) << c.what;
+    EXPECT_EQ(fonts.multibytePrefix, c.multibytePrefix) << c.what;
+    if (c.greek) EXPECT_EQ(fonts.greekPrefix, "{\\loch\\af\\dbch\\af\\hich\\f2 ") << c.what;
+    // The table with the added entries reads as a table of every font named.
+    std::string joined = c.document;
+    joined.insert(end, added);
+    RtfWriterState again = fonts;
+    std::string none;
+    EXPECT_EQ(DefineOutputFonts(joined, again, none), end + added.size()) << c.what;
+    EXPECT_EQ(none, "") << c.what;
+    EXPECT_EQ(again.latinPrefix, fonts.latinPrefix) << c.what;
+    EXPECT_EQ(again.multibytePrefix, fonts.multibytePrefix) << c.what;
+  }
+  // A table cut off gains nothing, and the fonts stay as they were.
+  RtfWriterState fonts;
+  std::string added;
+  EXPECT_EQ(DefineOutputFonts("{\\rtf1{\\fonttbl{\\f5\\fcharset0 Cut", fonts, added), std::string::npos);
+  EXPECT_EQ(added, "");
+  EXPECT_EQ(fonts.multibytePrefix, RtfWriterState{}.multibytePrefix);
 }
 
 TEST(RtfFonts, AnOverlongEntryIsPassedOverAndTheTableReadsOn) {

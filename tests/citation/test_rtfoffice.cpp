@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "format/rtfwriter.h"
 #include "platform/codepage.h"
 #include "tests/citation/citation_fixture.h"
 #include "tests/office_convert.h"
@@ -58,6 +59,37 @@ TEST_F(RtfOffice, WordProcessorReadsTheProcessedPapers) {
   std::u16string apart = Text("p2.rtf");
   EXPECT_NE(apart.find(u"See [1,2]."), std::u16string::npos) << ToUtf8(apart);
   EXPECT_EQ(apart.find(u"REFERENCES"), std::u16string::npos);
+}
+
+// A paper LibreOffice wrote (fonts f0-f7) while the settings hold the multibyte
+// font of an earlier Word paper (f11): the processed paper's font table gains
+// that font under a free number, so the record's Japanese and Greek read as
+// themselves.
+TEST_F(RtfOffice, FontsOfTheInsertedTextAreDefinedInALibreOfficePaper) {
+  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
+  RichTextFonts fonts;
+  fonts.character = RtfWriterState{}.latinEntry;
+  fonts.greekCharacter = RtfWriterState{}.greekEntry;
+  const std::string mincho = "\\fbidi \\froman\\fcharset128\\fprq1 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}";
+  fonts.multibyteCharacter = "{\\f11" + mincho;
+  ASSERT_EQ(SaveRichTextFonts(f.folders.settingsFile, fonts, 12), 0);
+  // Record 7: Japanese with Greek letters.
+  testing::Add(f.db, {{kFieldAuthors, u"鈴木一郎"}, {kFieldTitle, u"β-カテニンとαヘリックス"},
+                      {kFieldSource, u"生化学 8:1-9"}, {kFieldYear, u"2004"}});
+  std::string paper = testing::ReadBytes(std::string(QIB_REAL_DATA) + "/rtf/jabref__RtfImporterTest1.rtf");
+  const std::size_t hello = paper.find("Hello, World!");
+  ASSERT_NE(hello, std::string::npos);
+  paper.insert(hello + 13, " See [#7].");
+  f.Run("p.rtf", paper);
+  ASSERT_TRUE(f.Exists("p2.rtf"));
+  const std::string out = f.Read("p2.rtf");
+  // The paper's own table, then the font it lacked.
+  const std::string table = paper.substr(paper.find("{\\fonttbl"), paper.find("FreeSans;}") + 10 - paper.find("{\\fonttbl"));
+  EXPECT_NE(out.find(table + "{\\f8" + mincho + "}"), std::string::npos) << out.substr(0, 800);
+  EXPECT_EQ(out.find("\\f11"), std::string::npos);
+  const std::u16string text = Text("p2.rtf");
+  EXPECT_NE(text.find(u"Hello, World! See [1]."), std::u16string::npos) << ToUtf8(text);
+  EXPECT_NE(text.find(u"鈴木一郎: β-カテニンとαヘリックス. 生化学 8:1-9,2004"), std::u16string::npos) << ToUtf8(text);
 }
 
 }  // namespace

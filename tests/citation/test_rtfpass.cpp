@@ -62,7 +62,10 @@ TEST(RtfCitationPass, MarksAreReplacedInPlaceAndTheListGoesBeforeTheLastBrace) {
   RtfRun run;
   const std::string out = run.Run(kPaper);
   ASSERT_FALSE(out.empty());
-  const std::string prefix = kHead + "See ";
+  // The paper's font table gains the multibyte output font it lacks, under the
+  // next free number; its own entry stays first.
+  std::string prefix = kHead + "See ";
+  prefix.insert(prefix.find("}}{\\info") + 1, "{\\f1\\froman\\fcharset128\\fprq1 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}");
   ASSERT_EQ(out.substr(0, prefix.size()), prefix);
   const std::string marks = "{\\loch\\f0 [1,}{\\loch\\f0 2]}\\par";
   EXPECT_EQ(out.substr(prefix.size(), marks.size()), marks);
@@ -155,7 +158,7 @@ TEST(RtfCitationPass, RefusedPapersLeaveNoOutputs) {
     std::string paper;
     int message;
   } cases[] = {
-      {"{\\rtf1 {\\fonttbl{\\f0\\fcharset0 T;}} See [#1] \\par", kMsgNotRichText},  // no closing brace
+      {"{\\rtf1 {\\fonttbl{\\f0\\fcharset0 T;}} See [#1] \\par", kMsgNotRichText},  // a group left open
       {"{\\rtf1 See [#1]\\par}", kMsgNotRichText},                                  // no font table
       {"{\\rtf1 {\\fonttbl{\\f0\\fcharset0 T;}} See [#1]\\'4g\\par}", kMsgNotRichText},  // a bad hex digit
       {"{\\rtf1 {\\fonttbl{\\f0\\fcharset0 T;}} See [#1]}}", kMsgNotRichText},      // closed once too often
@@ -168,6 +171,20 @@ TEST(RtfCitationPass, RefusedPapersLeaveNoOutputs) {
     EXPECT_FALSE(run.f.Exists("p2.rtf")) << c.paper;
     EXPECT_FALSE(run.f.Exists("p2.log")) << c.paper;
     EXPECT_EQ(run.f.Messages(), (std::vector<std::u16string>{MessageText(c.message)})) << c.paper;
+  }
+}
+
+// Without any closing brace there is no place for the list: the run ends before
+// the font table is read, with no output and no message.
+TEST(RtfCitationPass, PaperWithoutAnyClosingBraceEndsTheRunWithoutOutputOrMessage) {
+  for (const std::string paper : {"{\\rtf1\\ansi {\\fonttbl{\\f0\\fcharset0 T; See [#1]\\par", "{\\rtf1 See [#1]\\par"}) {
+    RtfRun run;
+    run.Run(paper);
+    EXPECT_FALSE(run.f.Exists("p2.rtf")) << paper;
+    EXPECT_FALSE(run.f.Exists("p2.log")) << paper;
+    EXPECT_TRUE(run.f.Messages().empty()) << paper;
+    EXPECT_EQ(run.fontDialogs, 0) << paper;
+    EXPECT_EQ(run.f.Read("p.rtf"), paper);
   }
 }
 

@@ -387,6 +387,39 @@ TEST_F(FormatLibraryTest, DefinitionDialogEngine) {
   EXPECT_EQ(SlotText(read.FormatName), u"Mine");
 }
 
+// A definition file from which no format is read (empty, other text, headers
+// alone, an overlong first line) is reported with message 120, never as read,
+// and leaves the format and the cite types as they were.
+TEST_F(FormatLibraryTest, DefinitionFileWithoutAFormatIsReportedAndChangesNothing) {
+  std::ifstream paper(std::string(QIB_REAL_DATA) + "/papers/parscit__sample1.txt", std::ios::binary);
+  const std::string unrelated(std::istreambuf_iterator<char>(paper), {});
+  ASSERT_FALSE(unrelated.empty());
+  const std::pair<const char*, std::string> files[] = {
+      {"empty.def", ""},
+      {"paper.txt", unrelated},
+      {"headers.def", "[General]\r\n[Sort]\r\n[Text]\r\n[List]\r\n"},
+      {"long.def", "[List]\r\nCommand=" + std::string(9000, 'A') + "\r\nHeadSpace=3\r\n"},
+  };
+  for (const auto& [name, bytes] : files) {
+    ScriptedMessageBox box;
+    Write(name, bytes);
+    CitationFormat f;
+    InitCitationFormat(state_, &f, 0);
+    SetSlotText(f.FormatName, u"Mine");
+    f.Text.CiteType = kOwnCiteType;
+    SetSlotText(f.Text.Command, u"(A Y)");
+    RebuildCiteTypeTable(state_, f);
+    const CitationFormat before = f;
+    const std::u16string opening = state_.CiteTypeTable[kOwnCiteType].Opening;
+    EXPECT_EQ(RunFormatDefinition(nullptr, state_, 0, Path(name), f), -1) << name;
+    EXPECT_EQ(box.calls().size(), 1u) << name;
+    EXPECT_TRUE(ShowedMessage(box, kMsgCannotOpenFile)) << name;
+    EXPECT_FALSE(ShowedMessage(box, kMsgFormatReadFromText)) << name;
+    EXPECT_EQ(f, before) << name;
+    EXPECT_EQ(state_.CiteTypeTable[kOwnCiteType].Opening, opening) << name;
+  }
+}
+
 // The header words the creation writes besides those checked above: free count
 // 0, blocks-in-use 1 after the first format, and today's date at byte 32.
 TEST_F(FormatLibraryTest, CreationHeaderDateAndCounts) {

@@ -1,6 +1,6 @@
 // The RTF reader on bytes: the whole parse with the citation scanner behind it,
 // every span it reports checked against the input, and the font-table reader
-// with its entries' classes and names.
+// with its entries' classes and names, and the output fonts joined to it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,6 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const RtfFontEntry& e : tables.tables[t]) {
         if (e.name.size() >= kRtfFontNameRoom || e.entry.size() >= kRtfFontEntryRoom) std::abort();
       }
+    }
+  }
+  // The output fonts made fonts of the document's table: the table end is its
+  // closing brace, and with the added entries in place every font is found there.
+  RtfWriterState own;
+  own.greekDeclared = size % 2 == 1;
+  std::string added;
+  const std::size_t end = DefineOutputFonts(bytes, own, added);
+  if (end != std::string_view::npos) {
+    if (end >= size || bytes[end] != '}') std::abort();
+    std::string joined(bytes);
+    joined.insert(end, added);
+    RtfWriterState again = own;
+    std::string more;
+    if (DefineOutputFonts(joined, again, more) != end + added.size() || !more.empty() ||
+        again.latinPrefix != own.latinPrefix || again.multibytePrefix != own.multibytePrefix) {
+      std::abort();
     }
   }
   return 0;
