@@ -483,8 +483,8 @@ int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16str
   int result = ReadFormatDefinitionText(state, bytes, format);
   if (result == 0) {
     // An empty file, or one of other text, holds no format: the user hears of
-    // it, and the format in hand is not touched.
-    ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
+    // it as a file whose form does not match, and the format in hand is not touched.
+    ShowMessage(owner, kMsgFormatFileMismatch, kMsgKindOk, 0);
     return kDefinitionNothingRead;
   }
   RebuildCiteTypeTable(state, format);

@@ -63,7 +63,7 @@ int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, Citatio
 std::string WriteFormatDefinitionText(const CitationFormat& format);
 
 // Reads a definition file into `format`: message 120 when it cannot be opened
-// (kDefinitionCannotOpen), and when no key line of it is recognised
+// (kDefinitionCannotOpen), message 146 when no key line of it is recognised
 // (kDefinitionNothingRead, the format unchanged). Otherwise returns the
 // ReadFormatDefinitionText result.
 int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16string_view path,

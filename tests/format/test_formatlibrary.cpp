@@ -388,7 +388,7 @@ TEST_F(FormatLibraryTest, DefinitionDialogEngine) {
 }
 
 // A definition file from which no format is read (empty, other text, headers
-// alone, an overlong first line) is reported with message 120, never as read,
+// alone, an overlong first line) is reported with message 146, never as read,
 // and leaves the format and the cite types as they were.
 TEST_F(FormatLibraryTest, DefinitionFileWithoutAFormatIsReportedAndChangesNothing) {
   std::ifstream paper(std::string(QIB_REAL_DATA) + "/papers/parscit__sample1.txt", std::ios::binary);
@@ -413,7 +413,7 @@ TEST_F(FormatLibraryTest, DefinitionFileWithoutAFormatIsReportedAndChangesNothin
     const std::u16string opening = state_.CiteTypeTable[kOwnCiteType].Opening;
     EXPECT_EQ(RunFormatDefinition(nullptr, state_, 0, Path(name), f), -1) << name;
     EXPECT_EQ(box.calls().size(), 1u) << name;
-    EXPECT_TRUE(ShowedMessage(box, kMsgCannotOpenFile)) << name;
+    EXPECT_TRUE(ShowedMessage(box, kMsgFormatFileMismatch)) << name;
     EXPECT_FALSE(ShowedMessage(box, kMsgFormatReadFromText)) << name;
     EXPECT_EQ(f, before) << name;
     EXPECT_EQ(state_.CiteTypeTable[kOwnCiteType].Opening, opening) << name;
