@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "storage/readahead.h"
 #include "storage/recordlist.h"
 #include "platform/progress.h"
 #include "platform/scripted_hooks.h"
@@ -452,7 +453,9 @@ TEST(SearchReads, TheMainFileIsReadInRunsOfBlocks) {
   ASSERT_GE(before, 0);
   EXPECT_EQ(RunExpressionSearch(nullptr, db.state(), db.buffer(), request, SearchFieldChoice{}, nullptr), expected);
   const long reads = ReadCallsSoFar() - before;
-  EXPECT_LT(reads, kRecords / 20) << reads << " reads for " << kRecords << " records";
+  const int perWindow = kReadAheadBytes / db.state().file.main.header.blockSize;
+  ASSERT_GT(perWindow, 1);
+  EXPECT_LE(reads, (kRecords + perWindow - 1) / perWindow + 2) << reads << " reads for " << kRecords << " records";
 }
 
 }  // namespace
