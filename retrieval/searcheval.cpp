@@ -123,11 +123,14 @@ int EvaluateSearch(DatabaseState& database, RecordBuffer& buffer, int root, cons
   // Only the fields the terms look at are read.
   uint32_t fields = 0;
   for (int t = 0; t < run.termCount; ++t) fields |= FieldBit(run.terms[t].field);
+  // Nothing writes the database during the walk, and it goes up the record
+  // numbers: the main file is read a window of consecutive blocks at a time.
+  RecordReadAhead ahead;
   int hits = 0;
   for (int n = 1; n <= total; ++n) {
     if (n > walkable) break;  // the arrays end before the total: nothing listed beyond
     if (IsListEntryMarked(list, list.positions[n], narrowMask)) {
-      if (ReadRecordFields(database, buffer, n, fields) < 0) {
+      if (ReadRecordFields(database, buffer, n, fields, ahead) < 0) {
         ClearSearchBit(list, newBit);
         return kSearchErrRead;
       }

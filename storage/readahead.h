@@ -10,7 +10,11 @@ namespace qib {
 
 struct DatabaseState;
 
-constexpr int kReadAheadBytes = 524288;  // bytes of main blocks read at once
+// Bytes of main blocks read at once. Small enough that the window stays in the
+// processor's second-level cache between the file read that fills it and the
+// record reads that take from it: a 30,000-record sort or search, run as a whole
+// process, spent about 10% less time with 64 KiB windows than with 512 KiB ones.
+constexpr int kReadAheadBytes = 65536;
 
 // The window of main blocks one run has read. It keeps the bytes as the file held
 // them when they were read, so it may serve only a run during which the database

@@ -134,6 +134,25 @@ bool FieldsNeedOverflow(const RecordBuffer& buffer, int mainWords, uint32_t fiel
   return false;
 }
 
+// The words of a main block that a read of some fields copies: up to the Note's
+// terminator when the block holds the whole record in the order a write lays it
+// out (no overflow, start words ascending inside the block), so that every field
+// text, read up to its terminator, lies inside; the whole block otherwise. Words
+// past the Note's terminator are zero in a written block and no field reads them.
+int TextWordsOfBlock(const uint8_t* block, int mainWords) {
+  if (mainWords <= kWordPacked || LoadUint16(block + 2 * kWordOverflowFlags) != 0) return mainWords;
+  int previous = kWordPacked;
+  for (int k = 0; k < 8; ++k) {
+    const int start = LoadUint16(block + 2 * (kWordStartTable + k));
+    if (start <= previous || start >= mainWords) return mainWords;
+    previous = start;
+  }
+  for (int w = previous; w < mainWords; ++w) {
+    if (LoadUint16(block + 2 * w) == 0) return w + 1;
+  }
+  return mainWords;
+}
+
 int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields,
                    RecordReadAhead* ahead) {
   buffer.overflowCount = 0;
@@ -148,10 +167,11 @@ int ReadRecordImpl(DatabaseState& state, RecordBuffer& buffer, int recordNumber,
     block = bytes.data();
   }
   const int mainWords = bs / 2;
-  // Clear what the previous record left beyond the main block.
+  const int copied = fields == kAllRecordFields ? mainWords : TextWordsOfBlock(block, mainWords);
+  // Clear what the previous record left beyond what this one fills.
   int previousEnd = std::clamp<int>(buffer.end, mainWords, kImageWords);
-  std::fill(buffer.image.begin() + mainWords, buffer.image.begin() + previousEnd, char16_t{0});
-  BytesToImage(block, mainWords, buffer, 0);
+  std::fill(buffer.image.begin() + copied, buffer.image.begin() + previousEnd, char16_t{0});
+  BytesToImage(block, copied, buffer, 0);
   if (buffer.image[kWordOverflowFlags] != 0 &&
       (fields == kAllRecordFields || FieldsNeedOverflow(buffer, mainWords, fields)) &&
       ReadOverflowChain(state, buffer) < 0) {

@@ -34,7 +34,9 @@ constexpr uint32_t kSourcePartFieldBits = FieldBit(13) | FieldBit(14) | FieldBit
 // template): as ReadRecord, but the overflow chain is read only when one of those
 // fields may lie beyond the main block (the List of a record that is not Japanese
 // counts as its Authors, a derived field as the Source). Fields beyond the main block then read empty, so
-// such a buffer is only read, never written back. 0 or -1 as ReadRecord.
+// such a buffer is only read, never written back. Of a main block that holds the
+// whole record in written order only the text up to the Note's terminator is
+// copied; the image after it reads zero. 0 or -1 as ReadRecord.
 int ReadRecordFields(DatabaseState& state, RecordBuffer& buffer, int recordNumber, uint32_t fields);
 // The same inside a run of reads that writes nothing (storage/readahead.h): the main
 // block comes from the run's window of blocks read ahead.

@@ -2,11 +2,14 @@
 // table (the key index on disk depends on every step of it), and checked to be a
 // consistent total order on random texts.
 #include "platform/collate.h"
+#include "platform/collatetable.h"
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,6 +143,43 @@ TEST(Collate, SortingTheTableReproducesIt) {
   std::sort(shuffled.begin(), shuffled.end(),
             [](const std::u16string& a, const std::u16string& b) { return CompareText(a, b) < 0; });
   EXPECT_EQ(shuffled, texts);
+}
+
+// The table compiled into the program is the one the character rules give, unit
+// for unit: every weight field, the folded unit and the primary rank of all 65,536.
+TEST(Collate, CompiledTableEqualsTheTableComputedFromTheRules) {
+  const std::unique_ptr<CollationTable> computed = ComputeCollationTable();
+  int differing = 0;
+  for (uint32_t u = 0; u < 0x10000; ++u) {
+    const UnitWeight& built = kCollationTable.weight[u];
+    const UnitWeight& rules = computed->weight[u];
+    const bool same = built.primary == rules.primary && built.secondary == rules.secondary &&
+                      built.variant == rules.variant && built.flags == rules.flags &&
+                      kCollationTable.fold[u] == computed->fold[u] &&
+                      kCollationTable.primaryRank[u] == computed->primaryRank[u];
+    if (!same && ++differing <= 10) ADD_FAILURE() << "unit U+" << std::hex << u;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// The source the generator writes for a table holds every entry of it (a cut or
+// misplaced column would move the entries after it).
+TEST(Collate, GeneratedSourceSpellsOutEveryEntry) {
+  auto table = std::make_unique<CollationTable>();
+  table->weight.back() = UnitWeight{0x7012345u, 0x21, 2, kCollateUpper};
+  table->fold.back() = u'\uFFFE';
+  table->primaryRank.back() = 0x4321;
+  std::ostringstream source;
+  WriteCollationTableSource(*table, source);
+  const std::string text = source.str();
+  EXPECT_NE(text.find("const CollationTable kCollationTable = {"), std::string::npos);
+  EXPECT_NE(text.find("{0x7012345,0x21,2,4},\n}},"), std::string::npos);
+  EXPECT_NE(text.find("0xfffe,\n}},"), std::string::npos);
+  EXPECT_NE(text.find("0x4321,\n}}\n};"), std::string::npos);
+  // The namespace, the table, three columns of two braces, and 65,536 weights;
+  // four commas a weight, one a unit, one after each of the first two columns.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '{'), 1 + 1 + 3 * 2 + 0x10000);
+  EXPECT_EQ(std::count(text.begin(), text.end(), ','), 0x10000 * 4 + 2 * 0x10000 + 2);
 }
 
 TEST(Collate, EqualityCases) {

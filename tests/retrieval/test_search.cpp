@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/messages.h"
+#include "storage/readahead.h"
 #include "storage/recordlist.h"
 #include "platform/progress.h"
 #include "platform/scripted_hooks.h"
@@ -415,6 +417,45 @@ TEST_F(SearchDb, ProgressEveryPercentAndAtTheEnd) {
   ASSERT_GE(progress.calls().size(), 2u);
   EXPECT_EQ(progress.calls()[progress.calls().size() - 2].text, u"100%");
   EXPECT_EQ(progress.calls().back().event, ScriptedProgress::Event::kClose);
+}
+
+// Read system calls this process has made so far (the kernel's own count).
+long ReadCallsSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  long value = 0;
+  while (io >> name >> value) {
+    if (name == "syscr:") return value;
+  }
+  return -1;
+}
+
+// A search walks the records in ascending number and reads the main file a window
+// of consecutive blocks at a time: far fewer reads than records, and the hits
+// are those of each record's own text.
+TEST(SearchReads, TheMainFileIsReadInRunsOfBlocks) {
+  ScriptedMessageBox boxes;
+  constexpr int kRecords = 600;
+  const std::vector<fixture::Record> records = fixture::GenerateRecords(kRecords, 3);
+  fixture::Database db(records);
+  ASSERT_TRUE(db.ok());
+  int expected = 0;
+  for (const fixture::Record& record : records) {
+    std::u16string upper = record.authors;
+    for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+    if (upper.find(u"KAMO") != std::u16string::npos) ++expected;
+  }
+  ASSERT_GT(expected, 0);
+  SearchRequest request;
+  const std::u16string text = u"A:kamo";
+  std::copy(text.begin(), text.end(), request.text);
+  const long before = ReadCallsSoFar();
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(RunExpressionSearch(nullptr, db.state(), db.buffer(), request, SearchFieldChoice{}, nullptr), expected);
+  const long reads = ReadCallsSoFar() - before;
+  const int perWindow = kReadAheadBytes / db.state().file.main.header.blockSize;
+  ASSERT_GT(perWindow, 1);
+  EXPECT_LE(reads, (kRecords + perWindow - 1) / perWindow + 2) << reads << " reads for " << kRecords << " records";
 }
 
 }  // namespace

@@ -413,6 +413,47 @@ TEST_F(RecordStoreTest, FieldReadsTakeTheOverflowChainOnlyWhenAFieldNeedsIt) {
   EXPECT_EQ(u"Short", GetFieldText(part, kFieldTitle));
 }
 
+// A read of some fields copies a main block only up to the record's Note
+// terminator, where a written record ends; every field reads as a whole read
+// gives it. A block whose start words are out of order (damage) is copied whole.
+TEST_F(RecordStoreTest, FieldReadsCopyTheTextUpToTheNoteAndReadAsWholeReads) {
+  const std::u16string path = Create(db, dir, "Copy", Options(4096));
+  const int plain = Add(db, {{kFieldAuthors, u"Smith J, Lee K"}, {kFieldTitle, u"A title"},
+                             {kFieldSource, u"J Biol Chem 12(3): 45-67."}, {kFieldYear, u"1999"},
+                             {kFieldRemark, u"rem"}, {kFieldUid, u"1234"}, {kFieldNote, u"a note"}});
+  const int empty = Add(db, {{kFieldAuthors, u"Lee K"}});
+  const int japanese = Add(db, {{kFieldAuthors, u"山田太郎"}, {kFieldList, u"Yamada T"}, {kFieldMemo, u"memo"}});
+  const int shuffled = Add(db, {{kFieldAuthors, u"Ito H"}, {kFieldTitle, u"Title"}, {kFieldYear, u"2001"}});
+  CloseDatabase(nullptr, db, 0);
+  // Words after every record's Note terminator that a written block never has.
+  constexpr int kJunkWord = 1500;
+  std::string qib = ReadBytes(dir.Native("Copy.qib"));
+  for (int r : {plain, empty, japanese, shuffled}) PutWord(qib, 4096 * r + 2 * kJunkWord, u'J');
+  // The shuffled record's Source starts where its Title does.
+  PutWord(qib, 4096 * shuffled + 2 * 8, Word(qib, 4096 * shuffled + 2 * 7));
+  WriteBytes(dir.Native("Copy.qib"), qib);
+  ASSERT_EQ(kOpenDatabase, Open(db, path));
+
+  const uint32_t someFields = kAllRecordFields & ~FieldBit(20);
+  RecordBuffer whole, part;
+  for (int r : {plain, empty, japanese, shuffled}) {
+    ASSERT_EQ(0, ReadRecord(db, whole, r));
+    ASSERT_EQ(0, ReadRecordFields(db, part, r, someFields));
+    for (int f = 0; f <= 19; ++f) EXPECT_EQ(GetFieldText(whole, f), GetFieldText(part, f)) << r << " field " << f;
+    EXPECT_EQ(whole.start, part.start) << r;
+    EXPECT_EQ(whole.end, part.end) << r;
+    EXPECT_EQ(whole.image[kJunkWord], u'J') << r;
+    EXPECT_EQ(part.image[kJunkWord], r == shuffled ? u'J' : 0) << r;
+  }
+  // The same through a window of blocks read ahead.
+  RecordReadAhead ahead;
+  for (int r : {plain, empty, japanese, shuffled}) {
+    ASSERT_EQ(0, ReadRecordFields(db, part, r, someFields, ahead));
+    EXPECT_EQ(GetFieldText(part, kFieldNote), r == plain ? u"a note" : u"") << r;
+    EXPECT_EQ(part.image[kJunkWord], r == shuffled ? u'J' : 0) << r;
+  }
+}
+
 TEST(RecordStoreKeys, SplitIndexKeysTable) {
   struct Case {
     std::u16string text;
