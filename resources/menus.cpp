@@ -80,7 +80,7 @@ constexpr MenuItemData kRecordEdit[] = {
     Own(132, u"元に戻す(&U)\tCtrl+Z"), Own(133, u"切り取り(&T)\tCtrl+X"), Own(134, u"ｺﾋﾟｰ(&C)\tCtrl+C"),
     Own(135, u"貼り付け(&P)\tCtrl+V"), Sep, Own(162, u"斜体ﾀｸﾞ(&I)"), Own(163, u"太字ﾀｸﾞ(&B)"),
     Own(164, u"下線ﾀｸﾞ(&L)"), Own(136, u"大文字/小文字(&A)..."), Own(137, u"文字の整形(&G)..."), Sep,
-    Own(138, u"ﾌｨｰﾙﾄﾞ区切り記号(&M)..."), Own(139, u"ﾕｰｻﾞｰｸﾞﾙｰﾌﾟ(&U)..."), Own(140, u"Remark 文字列(&R)..."),
+    Own(138, u"ﾌｨｰﾙﾄﾞ区切り記号(&M)..."), Own(139, u"ﾕｰｻﾞｰｸﾞﾙｰﾌﾟ(&N)..."), Own(140, u"Remark 文字列(&R)..."),
     Sep, Own(141, u"日付(&D)..."), Own(142, u"編者入力(&E)\tCtrl+E"), Own(143, u"書名入力(&K)\tCtrl+B"),
     Own(144, u"特殊ﾍﾟｰｼﾞ入力(&S)"), Own(145, u"ﾘｽﾄ入力(&O)"), Sep, Own(147, u"Enter/Tab ｷｰ(&Y)..."),
     Own(148, u"保存の確認(&Q)...")};
@@ -91,13 +91,13 @@ constexpr MenuItemData kRecordSearch[] = {
 constexpr MenuItemData kRecordSelect[] = {{100, u"選択(&L)\tCtrl+L"}, Own(154, u"選択ｶﾞｲﾄﾞ(&G)"), Sep,
                                           {176, u"番号書き込み(&W)\tCtrl+W"}, Own(177, u"番号の書式(&F)...")};
 constexpr MenuItemData kRecordTools[] = {
-    Own(179, u"ﾘﾝｸ(&K)..."), Own(158, u"辞書(&D)...\tCtrl+D"), Own(159, u"辞書の自動参照(&A)"), Sep,
+    Own(179, u"ﾘﾝｸ(&K)..."), Own(158, u"辞書(&D)...\tCtrl+D"), Own(159, u"辞書の自動参照(&L)"), Sep,
     Own(160, u"ﾕｰﾃｨﾘﾃｨ(&U)..."), Sep, Own(166, u"著者名の修正(&A)..."), Own(167, u"出典の修正(&O)..."),
-    Own(168, u"その他のﾌｨｰﾙﾄﾞの修正(&T)..."), {169, u"出典の整形(&S)..."}, Sep,
+    Own(168, u"その他のﾌｨｰﾙﾄﾞの修正(&E)..."), {169, u"出典の整形(&S)..."}, Sep,
     Own(165, u"二重登録のﾁｪｯｸ(&V)..."), Own(172, u"ﾕﾆｰｸﾌｧｲﾙ名(&F)")};
 constexpr MenuPopupData kRecordPopups[] = {
-    {u"ﾚｺｰﾄﾞ(&R)", kRecordRecord}, {u"編集(&E)", kRecordEdit}, {u"検索(&S)", kRecordSearch},
-    {u"選択(&L)", kRecordSelect},   {u"ﾂｰﾙ(&T)", kRecordTools},  {u"ﾍﾙﾌﾟ(&H)", kHelpItems}};
+    {u"ﾚｺｰﾄﾞ(&R)", kRecordRecord}, {u"編集(&E)", kRecordEdit}, {u"検索(&Q)", kRecordSearch},
+    {u"選択(&L)", kRecordSelect},   {u"ﾂｰﾙ(&O)", kRecordTools},  {u"ﾍﾙﾌﾟ(&H)", kHelpItems}};
 
 constexpr MenuData kQib{u"QIB", kQibPopups};
 constexpr MenuData kQibList{u"QIBLIST", kListPopups};
