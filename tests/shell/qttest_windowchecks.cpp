@@ -12,12 +12,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QtTest>
 #include <map>
 #include <set>
 
 #include "citation/ui/makelistdialogs.h"
+#include "citation/ui/printdialogs.h"
 #include "import/pluginconst.h"
 #include "import/ui/pluginchooser.h"
 #include "platform/scripted_hooks.h"
@@ -264,6 +267,37 @@ class WindowChecksTest : public QObject {
     QVERIFY(dialog.width() >= CaptionNeed(&dialog));
     dialog.setWindowTitle(QStringLiteral("ﾌﾟﾗｸﾞｲﾝDLLとして登録されている機能を一覧表示します"));
     QVERIFY(dialog.width() >= CaptionNeed(&dialog));
+  }
+
+  // The page set-up: Alt+H switches the file-name header on ("あり(&H)"); the
+  // Help button gives its letter up and answers F1 alone.
+  void pageSetupAltHSwitchesTheHeaderOn() {
+    PrintSettings settings;
+    settings.setup.header = 0;
+    PrintState state;
+    FormatPageData data{&settings, &state};
+    std::vector<int> topics;
+    bool headerOn = false;
+    QString helpText;
+    QTimer::singleShot(0, [&] {
+      QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr);
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      auto* header = FindControl<QRadioButton>(d, kIdPageHeader);
+      QVERIFY(header != nullptr && !header->isChecked());
+      d->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(d));
+      QTest::keyClick(d, Qt::Key_H, Qt::AltModifier);
+      QTRY_VERIFY(header->isChecked());  // a button's access key clicks it after a moment
+      headerOn = header->isChecked();
+      helpText = FindControl<QPushButton>(d, kCtlHelp)->text();
+      QTest::keyClick(d, Qt::Key_F1);
+      d->accept();
+    });
+    QCOMPARE(RunFormatPageDialog(nullptr, data, [&topics](int topic) { topics.push_back(topic); }), 1);
+    QVERIFY(headerOn);
+    QCOMPARE(helpText, QStringLiteral("ﾍﾙﾌﾟ"));
+    QCOMPARE(topics, std::vector<int>{335});
+    QCOMPARE(settings.setup.header, 1);
   }
 
   // The menus give each access key to one item, except the File menu's 部分ﾌｧｲﾙを
