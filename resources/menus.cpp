@@ -57,7 +57,7 @@ constexpr MenuItemData kListSelect[] = {
     {176, u"番号書き込み(&W)\tCtrl+W"}, {177, u"番号書き込みの書式(&F)"}, {178, u"選択ﾚｺｰﾄﾞ番号書き込み(&E)"},
     Sep, Own(104, u"選択の反転(&I)"), Own(105, u"全て選択(&A)"), Sep, {111, u"次の選択記録に切り替え(&G)"},
     Own(110, u"選択記録の設定(&S)..."), Own(109, u"選択記録の結合(&C)..."), Sep,
-    {106, u"選択ﾚｺｰﾄﾞ表示(&D)..."}, Own(112, u"選択をｸﾘｱする(&E)")};
+    {106, u"選択ﾚｺｰﾄﾞ表示(&D)..."}, Own(112, u"選択をｸﾘｱする(&N)")};
 constexpr MenuItemData kListSort[] = {{113, u"整列(&S)..."}, {114, u"移動(&M)..."}, Sep,
                                       {116, u"選択ﾚｺｰﾄﾞを先頭へ(&T)"}, {117, u"選択ﾚｺｰﾄﾞを表示順に(&D)"}, Sep,
                                       {119, u"整列をｸﾘｱする(&I)..."}};
@@ -80,7 +80,7 @@ constexpr MenuItemData kRecordEdit[] = {
     {132, u"元に戻す(&U)\tCtrl+Z"}, {133, u"切り取り(&H)\tCtrl+X"}, {134, u"ｺﾋﾟｰ(&C)\tCtrl+C"},
     {135, u"貼り付け(&P)\tCtrl+V"}, Sep, {162, u"文字修飾ﾀｸﾞ ｲﾀﾘｯｸ(&I)"}, {163, u"\u3000\u3000〃\u3000\u3000\u3000太字(&B)"},
     {164, u"\u3000\u3000〃\u3000\u3000\u3000下線(&U)"}, Own(136, u"大文字/小文字(&A)..."), Own(137, u"文字の整形(&G)..."), Sep,
-    Own(138, u"ﾌｨｰﾙﾄﾞ区切り記号(&M)..."), Own(139, u"ﾕｰｻﾞｰｸﾞﾙｰﾌﾟ(&U)..."), Own(140, u"Remark 文字列(&R)..."),
+    Own(138, u"ﾌｨｰﾙﾄﾞ区切り記号(&M)..."), Own(139, u"ﾕｰｻﾞｰｸﾞﾙｰﾌﾟ(&N)..."), Own(140, u"Remark 文字列(&R)..."),
     Sep, Own(141, u"日付(&D)..."), {142, u"編者入力\tCtrl+E"}, {143, u"書名入力\tCtrl+B"},
     {144, u"特殊ﾍﾟｰｼﾞ入力"}, Own(145, u"ﾘｽﾄ入力(&O)"), Sep, Own(147, u"Enter/Tab ｷｰ(&Y)..."),
     Own(148, u"保存の確認(&Q)...")};
@@ -91,13 +91,13 @@ constexpr MenuItemData kRecordSearch[] = {
 constexpr MenuItemData kRecordSelect[] = {{100, u"選択(&L)\tCtrl+L"}, Own(154, u"選択ｶﾞｲﾄﾞ(&G)"), Sep,
                                           {176, u"番号書き込み(&W)\tCtrl+W"}, {177, u"番号書き込みの書式(&F)"}};
 constexpr MenuItemData kRecordTools[] = {
-    Own(179, u"ﾘﾝｸ(&K)..."), {158, u"辞書(&D)\tCtrl+D"}, Own(159, u"辞書の自動参照(&A)"), Sep,
+    Own(179, u"ﾘﾝｸ(&K)..."), {158, u"辞書(&D)\tCtrl+D"}, Own(159, u"辞書の自動参照(&L)"), Sep,
     {160, u"ﾌﾟﾗｸﾞｲﾝﾕｰﾃｨﾘﾃｨｰ(&U)..."}, Sep, {166, u"ﾌﾟﾗｸﾞｲﾝによる著者名の修正(&A)"}, {167, u"ﾌﾟﾗｸﾞｲﾝによる出典の修正(&P)"},
     {168, u"ﾌﾟﾗｸﾞｲﾝによるその他の修正(&O)"}, {169, u"出典の整形(&S)..."}, Sep,
     Own(165, u"二重登録のﾁｪｯｸ(&V)..."), Own(172, u"ﾕﾆｰｸﾌｧｲﾙ名(&F)")};
 constexpr MenuPopupData kRecordPopups[] = {
-    {u"ﾚｺｰﾄﾞ(&R)", kRecordRecord}, {u"編集(&E)", kRecordEdit}, {u"検索(&S)", kRecordSearch},
-    {u"選択(&L)", kRecordSelect},   {u"ﾂｰﾙ(&T)", kRecordTools},  {u"ﾍﾙﾌﾟ(&H)", kHelpItems}};
+    {u"ﾚｺｰﾄﾞ(&R)", kRecordRecord}, {u"編集(&E)", kRecordEdit}, {u"検索(&Q)", kRecordSearch},
+    {u"選択(&L)", kRecordSelect},   {u"ﾂｰﾙ(&O)", kRecordTools},  {u"ﾍﾙﾌﾟ(&H)", kHelpItems}};
 
 constexpr MenuData kQib{u"QIB", kQibPopups};
 constexpr MenuData kQibList{u"QIBLIST", kListPopups};

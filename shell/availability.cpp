@@ -55,10 +55,9 @@ constexpr int kWired[] = {
     kCmdAddinImport,
 };
 
-// Waiting for their engines (the reason in the comment):
-//   19 open elsewhere is wired;
-//   182 the home
-//   page has no address.
+// Not listed: 182, the home page. The program has no home-page address, so the
+// item stays disabled in the frame's menus and, through the record window's
+// table, in the record frame's menu too.
 
 constexpr std::array<int, 48> kNeedRows = {25,  26,  29,  30,  34,  74,  77,  78,  80,  81,  83,  84,
                                            88,  89,  90,  91,  92,  93,  95,  97,  98,  99,  100, 102,

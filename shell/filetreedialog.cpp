@@ -128,7 +128,21 @@ bool QibFileTreeBase::ShowFolder(const std::u16string& folder) {
   if (ScanDatabaseFolder(ToWindowHandle(this), next, folder) < 0) return false;
   table_ = std::move(next);
   FillFileTree();
+  ShowDriveOfFolder();
   return true;
+}
+
+void QibFileTreeBase::ShowDriveOfFolder() {
+  // The box shows the drive that holds the folder listed: the longest of its
+  // entries that the folder lies in (the home folder inside it, "/" elsewhere).
+  const QString folder = Text(table_.folder);
+  int best = -1;
+  for (int i = 0; i < drives_->count(); ++i) {
+    const QString drive = drives_->itemText(i);
+    const bool holds = folder == drive || folder.startsWith(drive.endsWith(u'/') ? drive : drive + u'/');
+    if (holds && (best < 0 || drive.size() > drives_->itemText(best).size())) best = i;
+  }
+  if (best >= 0) drives_->setCurrentIndex(best);
 }
 
 void QibFileTreeBase::FillFileTree() {

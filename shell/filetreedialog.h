@@ -48,6 +48,7 @@ class QibFileTreeBase : public QibDialogBase {
                   int mode);
   void BuildTop(class QBoxLayout* layout);
   void FillFileTree();
+  void ShowDriveOfFolder();  // the drive box follows the folder listed
   int SelectedEntry() const;  // entry index, kTreeRootItem, or -1 none
   void GoUp();
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QFontComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -208,9 +209,14 @@ bool ChooseDisplayFont(QWidget* owner, ShellState& s) {
   QibFontDialog dialog(owner, s.displayFont, PixelsToPoints(s.displayFont.height), true,
                        ColorFromRgbValue(s.colors.text), s.folders.showHelp);
   if (dialog.exec() != QDialog::Accepted) return false;
+  const double before = QFontMetricsF(MakeDisplayFont(s.displayFont)).averageCharWidth();
   s.displayFont.faceName = dialog.face().left(static_cast<int>(kFaceNameRoom) - 1).toStdU16String();
   s.displayFont.height = -PointsToPixels(dialog.points());
   s.colors.text = RgbValue(dialog.color());
+  // The stored column widths are pixels for the old font: they follow its
+  // character width, and are stored so that the next start shows them alike.
+  ScaleListLayoutWidths(s.view, before, QFontMetricsF(MakeDisplayFont(s.displayFont)).averageCharWidth());
+  if (s.saveSettingsAtExit == 1) SaveListLayouts(s.view, s.settingsFile());
   return true;
 }
 

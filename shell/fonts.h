@@ -50,7 +50,8 @@ void SetOutputUnderline(ShellState& state, bool on);
 int SaveFontSettings(const ShellState& state, int lineHeight);
 
 // The display-font dialog (QibDisplayFont): a face, 8..16 points and the text
-// colour. True when confirmed (the description and the text colour changed).
+// colour. True when confirmed (the description and the text colour changed, and
+// the list layouts' widths scaled to the new font and stored).
 bool ChooseDisplayFont(QWidget* owner, ShellState& state);
 // The output-font dialog on a copy of the output description: the chosen point
 // size (its height stored for the device), or 0 when cancelled (nothing changed).

@@ -28,18 +28,24 @@ int GetPatternBitmapId(int kind, int lineHeight) {
 }
 
 PatternPixels BuiltInPatternPixels(int id) {
-  PatternPixels p;
   const bool grid = id >= kFirstGridBitmap && id < kFirstGridBitmap + 4;
   const bool stripes = id >= kFirstStripeBitmap && id < kFirstStripeBitmap + 4;
-  if (!grid && !stripes) return p;
+  if (!grid && !stripes) return PatternPixels{};
   const int lh = kPatternLineHeights[id - (grid ? kFirstGridBitmap : kFirstStripeBitmap)];
+  return ListPatternPixels(grid ? kPatternGrid : kPatternStripes, lh);
+}
+
+PatternPixels ListPatternPixels(int kind, int lh) {
+  PatternPixels p;
+  const bool grid = kind == kPatternGrid;
+  if ((!grid && kind != kPatternStripes) || lh < 1 || lh > kMaxUserBitmapHeight / 2) return p;
   p.height = grid ? lh : 2 * lh;
   p.pixels.assign(static_cast<size_t>(p.width) * p.height, kWhite);
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
       uint32_t& pixel = p.pixels[static_cast<size_t>(y) * p.width + x];
       if (grid && y == lh - 1) pixel = x % 2 == 0 ? kDotLight : kDotDark;
-      if (stripes && y < lh) pixel = kStripe;
+      if (!grid && y < lh) pixel = kStripe;
     }
   }
   return p;

@@ -37,6 +37,10 @@ struct PatternPixels {
 // gray (204, 204, 204) and dark gray (102, 102, 102), the lighter first. Kind 2
 // is two lines high: a line of (214, 211, 206) above a white line.
 PatternPixels BuiltInPatternPixels(int id);
+// The pattern of kind 1 or 2 drawn for any line height, as the built-in bitmaps
+// are for theirs, so that a font of any size keeps the list's lines; an empty
+// bitmap for another kind or a line height outside 1..kMaxUserBitmapHeight / 2.
+PatternPixels ListPatternPixels(int kind, int lineHeight);
 
 // Whether a user bitmap `height` pixels high fits the line height: positive, at
 // most kMaxUserBitmapHeight and a multiple of the line height.

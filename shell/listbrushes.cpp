@@ -47,17 +47,18 @@ bool BmpPixelsPresent(const QString& path) {
 
 QBrush SolidBrush(const ShellState& s) { return QBrush(ColorFromRgbValue(s.colors.background)); }
 
-// The background brush of a kind at a line height; null when it is solid.
+// The background brush of a kind at a line height; null when it is solid. The
+// line patterns are drawn for any line height (the built-in bitmaps exist for
+// four), so a larger font keeps them.
 QBrush PatternBrush(const ShellState& s, int kind, int lineHeight) {
-  const int id = GetPatternBitmapId(kind, lineHeight);
-  if (id <= 0) return QBrush();
+  if (kind <= kPatternSolid) return QBrush();
   QImage image;
   if (kind == kPatternBitmap) {
     std::u16string path;
     const int height = GetBackgroundBitmap(s.settingsFile(), path);
     if (!path.empty()) image = LoadUserBitmap(path, height, lineHeight);
   } else {
-    image = BuiltInPatternImage(id);
+    image = ListPatternImage(kind, lineHeight);
   }
   if (image.isNull()) return QBrush();
   return QBrush(image);
@@ -65,8 +66,8 @@ QBrush PatternBrush(const ShellState& s, int kind, int lineHeight) {
 
 }  // namespace
 
-QImage BuiltInPatternImage(int id) {
-  const PatternPixels p = BuiltInPatternPixels(id);
+QImage ListPatternImage(int kind, int lineHeight) {
+  const PatternPixels p = ListPatternPixels(kind, lineHeight);
   if (p.height == 0) return QImage();
   QImage image(p.width, p.height, QImage::Format_RGB32);
   for (int y = 0; y < p.height; ++y)
@@ -155,14 +156,6 @@ bool ApplyListPattern(ShellState& s, WindowHandle owner, int kind) {
     b.kind = kPatternSolid;
     b.pattern = false;
     RebuildColorBrushes(s);
-    return true;
-  }
-  if (GetPatternBitmapId(kind, lh) == 0) {
-    // The line height has no pattern: the kind is kept for another height.
-    s.listPattern = kind;
-    b.kind = kind;
-    b.pattern = false;
-    b.listBackground = b.solidBackground;
     return true;
   }
   QBrush pattern = PatternBrush(s, kind, lh);

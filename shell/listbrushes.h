@@ -24,16 +24,16 @@ struct ListBrushes {
   bool pattern = false;    // listBackground is a pattern
 };
 
-// The image of built-in bitmap 103..110 (8 pixels wide), or a null image.
-QImage BuiltInPatternImage(int id);
+// The image of pattern kind 1 or 2 at a line height (8 pixels wide), or a null image.
+QImage ListPatternImage(int kind, int lineHeight);
 // The user's bitmap loaded 8 pixels wide and `height` high. A height that does not
 // fit the line height (IsUsableBitmapHeight), a file that cannot be read or one
 // that would need more than a few megabytes gives a null image.
 QImage LoadUserBitmap(const std::u16string& path, int height, int lineHeight);
 
 // The list brushes for the state: the pattern kind's brush at the current line
-// height (the solid background when the height has no pattern or the bitmap does
-// not load), the solid and the selection brushes.
+// height (the solid background when the user's bitmap does not fit the height or
+// does not load), the solid and the selection brushes.
 void BuildListBrushes(ShellState& state);
 // The brushes, built first when missing or made for another line height; the
 // solid and selection brushes follow the colours held.
@@ -48,7 +48,7 @@ void ApplyRecordPaneColors(QWidget* recordWindow, const ShellState& state);
 
 // Command 71 with the kind the pattern dialog answered (-1: cancelled). Kind 0
 // asks the colour dialog for the background colour (a cancel keeps it); kinds 1
-// and 2 take their built-in pattern, solid where the line height has none; kind 3
+// and 2 take their pattern at the line height; kind 3
 // loads the user's bitmap (BitmapFile, BitmapHeight): when it does not load, the
 // old kind and brush stay. True when something changed.
 bool ApplyListPattern(ShellState& state, WindowHandle owner, int kind);

@@ -3,6 +3,7 @@
 #include "shell/listlayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "storage/database.h"
@@ -151,6 +152,19 @@ void SetListColumnWidth(ListView& view, int slot, int width) {
   for (int k = 2; k < kColumnSlotCount; ++k) view.columns[k].x = view.columns[k - 1].x + view.columns[k - 1].width;
   ListLayout& layout = view.layouts[view.current];
   for (int k = 1; k <= 4; ++k) layout.widths[k - 1] = view.columns[k].width;
+}
+
+void ScaleListLayoutWidths(ListView& view, double before, double after) {
+  if (!(before > 0) || !(after > 0)) return;
+  for (ListLayout& layout : view.layouts) {
+    for (int32_t& width : layout.widths) {
+      if (width <= 0) continue;
+      const double scaled = std::round(width * after / before);
+      width = static_cast<int32_t>(std::clamp(scaled, 1.0, static_cast<double>(kListColumnWidthMax)));
+    }
+  }
+  ApplyListLayout(view, view.current);
+  ComputeListColumnWidths(view);
 }
 
 void CycleListLayout(ListView& view, int direction) {

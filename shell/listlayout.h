@@ -78,6 +78,10 @@ void ComputeListColumnWidths(ListView& view);
 // At every paint: cursor metrics from the font, the number column, apply and widths.
 void ComputeListLayout(ListView& view, ListCursor& cursor, const ListFontMetrics& metrics, int listCapacity);
 void SetListColumnWidth(ListView& view, int slot, int width);
+// After a change of the display font: every width of the five layouts scaled by
+// the change of the font's average character width (from `before` to `after`
+// pixels), so that each column keeps room for as many characters as it had.
+void ScaleListLayoutWidths(ListView& view, double before, double after);
 // 107 (+1) and 108 (-1).
 void CycleListLayout(ListView& view, int direction);
 bool IsListNumberingById(const ListView& view);

@@ -1409,8 +1409,8 @@ void QibList::DisplayFontCommand() {
   s.folders.helpContextId = kHelpDisplayFont;
   if (!ChooseDisplayFont(&frame_, s)) return;
   MeasureFont();
-  // The brushes follow the new line height at the next paint (a pattern kind
-  // without a bitmap for it paints the background colour).
+  // The brushes follow the new line height at the next paint (a user bitmap
+  // whose height does not fit it paints the background colour).
   if (frame_.clientArea() != nullptr) frame_.clientArea()->DisplayFontChanged();
   s.switches.saveRecordScreen = 0;
   if (s.saveSettingsAtExit) SaveRecordWindowOptions(s.settingsFile(), 0, s.switches.setRecordBelow);

@@ -22,6 +22,7 @@
 #include "platform/keymodifiers.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
+#include "shell/availability.h"
 #include "shell/fieldeditui.h"
 #include "shell/record.h"
 #include "shell/recordconst.h"
@@ -131,7 +132,10 @@ const RecordCommand* RecordCommandTable(int& count) {
 
 bool IsRecordCommandAvailable(int id) {
   const RecordCommand* c = FindRecordCommand(id);
-  return c && c->available;
+  if (!c || !c->available) return false;
+  // A command the frame carries out is available here only when the frame has
+  // its work, so that both windows' menus agree.
+  return !GoesToFrame(id) || IsCommandWired(id, true);
 }
 
 // ---- dispatch ----------------------------------------------------------------------------
@@ -154,8 +158,8 @@ int QibRecord::RunCommand(int id, int argument) {
       LoadRecordIntoView(currentRow_, 1, 0);
     return 1;
   }
+  if (!IsRecordCommandAvailable(id)) return 0;
   const RecordCommand* entry = FindRecordCommand(id);
-  if (!entry || !entry->available) return 0;
   if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
   if (id == kCmdLinks && !host_.showLinks) return 0;
   if (id == kCmdAddinImport && !host_.runRecordAddin) return 0;
@@ -303,8 +307,7 @@ int QibRecord::RunCommand(int id, int argument) {
 }
 
 bool QibRecord::IsCommandEnabled(int id) {
-  const RecordCommand* entry = FindRecordCommand(id);
-  if (!entry || !entry->available) return false;
+  if (!IsRecordCommandAvailable(id)) return false;
   if (GoesToFrame(id)) return static_cast<bool>(host_.frameCommand);
   if (id == kCmdSplitMarkers) return static_cast<bool>(host_.editSplitMarkers);
   if (id == kCmdDictionary) return static_cast<bool>(host_.pickFromDictionary);

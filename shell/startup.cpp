@@ -197,6 +197,7 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
 }
 
 int RunQib(int argc, char** argv) {
+  UseJapaneseLocale();  // before the application reads the system's
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Qib"));
   InstallQtTranslations();

@@ -2,12 +2,17 @@
 // dialogs (see core/ui/dialogids.h).
 #include "core/ui/dialogids.h"
 
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QVariant>
+#include <algorithm>
 
 namespace qib {
 
@@ -34,6 +39,30 @@ QPoint CentredDialogPoint(const QRect& screenArea, const QSize& size) {
   x = x >= 0 ? x / 8 * 8 : -((-x + 7) / 8 * 8);  // rounded down, also when wider than the screen
   int y = (screenArea.height() - size.height()) / 2;
   return {screenArea.x() + x, screenArea.y() + y};
+}
+
+QKeySequence AccessKeyOf(const QWidget* control) {
+  if (auto* button = qobject_cast<const QAbstractButton*>(control)) return QKeySequence::mnemonic(button->text());
+  if (auto* label = qobject_cast<const QLabel*>(control); label != nullptr && label->buddy() != nullptr)
+    return QKeySequence::mnemonic(label->text());
+  if (auto* group = qobject_cast<const QGroupBox*>(control)) return QKeySequence::mnemonic(group->title());
+  return {};
+}
+
+bool TakesAccessKeyOf(const QWidget* window, const QWidget* control) {
+  const QKeySequence key = AccessKeyOf(control);
+  if (key.isEmpty()) return false;
+  const auto children = window->findChildren<QWidget*>();
+  for (const QWidget* other : children) {
+    if (other != control && other->isVisibleTo(window) && AccessKeyOf(other) == key) return true;
+  }
+  return false;
+}
+
+int CaptionWidthNeeded(const QWidget* window) {
+  QFont caption = window->font();
+  caption.setBold(true);
+  return QFontMetrics(caption).horizontalAdvance(window->windowTitle()) + kCaptionButtonsAllowance;
 }
 
 QibDialogBase::QibDialogBase(QWidget* parent, const QString& templateName, const QString& title, int helpTopic,
@@ -77,8 +106,23 @@ void QibDialogBase::ShowHelp() {
   if (showHelp_ && helpTopic_ != 0) showHelp_(helpTopic_);
 }
 
+void QibDialogBase::FitCaption() {
+  const int need = std::min(CaptionWidthNeeded(this), maximumWidth());
+  if (width() < need) resize(need, height());
+}
+
+void QibDialogBase::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowTitleChange && isVisible()) FitCaption();
+}
+
 void QibDialogBase::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  FitCaption();
+  // The Help button's access key is this program's own: where a control of the
+  // dialog has the same letter (a documented text), the Help button gives it up
+  // and F1 alone presses it, so each access key reaches one control.
+  if (help_ != nullptr && TakesAccessKeyOf(this, help_)) help_->setText(QString::fromUtf16(kHelpTextNoKey));
   QScreen* screen = this->screen();
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) move(CentredDialogPoint(screen->geometry(), frameGeometry().size()));

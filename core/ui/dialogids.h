@@ -7,6 +7,7 @@
 // every control id and help topic of the storage dialogs in one place.
 #pragma once
 #include <QDialog>
+#include <QKeySequence>
 #include <QString>
 #include <functional>
 
@@ -36,9 +37,22 @@ T* FindControl(const QWidget* dialog, int id) {
 // / 2, relative to the area's top-left corner.
 QPoint CentredDialogPoint(const QRect& screenArea, const QSize& size);
 
+// The access key a control's text gives it (a button, a label naming its buddy,
+// a group box), or an empty sequence.
+QKeySequence AccessKeyOf(const QWidget* control);
+// Whether another control shown in `window` has the access key of `control`.
+bool TakesAccessKeyOf(const QWidget* window, const QWidget* control);
+
+// Room beside the caption text for the window icon and the caption buttons.
+constexpr int kCaptionButtonsAllowance = 96;
+// The width a window needs so that its caption shows whole: the title in the
+// caption font (the window's font in bold, as window managers draw captions) plus
+// the room for the icon and buttons.
+int CaptionWidthNeeded(const QWidget* window);
+
 // A storage dialog: objectName = template name, centred on the screen when it is
-// shown, F1 presses the Help button (id 101) when there is one. Help calls the
-// callback with the dialog's topic.
+// shown, at least as wide as its caption needs, F1 presses the Help button (id
+// 101) when there is one. Help calls the callback with the dialog's topic.
 class QibDialogBase : public QDialog {
   Q_OBJECT
 
@@ -59,9 +73,13 @@ class QibDialogBase : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Widens the dialog to its caption's width (a title set while it shows too).
+  void FitCaption();
+
   int helpTopic_;
   std::function<void(int topic)> showHelp_;
   QPushButton* help_ = nullptr;
@@ -78,6 +96,7 @@ constexpr int kCtlListCtrlW = 176;   // command of Ctrl+W in a list (unused by t
 inline constexpr char16_t kOkText[] = u"OK";
 inline constexpr char16_t kCancelText[] = u"ｷｬﾝｾﾙ";
 inline constexpr char16_t kHelpText[] = u"ﾍﾙﾌﾟ(&H)";
+inline constexpr char16_t kHelpTextNoKey[] = u"ﾍﾙﾌﾟ";  // where a control of the dialog has H
 inline constexpr char16_t kExecuteText[] = u"実行(&E)";
 
 // ---- QibCreate: database creation --------------------------------------------------

@@ -11,8 +11,23 @@ namespace qib {
 namespace {
 
 constexpr char kTranslatorName[] = "QibQtTranslations";
+constexpr char kLocaleVariable[] = "LC_ALL";  // outranks every other locale variable
+constexpr char kJapaneseLocaleName[] = "ja_JP.UTF-8";
 
 }  // namespace
+
+void UseJapaneseLocale() {
+  const bool wasSet = qEnvironmentVariableIsSet(kLocaleVariable);
+  const QByteArray was = qgetenv(kLocaleVariable);
+  qputenv(kLocaleVariable, kJapaneseLocaleName);
+  (void)QLocale::system();  // Qt reads and keeps the system locale now
+  if (wasSet) {
+    qputenv(kLocaleVariable, was);
+  } else {
+    qunsetenv(kLocaleVariable);
+  }
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+}
 
 bool InstallQtTranslations() {
   QCoreApplication* app = QCoreApplication::instance();

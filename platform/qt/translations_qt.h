@@ -14,4 +14,12 @@ namespace qib {
 // then stay English).
 bool InstallQtTranslations();
 
+// Makes Japanese the locale Qt formats with: its default locale and the system
+// locale, whose dates and sizes Qt's own dialogs show (the file dialog's date
+// column), whatever the user's environment says. Qt reads the system locale from
+// the environment once, the first time it is asked, so this runs before the
+// application object is made; the environment and the C library's locale are
+// left as they were, for the programs Qib starts.
+void UseJapaneseLocale();
+
 }  // namespace qib

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
 #include <fstream>
@@ -25,11 +26,13 @@
 #include "shell/columnheader.h"
 #include "shell/commandids.h"
 #include "shell/displaydialogs.h"
+#include "shell/fonts.h"
 #include "shell/framebars.h"
 #include "shell/listbrushes.h"
 #include "shell/record.h"
 #include "shell/statusbar.h"
 #include "shell/toolbars.h"
+#include "tests/qt_screenshots.h"
 #include "tests/shell/shell_fixture.h"
 
 using namespace qib;
@@ -135,7 +138,7 @@ class DisplaySettingsTest : public QObject {
 
   // ---- the list background ---------------------------------------------------------
 
-  void stripesFollowRowsAtSixteenAndFallBackAtSeventeen() {
+  void stripesFollowRowsAtSixteenAndAtSeventeen() {
     Harness h;
     ScriptedMessageBox box;
     QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(12)) == 12);
@@ -148,17 +151,66 @@ class DisplaySettingsTest : public QObject {
     QCOMPARE(PixelOfList(h, RowPoint(h, 2).x(), RowPoint(h, 2).y()), QColor(255, 255, 255));
     QCOMPARE(PixelOfList(h, RowPoint(h, 3).x(), RowPoint(h, 3).y()), QColor(214, 211, 206));
     QVERIFY(h.state.brushes->pattern);
-    // Command 67 with a font whose line height is 17: the background colour.
+    // Command 67 with a font whose line height is 17, which has no built-in
+    // bitmap: the stripes are drawn for it and still follow the rows.
     WhenDialog(QStringLiteral("QibDisplayFont"), [&h](QDialog* d) {
       h.state.lineHeightOverride = 17;
       Click(d, kCtlOk);
     });
     h.list()->onCommand(kCmdListDisplayFont);
     QCOMPARE(int(h.list()->cursor().lineHeight), 17);
-    QCOMPARE(PixelOfList(h, RowPoint(h, 1).x(), RowPoint(h, 1).y()), QColor(0xEE, 0xEE, 0xEE));
-    QCOMPARE(PixelOfList(h, RowPoint(h, 2).x(), RowPoint(h, 2).y()), QColor(0xEE, 0xEE, 0xEE));
-    QCOMPARE(h.state.listPattern, 2);  // kept for a line height that has the pattern
-    QVERIFY(!h.state.brushes->pattern);
+    QCOMPARE(PixelOfList(h, RowPoint(h, 1).x(), RowPoint(h, 1).y()), QColor(214, 211, 206));
+    QCOMPARE(PixelOfList(h, RowPoint(h, 2).x(), RowPoint(h, 2).y()), QColor(255, 255, 255));
+    QCOMPARE(PixelOfList(h, RowPoint(h, 3).x(), 2 * 17), QColor(214, 211, 206));  // row 3's first pixel
+    QCOMPARE(PixelOfList(h, RowPoint(h, 3).x(), 2 * 17 - 1), QColor(255, 255, 255));
+    QCOMPARE(h.state.listPattern, 2);
+    QVERIFY(h.state.brushes->pattern);
+  }
+
+  // A 14-point display font: every stored column width grows with the font's
+  // average character, so the Year column still shows "2001:" whole; the
+  // stripes stay at the new line height; the scaled widths are stored at once
+  // and a restart lays the list out the same.
+  void fourteenPointFontScalesTheColumnsAndKeepsTheStripes() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(12)) == 12);
+    h.Set(u"DiplayOption", u"ListPattern", u"2");
+    QCOMPARE(h.Start(), 0);
+    OpenAt(h, h.File("Lib.qib"), 0);
+    auto yearShowsWhole = [](Harness& run) {
+      const ListColumn& year = run.state.view.columns[2];
+      if (year.kindCode != kColumnKindYear) return false;
+      const QFontMetrics fm(run.list()->viewport()->font());
+      const int room = year.width - run.list()->cursor().charWidth;  // as the list paints it
+      return fm.elidedText(QStringLiteral("2001:"), Qt::ElideRight, room) == QStringLiteral("2001:");
+    };
+    QVERIFY(yearShowsWhole(h));
+    const std::array<int32_t, 5> before = h.state.view.layouts[0].widths;
+    WhenDialog(QStringLiteral("QibDisplayFont"), [](QDialog* d) {
+      Ctl<QSpinBox>(d, kCtlFontPoints)->setValue(14);
+      Click(d, kCtlOk);
+    });
+    h.list()->onCommand(kCmdListDisplayFont);
+    const int lh = h.list()->cursor().lineHeight;
+    QVERIFY(lh != 15 && lh != 16 && lh != 18 && lh != 20);  // no built-in bitmap for it
+    QVERIFY(yearShowsWhole(h));
+    QVERIFY(h.state.view.layouts[0].widths[0] > before[0]);
+    QVERIFY(h.state.view.layouts[0].widths[1] > before[1]);
+    QCOMPARE(PixelOfList(h, RowPoint(h, 1).x(), RowPoint(h, 1).y()), QColor(214, 211, 206));
+    QCOMPARE(PixelOfList(h, RowPoint(h, 2).x(), RowPoint(h, 2).y()), QColor(255, 255, 255));
+    QVERIFY(h.state.brushes->pattern);
+    QVERIFY(IniValue(h.Ini(), u"RecordDisplay", u"ListItem1") == FormatListDisplayFormat(h.state.view.layouts[0]));
+    QVERIFY(SaveScreenshot(h.frame.get(), QStringLiteral("list_14pt.png")));
+    const ListLayouts scaled = h.state.view.layouts;
+    h.frame->close();
+    Harness again;
+    QVERIFY(QFile::copy(ToQString(h.Ini()), ToQString(again.Ini())));
+    QCOMPARE(again.Start(), 0);
+    OpenAt(again, h.File("Lib.qib"), 0);
+    for (int n = 0; n < kListLayoutCount; ++n) QCOMPARE(again.state.view.layouts[n].widths, scaled[n].widths);
+    QCOMPARE(int(again.list()->cursor().lineHeight), lh);
+    QVERIFY(yearShowsWhole(again));
   }
 
   void gridIsADottedLineUnderEachRow() {
@@ -250,7 +302,8 @@ class DisplaySettingsTest : public QObject {
     h.list()->onCommand(kCmdBackground);
     QCOMPARE(h.state.colors.background, 0x00FF00);
     QCOMPARE(PixelOfList(h, RowPoint(h, 2).x(), RowPoint(h, 2).y()), QColor(0, 255, 0));
-    // A kind without a pattern at this line height is kept and painted solid.
+    // The grid at a line height without a built-in bitmap: drawn for it, its
+    // dotted line on each row's last pixel line.
     h.state.lineHeightOverride = 17;
     h.list()->MeasureFont();
     WhenDialog(QStringLiteral("QibSetListPattern"), [](QDialog* d) {
@@ -259,7 +312,10 @@ class DisplaySettingsTest : public QObject {
     });
     h.list()->onCommand(kCmdBackground);
     QCOMPARE(h.state.listPattern, 1);
-    QCOMPARE(PixelOfList(h, RowPoint(h, 1).x(), RowPoint(h, 1).y()), QColor(0, 255, 0));
+    const int x = h.list()->viewport()->width() - 8;  // an even pattern column
+    QCOMPARE(PixelOfList(h, x, RowPoint(h, 1).y()), QColor(255, 255, 255));
+    QCOMPARE(PixelOfList(h, x, 16), QColor(204, 204, 204));
+    QCOMPARE(PixelOfList(h, x + 1, 33), QColor(102, 102, 102));
   }
 
   void backgroundAndColoursAreKeptAcrossARestart() {

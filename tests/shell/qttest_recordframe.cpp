@@ -18,6 +18,7 @@
 #include "platform/clipboard.h"
 #include "platform/scripted_hooks.h"
 #include "shell/fieldeditui.h"
+#include "shell/recordcommands.h"
 #include "shell/record.h"
 #include "shell/recordconst.h"
 #include "tests/shell/record_fixture.h"
@@ -222,6 +223,31 @@ class RecordFrameTest : public QObject {
     });
     record->RunCommand(kCmdUserGroups);
     QCOMPARE(h_->state.groups.names[7], std::u16string(u"1:Thesis"));
+  }
+
+  // The home-page item (182) has no address to open: it is disabled in the frame
+  // without a file, in the list's menu and in the record frame's Help menu alike,
+  // while its neighbour 181 stays enabled in all three.
+  void homePageItemIsDisabledInEveryWindow() {
+    StartOnTest();
+    Harness empty;
+    QCOMPARE(empty.Start(), 0);
+    for (QibFrame* frame : {empty.frame.get(), h_->frame.get()}) {
+      const int help = frame->menuBar()->actions().size() - 1;
+      frame->InitPopup(help);
+      QVERIFY(frame->action(kCmdHomePage) != nullptr);
+      QVERIFY(!frame->action(kCmdHomePage)->isEnabled());
+      QVERIFY(frame->action(kCmdInternetHelp)->isEnabled());
+    }
+    h_->list()->SetCurrentRow(3, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibPopup* popup = h_->frame->recordFrame();
+    QVERIFY(popup != nullptr);
+    for (QAction* m : popup->menuBar()->actions()) emit m->menu()->aboutToShow();
+    QVERIFY(popup->action(kCmdHomePage) != nullptr);
+    QVERIFY(!popup->action(kCmdHomePage)->isEnabled());
+    QVERIFY(popup->action(kCmdInternetHelp)->isEnabled());
+    QVERIFY(!IsRecordCommandAvailable(kCmdHomePage));
   }
 
   // The record frame's menus: every item is enabled exactly when its command is

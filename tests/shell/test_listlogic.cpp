@@ -222,6 +222,29 @@ TEST(ListLayoutTest, ColumnWidthDragMovesLaterColumns) {
   EXPECT_EQ(view.layouts[2].widths[4], 20);  // column 5's stored width is kept
 }
 
+// A font whose average character is 10 pixels instead of 7 widens every stored
+// width of every layout by 10/7 (rounded), leaves empty ones empty, keeps within
+// the widest width and never ends at zero; a bad measure changes nothing.
+TEST(ListLayoutTest, FontChangeScalesEveryLayoutsWidths) {
+  ListView view = DefaultView();
+  ASSERT_EQ(ParseListDisplayFormat(u"0, 101 4 2 0 0, 175 53 1280 0 0, one", view.layouts[0]), 0);
+  ASSERT_EQ(ParseListDisplayFormat(u"0, 1 4 2 0 0, 16000 1 20 0 0, two", view.layouts[1]), 0);
+  ScaleListLayoutWidths(view, 7.0, 10.0);
+  // The current layout's empty columns 2..5 are raised to 20 as at every layout.
+  EXPECT_EQ(view.layouts[0].widths, (std::array<int32_t, 5>{250, 76, 1829, 20, 20}));
+  EXPECT_EQ(view.layouts[1].widths, (std::array<int32_t, 5>{kListColumnWidthMax, 1, 29, 0, 0}));
+  EXPECT_EQ(view.columns[2].x - view.columns[1].x, 250);  // the slots follow at once
+  ScaleListLayoutWidths(view, 10.0, 7.0);
+  EXPECT_EQ(view.layouts[0].widths, (std::array<int32_t, 5>{175, 53, 1280, 20, 20}));
+  ASSERT_EQ(ParseListDisplayFormat(u"0, 1 4 2 0 0, 1 1 20 0 0, two", view.layouts[1]), 0);
+  ScaleListLayoutWidths(view, 10.0, 4.0);
+  EXPECT_EQ(view.layouts[1].widths[0], 1);
+  const ListLayouts kept = view.layouts;
+  ScaleListLayoutWidths(view, 0.0, 10.0);
+  ScaleListLayoutWidths(view, 7.0, -1.0);
+  for (int n = 0; n < kListLayoutCount; ++n) EXPECT_EQ(view.layouts[n].widths, kept[n].widths);
+}
+
 TEST(ListLayoutTest, ChosenKindsCloseUpAndTakeWidths) {
   ListLayout layout;
   ParseListDisplayFormat(DefaultListDisplayFormat(0), layout);

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "core/messages.h"
+#include "core/ui/dialogids.h"
 #include "settings/folders.h"
 #include "settings/settings.h"
 #include "storage/ui/startupfiledialog.h"
@@ -191,21 +192,30 @@ class FileDialogsTest : public QObject {
     QCOMPARE(QString::fromStdU16String(out), dir_.path() + QStringLiteral("/notes.TXT"));
   }
 
+  // The start-up file dialog's buttons read as every dialog's do, its Help
+  // button with its access key; F1 presses it.
   void startupFileDialog() {
     int helpTopic = 0;
+    QStringList buttons;
     WhenDialogShows([&](QDialog* d) {
       QCOMPARE(d->objectName(), QStringLiteral("QibSetStartupFile"));
       auto* set = d->findChild<QRadioButton*>(QStringLiteral("218"));
       auto* clear = d->findChild<QRadioButton*>(QStringLiteral("219"));
       QVERIFY(set != nullptr && clear != nullptr);
       QVERIFY(set->isChecked());
-      d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+      for (int id : {kCtlOk, kCtlCancel, kCtlHelp}) {
+        auto* button = FindControl<QPushButton>(d, id);
+        QVERIFY(button != nullptr);
+        buttons << button->text();
+      }
+      QTest::keyClick(d, Qt::Key_F1);
       clear->click();
       d->accept();
     });
     DatabaseFile db;
     QCOMPARE(ShowStartupFileDialog(nullptr, db, [&](int topic) { helpTopic = topic; }), -1);
     QCOMPARE(helpTopic, 405);
+    QCOMPARE(buttons, QStringList({QStringLiteral("OK"), QStringLiteral("ｷｬﾝｾﾙ"), QStringLiteral("ﾍﾙﾌﾟ(&H)")}));
     WhenDialogShows([](QDialog* d) { d->accept(); });
     QCOMPARE(ShowStartupFileDialog(nullptr, db, {}), 1);
     WhenDialogShows([](QDialog* d) { d->reject(); });

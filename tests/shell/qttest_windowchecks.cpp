@@ -1,0 +1,383 @@
+// Checks over the program's windows: every dialog the menu commands of the list
+// and record windows open (and the long-titled ones opened from within others)
+// is as wide as its caption needs and gives each access key to one control; the
+// menus give each access key to one item; in the record window Alt+letter
+// reaches the field or command of its letter, not a menu. A picture of one of the
+// long-titled dialogs goes to screenshots/.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QtTest>
+#include <map>
+#include <set>
+
+#include "citation/ui/makelistdialogs.h"
+#include "citation/ui/printdialogs.h"
+#include "import/pluginconst.h"
+#include "import/ui/pluginchooser.h"
+#include "platform/scripted_hooks.h"
+#include "resources/menus.h"
+#include "retrieval/ui/multifiledialogs.h"
+#include "shell/commandids.h"
+#include "shell/fieldedit.h"
+#include "shell/record.h"
+#include "storage/ui/startupfiledialog.h"
+#include "tests/qt_screenshots.h"
+#include "tests/shell/record_fixture.h"
+#include "tests/shell/shell_fixture.h"
+
+using namespace qib;
+using namespace qib::testing;
+
+namespace {
+
+// Offscreen windows have no title bar, so the caption is measured as a window
+// manager draws it: the title in the dialog's font made bold, plus a fixed
+// allowance for the icon and the close button of the title bar.
+constexpr int kTitleBarButtons = 64;
+
+int CaptionNeed(const QWidget* dialog) {
+  QFont caption = dialog->font();
+  caption.setBold(true);
+  return QFontMetrics(caption).horizontalAdvance(dialog->windowTitle()) + kTitleBarButtons;
+}
+
+// The access key of a control's text ("開く(&O)" gives O), or 0.
+int AccessKey(const QString& text) {
+  const QKeySequence key = QKeySequence::mnemonic(text);
+  return key.isEmpty() ? 0 : key[0].key();
+}
+
+// The access keys of the controls a window shows, each with the texts carrying it.
+std::map<int, QStringList> AccessKeys(QWidget* window) {
+  std::map<int, QStringList> keys;
+  auto add = [&keys](const QString& text) {
+    if (int key = AccessKey(text)) keys[key] << text;
+  };
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      add(button->text());
+    } else if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy() != nullptr) {
+      add(label->text());
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      add(group->title());
+    } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) add(tabs->tabText(i));
+    }
+  }
+  return keys;
+}
+
+QStringList SharedKeys(const std::map<int, QStringList>& keys) {
+  QStringList shared;
+  for (const auto& [key, texts] : keys)
+    if (texts.size() > 1) shared << texts.join(QStringLiteral(" / "));
+  return shared;
+}
+
+// Checks every dialog of the program that comes up and closes it, until stopped.
+// A dialog with buttons that open dialogs of their own has those opened first.
+class DialogSweep : public QObject {
+ public:
+  DialogSweep() {
+    connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+    timer_.start(5);
+  }
+
+  QStringList problems;  // one line per fault found
+  QStringList seen;      // the dialogs checked, by template name
+
+  void Check(QDialog* dialog) {
+    const QString name = dialog->objectName() + QStringLiteral(" \"") + dialog->windowTitle() + u'"';
+    seen << dialog->objectName();
+    if (dialog->width() < CaptionNeed(dialog))
+      problems << QStringLiteral("%1: %2 wide, its caption needs %3").arg(name).arg(dialog->width()).arg(CaptionNeed(dialog));
+    for (const QString& shared : SharedKeys(AccessKeys(dialog)))
+      problems << QStringLiteral("%1: one access key for %2").arg(name, shared);
+  }
+
+ private:
+  QDialog* Shown() const {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()); modal && modal->isVisible())
+      return modal;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(top);
+      if (dialog != nullptr && dialog->isVisible()) return dialog;
+    }
+    return nullptr;
+  }
+
+  void Poll() {
+    QDialog* dialog = Shown();
+    if (dialog == nullptr || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog)) return;
+    if (!checked_.contains(dialog)) {
+      checked_ << dialog;
+      Check(dialog);
+      if (kInnerDialogs.count(dialog->objectName())) pending_[dialog] = kInnerDialogs.at(dialog->objectName());
+    }
+    std::vector<int>& inner = pending_[dialog];
+    if (!inner.empty()) {
+      // Outside this timer's slot, so that the inner dialog's own loop polls again.
+      auto* button = FindControl<QAbstractButton>(dialog, inner.front());
+      inner.erase(inner.begin());
+      if (button != nullptr) QTimer::singleShot(0, button, &QAbstractButton::click);
+      return;
+    }
+    pending_.erase(dialog);
+    dialog->reject();
+  }
+
+  // The buttons of a dialog that open further dialogs.
+  inline static const std::map<QString, std::vector<int>> kInnerDialogs = {
+      {QStringLiteral("QibPrint"), {202, 203}},
+  };
+  QTimer timer_;
+  QList<QPointer<QDialog>> checked_;
+  std::map<const QDialog*, std::vector<int>> pending_;  // inner dialogs still to open
+};
+
+// List commands that close or change the database, or end the program: not swept.
+const std::set<int> kNotSwept = {kCmdListOpen, kCmdClose, kCmdListExit, kCmdExit,     kCmdDeleteRecord,
+                                 kCmdDeleteSelected, kCmdRestoreSerial, kCmdRestoreRecord, kCmdOpenNewWindow,
+                                 kCmdEraseRecord, kCmdPasteRecord};
+
+std::vector<int> MenuIds(const MenuData& menu) {
+  std::vector<int> ids;
+  for (const MenuPopupData& popup : menu.popups)
+    for (const MenuItemData& item : popup.items)
+      if (item.id != 0 && !kNotSwept.count(item.id)) ids.push_back(item.id);
+  return ids;
+}
+
+// The access keys one menu gives to more than one of its items.
+QStringList SharedMenuKeys(QMenu* menu) {
+  std::map<int, QStringList> keys;
+  for (QAction* a : menu->actions())
+    if (int key = AccessKey(a->text())) keys[key] << a->text();
+  return SharedKeys(keys);
+}
+
+}  // namespace
+
+class WindowChecksTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<Harness> h_;
+  std::unique_ptr<ScriptedMessageBox> box_;
+  std::unique_ptr<ScriptedFileDialog> files_;
+
+  void StartOnTest() {
+    h_ = std::make_unique<Harness>();
+    {
+      DatabaseState db;
+      QVERIFY(CreateRecordTestDatabase(db, h_->File("Test.qib")));
+      CloseDatabaseFiles(db);
+    }
+    QCOMPARE(h_->Start({u"Test.qib"}), 0);
+    QCOMPARE(h_->list()->rowCount(), 7);
+  }
+  QibRecord* OpenRecord() {
+    h_->list()->SetCurrentRow(3, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    return qobject_cast<QibRecord*>(h_->frame->recordWindow());
+  }
+
+ private slots:
+  void init() {
+    box_ = std::make_unique<ScriptedMessageBox>();
+    files_ = std::make_unique<ScriptedFileDialog>();
+  }
+  void cleanup() {
+    h_.reset();
+    files_.reset();
+    box_.reset();
+    SetQuietMessageFlag(0);
+  }
+
+  // Every dialog the list and record menus open is as wide as its caption and
+  // gives each access key to one control.
+  void dialogsOfTheMenusFitTheirCaptionsAndKeys() {
+    StartOnTest();
+    DialogSweep sweep;
+    for (int id : MenuIds(FrameMenuFileOpen())) {
+      if (h_->frame->recordWindow() != nullptr) h_->frame->CloseRecordFrame();
+      h_->frame->routeCommand(id);
+      QCoreApplication::processEvents();
+    }
+    QibRecord* record = OpenRecord();
+    QVERIFY(record != nullptr);
+    for (int id : MenuIds(RecordFrameMenu())) {
+      if (h_->frame->recordWindow() == nullptr) QVERIFY(OpenRecord() != nullptr);
+      qobject_cast<QibRecord*>(h_->frame->recordWindow())->RunCommand(id);
+      QCoreApplication::processEvents();
+    }
+    DatabaseFile db;
+    ShowStartupFileDialog(nullptr, db, {});
+    SearchRequest saved;
+    SearchFieldChoice choice;
+    MultiFileFindQuery query;
+    query.saved = &saved;
+    query.choice = &choice;
+    ShowMultiFileFindDialog(nullptr, query, MultiFindLook{}, {});
+    int mode = 0;
+    ShowRecordDiffDialog(nullptr, mode, {});
+    for (const char* name : {"QibFormatPage", "QibSetStartupFile", "QibMultiFileFind", "QibRecordDiff"})
+      QVERIFY2(sweep.seen.contains(QLatin1String(name)), name);
+    QVERIFY2(sweep.seen.size() > 30, qPrintable(sweep.seen.join(u' ')));
+    QVERIFY2(sweep.problems.isEmpty(), qPrintable(sweep.problems.join(u'\n')));
+  }
+
+  // The long-titled dialogs opened from within others: a title such as
+  // "LaTeX-BibTeX形式ﾌｧｲﾙの処理方法の設定" shows whole.
+  void longTitledDialogsShowTheirWholeCaption() {
+    DialogSweep sweep;
+    bool saved = false;
+    QTimer::singleShot(0, [&saved] {
+      QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+      saved = SaveScreenshot(QApplication::activeModalWidget(), QStringLiteral("qibsetlatexoption.png"));
+    });
+    std::u16string reserved = u"{}";
+    RunSetLatexOptionDialog(nullptr, reserved, {});
+    QVERIFY(saved);
+    InstallPluginChooser();
+    std::vector<PluginListEntry> entries(1);
+    entries[0].baseName = u"Utility";
+    entries[0].description = u"A utility";
+    RunPluginChooser(nullptr, {PluginFamily::kUtility, &entries, 0});
+    QCOMPARE(sweep.seen, QStringList({QStringLiteral("QibSetLaTeXOption"), QStringLiteral("QibGetDllFunction2")}));
+    QVERIFY2(sweep.problems.isEmpty(), qPrintable(sweep.problems.join(u'\n')));
+  }
+
+  // A title set while the dialog shows widens it too.
+  void aTitleChangedWhileShownWidensTheDialog() {
+    QibDialogBase dialog(nullptr, QStringLiteral("QibTest"), QStringLiteral("短い"));
+    dialog.resize(120, 80);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.width() >= CaptionNeed(&dialog));
+    dialog.setWindowTitle(QStringLiteral("ﾌﾟﾗｸﾞｲﾝDLLとして登録されている機能を一覧表示します"));
+    QVERIFY(dialog.width() >= CaptionNeed(&dialog));
+  }
+
+  // The page set-up: Alt+H switches the file-name header on ("あり(&H)"); the
+  // Help button gives its letter up and answers F1 alone.
+  void pageSetupAltHSwitchesTheHeaderOn() {
+    PrintSettings settings;
+    settings.setup.header = 0;
+    PrintState state;
+    FormatPageData data{&settings, &state};
+    std::vector<int> topics;
+    bool headerOn = false;
+    QString helpText;
+    QTimer::singleShot(0, [&] {
+      QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr);
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      auto* header = FindControl<QRadioButton>(d, kIdPageHeader);
+      QVERIFY(header != nullptr && !header->isChecked());
+      d->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(d));
+      QTest::keyClick(d, Qt::Key_H, Qt::AltModifier);
+      QTRY_VERIFY(header->isChecked());  // a button's access key clicks it after a moment
+      headerOn = header->isChecked();
+      helpText = FindControl<QPushButton>(d, kCtlHelp)->text();
+      QTest::keyClick(d, Qt::Key_F1);
+      d->accept();
+    });
+    QCOMPARE(RunFormatPageDialog(nullptr, data, [&topics](int topic) { topics.push_back(topic); }), 1);
+    QVERIFY(headerOn);
+    QCOMPARE(helpText, QStringLiteral("ﾍﾙﾌﾟ"));
+    QCOMPARE(topics, std::vector<int>{335});
+    QCOMPARE(settings.setup.header, 1);
+  }
+
+  // The menus give each access key to one item, except the File menu's 部分ﾌｧｲﾙを
+  // 開く(&P) and 印刷(&P), whose letters are both the documented ones: there P
+  // moves between the two and runs neither.
+  void menusGiveEachAccessKeyToOneItem() {
+    StartOnTest();
+    QibFrame* frame = h_->frame.get();
+    const auto titles = frame->menuBar()->actions();
+    QStringList problems;
+    std::map<int, QStringList> top;
+    for (int i = 0; i < titles.size(); ++i) {
+      if (int key = AccessKey(titles[i]->text())) top[key] << titles[i]->text();
+      frame->InitPopup(i);
+      QStringList shared = SharedMenuKeys(titles[i]->menu());
+      if (i == 0) shared.removeAll(QStringLiteral("部分ﾌｧｲﾙを開く(&P)... / 印刷(&P)..."));
+      for (const QString& s : shared) problems << titles[i]->text() + QStringLiteral(": ") + s;
+    }
+    for (const QString& s : SharedKeys(top)) problems << QStringLiteral("menu bar: ") + s;
+    QVERIFY(OpenRecord() != nullptr);
+    QibPopup* popup = frame->recordFrame();
+    std::map<int, QStringList> recordTop;
+    for (QAction* m : popup->menuBar()->actions()) {
+      emit m->menu()->aboutToShow();
+      if (int key = AccessKey(m->text())) recordTop[key] << m->text();
+      for (const QString& s : SharedMenuKeys(m->menu())) problems << m->text() + QStringLiteral(": ") + s;
+    }
+    for (const QString& s : SharedKeys(recordTop)) problems << QStringLiteral("record menu bar: ") + s;
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+
+    // P in the File menu: the first (P) item, then the second; neither runs.
+    QMenu* file = titles[0]->menu();
+    frame->InitPopup(0);
+    file->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(file));
+    QTest::keyClick(file, Qt::Key_P);
+    QVERIFY(file->isVisible());
+    QCOMPARE(file->activeAction(), frame->action(kCmdOpenPartial));
+    QTest::keyClick(file, Qt::Key_P);
+    QCOMPARE(file->activeAction(), frame->action(kCmdPrint));
+    file->hide();
+  }
+
+  // In the record window Alt+letter reaches what its letter names there: the
+  // field of that label or the window's command, never a menu of the record frame.
+  void altLettersOfTheRecordWindowReachTheirFields() {
+    StartOnTest();
+    QibRecord* record = OpenRecord();
+    QVERIFY(record != nullptr);
+    QibPopup* popup = h_->frame->recordFrame();
+    QTest::qWait(20);  // whatever the opening queued runs first
+    popup->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(popup));
+    struct Case {
+      Qt::Key key;
+      int field;
+    };
+    for (Case c : {Case{Qt::Key_T, kFieldTitle}, Case{Qt::Key_S, kFieldSource}, Case{Qt::Key_A, kFieldAuthors},
+                   Case{Qt::Key_K, kFieldKeywords}}) {
+      for (int start : {0, 1}) {  // from the Year field, from the Exit button
+        if (start == 0) {
+          record->GetFieldEditWindow(kFieldYear)->setFocus();
+        } else {
+          record->FocusRecordButton(4);
+        }
+        QWidget* from = QApplication::focusWidget();
+        QVERIFY(from != nullptr);
+        QTest::keyClick(from, c.key, Qt::AltModifier);
+        QVERIFY2(popup->menuBar()->activeAction() == nullptr, qPrintable(QKeySequence(c.key).toString()));
+        QCOMPARE(QApplication::focusWidget(), record->GetFieldEditWindow(c.field));
+      }
+    }
+    // The record frame's menus take letters no field or command of the window has.
+    for (QAction* m : popup->menuBar()->actions()) {
+      int command = 0;
+      const int key = AccessKey(m->text());
+      QVERIFY2(MapFieldMnemonic(static_cast<char16_t>(key), command) < 0, qPrintable(m->text()));
+    }
+  }
+};
+
+QTEST_MAIN(WindowChecksTest)
+#include "qttest_windowchecks.moc"
