@@ -23,6 +23,10 @@ struct WriteNote {
   // Damage found at open: every write to the database is refused until the
   // database check runs (which clears it).
   bool holdWrites = false;
+  // A write or sync of the index failed in this open: the index may lack keys
+  // its records call for. The note then stays at close, so that the next open
+  // for writing offers the check and the rebuild; a rebuild that succeeds clears it.
+  bool indexOutOfStep = false;
 };
 
 // The note of the database whose main file is `mainPath`, in `folder`.
@@ -35,7 +39,8 @@ bool WriteNoteFound(const WriteNote& note);
 // now or before, or notes are not kept), -1 while writes are held. A note that
 // cannot be written does not stop the write: it only warns of a later interruption.
 int BeforeDatabaseWrite(WriteNote& note);
-// Removes the note and syncs its folder. 0, or -1 when it could not be removed.
+// Removes the note and syncs its folder (also while indexOutOfStep is set: the
+// caller decides). 0, or -1 when it could not be removed.
 int RemoveWriteNote(WriteNote& note);
 
 }  // namespace qib
