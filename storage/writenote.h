@@ -1,9 +1,10 @@
 // The write note of a database: while a database is open for writing, a small file
 // in the settings folder names it. It is written and synced (with its folder)
 // before the first write it covers, and removed at a clean close once the
-// database's files are synced. Finding it when the database is opened for writing
-// means the last run ended with writes that may not all have reached the files: a
-// record may lack its keys, a chain may be cut. The database files themselves have
+// database's files are synced, unless a write or sync of the index failed on the
+// way (the index then lacks keys). Finding it when the database is opened for
+// writing means the last run ended with writes that may not all have reached the
+// files: a record may lack its keys, a chain may be cut. The database files themselves have
 // no room for such a mark.
 //
 // A note is one file per database, "QibWrite-" and 16 hexadecimal digits of a
