@@ -99,6 +99,12 @@ void NoteBlockWrite(BlockFile& file, int n, size_t at, const void* data, size_t 
   }
 }
 
+// A write or sync of the file failed: an index is out of step with its records
+// until it is rebuilt.
+void NoteFailedWrite(BlockFile& file) {
+  if (file.note != nullptr && file.failureMarksIndex) file.note->indexOutOfStep = true;
+}
+
 // Writes `size` bytes at byte `at` of block n straight to disk, and brings the
 // held copy in step.
 int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t size) {
@@ -111,6 +117,7 @@ int WriteInBlock(BlockFile& file, int n, size_t at, const void* data, size_t siz
   int64_t put = file.handle.WriteAt(position, data, size);
   const bool ok = put == static_cast<int64_t>(size);
   NoteBlockWrite(file, n, at, data, size, ok);
+  if (!ok) NoteFailedWrite(file);
   return ok ? 0 : kStorageWriteError;
 }
 
@@ -329,6 +336,7 @@ int WriteBlocks(BlockFile& file, std::span<const BlockWrite> writes, size_t* fir
     if (result < 0) break;  // the writes after a failed one are never tried
     from = whole + 1;
   }
+  if (result < 0) NoteFailedWrite(file);
   return result;
 }
 
@@ -550,7 +558,9 @@ int OpenOutputFile(BlockFile& file, int how) {
 
 int FlushBlockFile(BlockFile& file) {
   if (!file.handle.IsOpen()) return kStorageFailed;
-  return file.handle.Flush() == kFileOk ? 0 : kStorageFailed;
+  if (file.handle.Flush() == kFileOk) return 0;
+  NoteFailedWrite(file);
+  return kStorageFailed;
 }
 
 }  // namespace qib

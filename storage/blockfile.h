@@ -156,6 +156,9 @@ struct BlockFile {
   // every write of a block goes through BeforeDatabaseWrite first. None for files
   // of other kinds.
   WriteNote* note = nullptr;
+  // A write or sync of this file that fails marks the note's index out of step
+  // (set for index files: a failed index write leaves keys missing).
+  bool failureMarksIndex = false;
 
   bool IsOpen() const { return handle.IsOpen(); }
   void Close() {

@@ -441,6 +441,8 @@ int SettleWriteNote(DatabaseState& state) {
   ok = synced(db.overflow) && ok;
   ok = synced(db.index.file) && ok;
   if (!ok) return -1;
+  // An index a failed write left out of step keeps the note for the next open.
+  if (note.indexOutOfStep) return 0;
   if (note.written || state.writeNoteFoundAtOpen) {
     if (RemoveWriteNote(note) < 0) return -1;
     state.writeNoteFoundAtOpen = false;

@@ -224,6 +224,8 @@ int RebuildIndexFile(WindowHandle owner, DatabaseState& state, MaintenanceState&
     return -1;
   }
   maintenance.rebuildSucceeded = true;
+  // The index holds every key its records call for again.
+  state.writeNote->indexOutOfStep = false;
   return 0;
 }
 

@@ -110,7 +110,10 @@ struct IndexFile {
   // The file keeps copies of the blocks it reads and writes while open for
   // writing, below the node cache, so that nodes the 32 slots let go are read
   // again from memory (file.cacheBlocks may be turned off before opening).
-  IndexFile() { file.cacheBlocks = true; }
+  IndexFile() {
+    file.cacheBlocks = true;
+    file.failureMarksIndex = true;
+  }
 
   BlockFile file;
   int32_t indexFlags = 0;      // kIndexAuthors, kIndexKeywords, kIndexVerify, kIndexUidFirst
@@ -159,8 +162,9 @@ struct IndexFile {
   int32_t fullRecord = 0;
   std::u16string fullKey;
   bool fullReported = false;
-  // A key to delete that was not found has been reported in the current command run.
-  bool absentReported = false;
+  // A failed upkeep (a write or sync that failed, a key to delete not found) has
+  // been reported in the current command run.
+  bool troubleReported = false;
   // A command saving many records holds the run open (IndexUpkeepRun): a single
   // save then joins it rather than beginning a run of its own.
   bool upkeepRunOpen = false;

@@ -106,13 +106,46 @@ bool IsRecordLayoutConsistent(const RecordBuffer& buffer) {
   return true;
 }
 
-void RebuildRecordFields(RecordBuffer& buffer, RecordBuffer& copy) {
+namespace {
+
+// The text of `field` in a record read whole, with what a lost stretch left of
+// it: a packed field whose text stops at a run of zeros that reaches the end of
+// the main block (a block the file's end cut short, completed with zeros), and
+// whose end by the start words lies beyond the block, goes on where the chain
+// continues the image. Only the stretch the block lost is missing from it.
+std::u16string ReadableFieldText(const RecordBuffer& record, int field, int mainWords) {
+  const std::u16string_view text = GetFieldText(record, field);
+  std::u16string readable(text);
+  const int* const packed = std::find(std::begin(kPackedFields), std::end(kPackedFields), field);
+  if (mainWords <= 0 || mainWords >= kImageWords || packed == std::end(kPackedFields)) return readable;
+  const int start = record.start[field];
+  const int stop = start + static_cast<int>(text.size());  // the zero that ends the text
+  if (start < kWordPacked || stop >= mainWords) return readable;
+  // The text stops at a zero from which the block holds nothing but zeros.
+  if (std::any_of(record.image.begin() + stop, record.image.begin() + mainWords, [](char16_t w) { return w != 0; }))
+    return readable;
+  // The field's end as the start words give it: where the next field starts (the
+  // image's end for Note, the last). A field that ends inside the block has
+  // nothing beyond it; start words that do not ascend say nothing of the end.
+  const int* const next = packed + 1;
+  const int end = next == std::end(kPackedFields) ? kImageWords : record.start[*next];
+  if (end <= start || end <= mainWords) return readable;
+  const int last = std::min(end - 1, kImageWords - 1);
+  int w = mainWords;
+  while (w < last && record.image[w] != 0) ++w;
+  readable.append(record.image.begin() + mainWords, record.image.begin() + w);
+  return readable;
+}
+
+}  // namespace
+
+void RebuildRecordFields(RecordBuffer& buffer, RecordBuffer& copy, int mainWords) {
   copy = buffer;
   std::fill(buffer.image.begin() + kWordPacked, buffer.image.end(), char16_t{0});
   InitRecordBuffer(buffer);
   std::copy_n(copy.image.begin() + kWordDate, kFieldCapacity[kFieldDate], buffer.image.begin() + kWordDate);
   for (int field = kFieldAuthors; field < kFieldCount; ++field) {
-    std::u16string text(GetFieldText(copy, field));
+    std::u16string text = ReadableFieldText(copy, field, mainWords);
     SetRecordField(buffer, text, std::u16string_view(), field);
   }
   UpdateRecordEnd(buffer);
@@ -123,6 +156,7 @@ int ScanOverflowChains(WindowHandle owner, DatabaseState& state, RecordBuffer& s
   BlockFile& overflow = state.file.overflow;
   const int inUse = std::max<int>(0, overflow.header.blocksInUse);
   const int total = std::max<int>(0, state.file.main.header.blocksInUse);
+  const int mainWords = state.file.main.header.blockSize / 2;
 
   // 1. The owner table.
   std::vector<int16_t> owners;
@@ -158,7 +192,11 @@ int ScanOverflowChains(WindowHandle owner, DatabaseState& state, RecordBuffer& s
     // that still holds blocks of other records.
     // So is a record whose block the file's end cut short: what is left of it
     // is stored again by every rule, and its old chain stays claimed.
-    if (IsListed(state.list, r) && (!IsRecordLayoutConsistent(scratch) || r == state.completedRecord))
+    // So is a record that names overflow blocks while its text ends inside its
+    // main block: the rest of its last field lies in the chain, past a stretch of
+    // the block that was lost (a check stopped before it stored the record again).
+    if (IsListed(state.list, r) && (!IsRecordLayoutConsistent(scratch) || r == state.completedRecord ||
+                                    (scratch.overflowCount > 0 && scratch.end <= mainWords)))
       counters.rebuilt.push_back(r);
     if (r % step == 0) SetProgressPercent(progress, static_cast<int>(static_cast<int64_t>(r) * 100 / total));
   }
@@ -178,7 +216,7 @@ int ScanOverflowChains(WindowHandle owner, DatabaseState& state, RecordBuffer& s
   // Their old blocks stay claimed in this run and are orphans for the next check.
   for (int r : counters.rebuilt) {
     if (ReadRecord(state, scratch, r) < 0) return kCheckReadFailed;
-    RebuildRecordFields(scratch, copy);
+    RebuildRecordFields(scratch, copy, mainWords);
     if (WriteRecord(owner, state, scratch, r, 0) < 0) return kCheckWriteFailed;
     if (overflow.header.blocksInUse >= static_cast<int>(owners.size()))
       owners.resize(static_cast<size_t>(overflow.header.blocksInUse) + 1, kOwnerNone);

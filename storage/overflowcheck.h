@@ -41,8 +41,11 @@ struct OverflowCheckCounters {
 // `copy`, the image from word 56 on is zeroed, the buffer becomes a new record
 // (default start words, no overflow blocks) with the copy's Date, and fields 1..12
 // are stored again from the copy one by one, so that every storing rule applies.
-// The record number stays.
-void RebuildRecordFields(RecordBuffer& buffer, RecordBuffer& copy);
+// The record number stays. `mainWords` is the main block's length in words: a
+// field whose text stops at a run of zeros reaching the block's end (a stretch
+// the block lost) and whose next field starts beyond the block keeps the rest
+// that the chain holds after the block (0: no such rest is looked for).
+void RebuildRecordFields(RecordBuffer& buffer, RecordBuffer& copy, int mainWords);
 // True when the fields of a read record lie one after another: Authors at word 56,
 // each of Title .. List right after the terminator of the field before it, Memo
 // after List's and Note after Memo's.
@@ -50,7 +53,8 @@ bool IsRecordLayoutConsistent(const RecordBuffer& buffer);
 
 // The scan: reads every record 1 .. total into `scratch`, claims its overflow
 // blocks in the owner table, rebuilds live records of an inconsistent layout (and
-// the record whose cut block RepairDeletedChain completed), walks
+// the record whose cut block RepairDeletedChain completed, and a record that names
+// overflow blocks while its text ends inside its main block), walks
 // the overflow free chain taking off claimed blocks, and frees orphan blocks. The
 // chain walk ends at -1, at 0, at a block outside 1 .. blocks in use, and at a block
 // met before; the chain is then closed there. Rebuilt records are rewritten after

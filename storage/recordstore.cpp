@@ -799,7 +799,7 @@ void BeginIndexUpkeepRun(DatabaseState& state) {
   index.fullRecord = 0;
   index.fullKey.clear();
   index.fullReported = false;
-  index.absentReported = false;
+  index.troubleReported = false;
 }
 
 IndexUpkeepRun::IndexUpkeepRun(DatabaseState& state) : state_(state), wasOpen_(state.file.index.upkeepRunOpen) {
@@ -812,18 +812,11 @@ IndexUpkeepRun::~IndexUpkeepRun() { state_.file.index.upkeepRunOpen = wasOpen_; 
 void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result) {
   if (result >= 0) return;
   IndexFile& index = state.file.index;
-  if (result == kIndexUpkeepSync) {
-    ShowMessage(owner, kMsgWriteFailed, kMsgKindOk, 0);
-    return;
-  }
-  if (result == kIndexUpkeepAbsent) {
-    if (index.absentReported) return;
-    index.absentReported = true;
-    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
-    return;
-  }
   if (result != kIndexUpkeepFull) {
-    ShowMessage(owner, kMsgIndexDamaged, kMsgKindOk, 0);
+    // The index is out of step with the records: told once per command.
+    if (index.troubleReported) return;
+    index.troubleReported = true;
+    ShowMessage(owner, result == kIndexUpkeepSync ? kMsgWriteFailed : kMsgIndexDamaged, kMsgKindOk, 0);
     return;
   }
   if (index.fullReported) return;

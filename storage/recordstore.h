@@ -120,8 +120,8 @@ class IndexUpkeepRun {
 // Tells the user of a failed UpdateRecordIndexes result (nothing for 0 or more):
 // -115 (index full) shows message 129 with "index full", the record number and
 // the key, once per run (a rebuild with the same key kinds cannot help, so message
-// 132 is not shown for it); -119 (a key missing on delete) shows message 132 once
-// per run; -120 (a failed sync) shows message 4; any other failure shows message 132.
+// 132 is not shown for it); any other failure once per run: -120 (a failed sync)
+// shows message 4, -119 (a key missing on delete) and the rest message 132.
 // A key missing while the index has refused keys since it was opened, or is at its
 // maximum, is missing for that reason and never reaches this far.
 void ReportIndexUpkeepFailure(WindowHandle owner, DatabaseState& state, int result);

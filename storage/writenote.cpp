@@ -44,6 +44,7 @@ void BeginWriteNote(WriteNote& note, std::u16string_view mainPath) {
   note.path = WriteNotePath(note.folder, mainPath);
   note.written = false;
   note.holdWrites = false;
+  note.indexOutOfStep = false;
 }
 
 bool WriteNoteFound(const WriteNote& note) {

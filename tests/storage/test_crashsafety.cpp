@@ -9,7 +9,9 @@
 
 #include "core/messageids.h"
 #include "storage/deleterestore.h"
+#include "storage/indexrebuild.h"
 #include "storage/overflowcheck.h"
+#include "storage/writenote.h"
 #include "storage/recordstore.h"
 #include "crash_test_util.h"
 #include "database_fixture.h"
@@ -351,6 +353,146 @@ TEST(FailedSync, OfTheFolderFailsTheCreation) {
   EXPECT_TRUE(std::find(synced.begin(), synced.end(), folder) != synced.end()) << "the folder was never synced";
   ExpectMessages(box, {kMsgCreateFailed});
   EXPECT_FALSE(PathExists(dir.File("New.qib")));
+}
+
+// ---- An index write that fails ----
+
+// A database kept with write notes, filled while its index file cannot grow.
+class IndexCannotGrowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(kFileOk, MakeDirectory(dir.File("settings")));
+    db.writeNote->folder = dir.File("settings");
+    Create(db, dir, "Db", Options(kBlock, 20, kIndexAuthors | kIndexKeywords | kIndexVerify));
+    for (int i = 1; i <= 20; ++i)
+      Add(db, {{kFieldAuthors, u"Early" + Num(i) + u" A"}, {kFieldKeywords, u"kw" + Num(i)}});
+    limit = static_cast<int64_t>(ReadBytes(dir.Native("Db.idx")).size());
+  }
+  // A new record with four keys of its own, saved as the record window saves it.
+  int Save(int i) {
+    RecordBuffer& b = db.buffers->edit;
+    RecordBuffer empty;
+    ClearRecordBuffer(empty, 1);
+    Fill(b, {{kFieldAuthors, u"Late" + Num(i) + u" A, Later" + Num(i) + u" B"},
+             {kFieldKeywords, u"lk" + Num(i)},
+             {kFieldSource, u"J Full " + Num(i) + u": 1-9"},
+             {kFieldYear, u"2002"}});
+    return SaveRecordIfChanged(nullptr, db, b, empty, 0, true, 0);
+  }
+  // Every box shown is message 132.
+  static bool OnlyIndexAdvice(const ScriptedMessageBox& box) {
+    const std::vector<std::u16string> shown = Shown(box);
+    return std::all_of(shown.begin(), shown.end(),
+                       [](const std::u16string& t) { return t == MessageText(kMsgIndexDamaged); });
+  }
+  std::u16string NotePath() { return WriteNotePath(dir.File("settings"), dir.File("Db.qib")); }
+  void Reopen(DatabaseState& state) {
+    state.writeNote->folder = dir.File("settings");
+    ASSERT_EQ(kOpenDatabase, Open(state, dir.File("Db.qib")));
+  }
+  // True when the index walks to its end and holds exactly the keys the records call for.
+  static bool InStep(DatabaseState& state) {
+    int walked = -1;
+    const KeyEntries keys = Sorted(WalkIndex(state, walked));
+    return walked == 0 && keys == CalledForKeys(state);
+  }
+
+  TempDir dir;
+  FixedToday today;
+  DatabaseState db;
+  int64_t limit = 0;
+};
+
+TEST_F(IndexCannotGrowTest, SavesStoreEveryRecordTellEachCommandOnceAndTheNextOpenOffersTheRepair) {
+  ScriptedMessageBox box;
+  size_t told = 0;
+  {
+    FileCannotGrow full("Db.idx", limit);
+    // Saves one by one: each stores its record and tells of the index at most once.
+    for (int i = 1; i <= 120; ++i) {
+      box.ClearCalls();
+      ASSERT_EQ(1, Save(i)) << "save " << i;
+      EXPECT_LE(box.calls().size(), 1u) << "save " << i;
+      EXPECT_TRUE(OnlyIndexAdvice(box)) << "save " << i;
+      told += box.calls().size();
+    }
+    // One command that saves many records tells once.
+    box.ClearCalls();
+    {
+      IndexUpkeepRun run(db);
+      for (int i = 121; i <= 240; ++i) ASSERT_EQ(1, Save(i)) << "save " << i;
+    }
+    ExpectMessages(box, {kMsgIndexDamaged});
+  }
+  EXPECT_GT(told, 0u) << "the index never needed to grow";
+  EXPECT_EQ(260, db.list.recordTotal);
+  EXPECT_FALSE(InStep(db)) << "keys are missing";
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  EXPECT_TRUE(PathExists(NotePath())) << "the note marks the index out of step";
+
+  // The next open offers the check and the rebuild; after them the index holds
+  // every key, and the note is gone.
+  {
+    DatabaseState again;
+    ScriptedMessageBox asked;
+    asked.Answer(kIdYes);
+    Reopen(again);
+    ASSERT_FALSE(asked.calls().empty());
+    EXPECT_EQ(MessageText(kMsgInterruptedWrite), asked.calls()[0].text);
+    EXPECT_EQ(1u, asked.calls().size());
+    EXPECT_EQ(260, again.list.recordTotal);
+    EXPECT_TRUE(InStep(again));
+    EXPECT_TRUE(PathExists(dir.File("Db.id$"))) << "the old index is kept as the backup";
+    CloseDatabase(nullptr, again, kCloseNoQuestions);
+  }
+  EXPECT_FALSE(PathExists(NotePath()));
+  DatabaseState quiet;
+  ScriptedMessageBox none;
+  Reopen(quiet);
+  EXPECT_TRUE(none.calls().empty());
+  EXPECT_TRUE(InStep(quiet));
+  CloseDatabase(nullptr, quiet, kCloseNoQuestions);
+}
+
+TEST_F(IndexCannotGrowTest, ARebuildInTheSameRunPutsTheIndexBackInStepAndTheNoteGoes) {
+  {
+    ScriptedMessageBox box;
+    FileCannotGrow full("Db.idx", limit);
+    for (int i = 1; i <= 120; ++i) ASSERT_EQ(1, Save(i));
+    ASSERT_FALSE(box.calls().empty());
+  }
+  ASSERT_FALSE(InStep(db));
+  // The rebuild message 132 advises, with room on the disk again.
+  ScriptedMessageBox box;
+  box.Answer(kIdOk);  // message 121
+  MaintenanceState maintenance;
+  const MakeIndexDialog keepKinds = [](IndexRebuildChoice&, MaintenanceState&) { return true; };
+  ASSERT_EQ(0, RunIndexReorganisation(nullptr, db, maintenance, keepKinds, {}));
+  EXPECT_TRUE(InStep(db));
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  EXPECT_FALSE(PathExists(NotePath()));
+  DatabaseState again;
+  ScriptedMessageBox none;
+  Reopen(again);
+  EXPECT_TRUE(none.calls().empty());
+  CloseDatabase(nullptr, again, kCloseNoQuestions);
+}
+
+TEST_F(IndexCannotGrowTest, AFailedSyncOfTheIndexLeavesTheNoteToo) {
+  ScriptedMessageBox box;
+  {
+    SyncFails fails("Db.idx");
+    ASSERT_EQ(1, Save(1));
+  }
+  ExpectMessages(box, {kMsgWriteFailed});
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  EXPECT_TRUE(PathExists(NotePath()));
+  DatabaseState again;
+  ScriptedMessageBox asked;
+  asked.Answer(kIdNo);
+  Reopen(again);
+  ExpectMessages(asked, {kMsgInterruptedWrite});
+  CloseDatabase(nullptr, again, kCloseNoQuestions);
 }
 
 // ---- Damage found at open ----

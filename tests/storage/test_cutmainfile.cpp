@@ -37,6 +37,46 @@ std::u16string Repeat(const std::u16string& unit, size_t length) {
   return s;
 }
 
+// The units of a field of `whole` (the record as stored before the cut) that the
+// file still holds once the main block is cut at byte `cut` and completed with
+// zeros: those before the cut and those in the chain after the main block, with
+// the trailing blanks and bars that storing drops taken off.
+std::u16string Surviving(const RecordBuffer& whole, int field, int cut, int mainWords) {
+  const int start = whole.start[field];
+  const std::u16string_view text = GetFieldText(whole, field);
+  std::u16string kept;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int word = start + static_cast<int>(i);
+    if (word < cut / 2 || word >= mainWords) kept.push_back(text[i]);
+  }
+  while (!kept.empty() && (kept.back() == u' ' || kept.back() == u'|')) kept.pop_back();
+  return kept;
+}
+
+// What a field reads as while the completed block is not yet stored again: its
+// text up to the first unit the cut took, or whole when it lies in the chain.
+std::u16string ReadFromCompletedBlock(const RecordBuffer& whole, int field, int cut, int mainWords) {
+  const int start = whole.start[field];
+  const std::u16string_view text = GetFieldText(whole, field);
+  if (start >= mainWords) return std::u16string(text);
+  return std::u16string(text.substr(0, static_cast<size_t>(std::clamp(cut / 2 - start, 0, static_cast<int>(text.size())))));
+}
+
+// The texts a record holds (every field but the Group, and the List only as stored).
+std::vector<std::u16string> FieldTexts(const RecordBuffer& b) {
+  std::vector<std::u16string> texts;
+  for (int f = 0; f < kFieldCount; ++f) texts.emplace_back(f == kFieldGroup ? std::u16string_view() : GetFieldText(b, f));
+  return texts;
+}
+// The same, each made by `make` from the whole record.
+template <typename Make>
+std::vector<std::u16string> ExpectedTexts(const RecordBuffer& whole, int cut, int mainWords, Make make) {
+  std::vector<std::u16string> texts;
+  for (int f = 0; f < kFieldCount; ++f)
+    texts.push_back(f == kFieldGroup ? std::u16string() : make(whole, f, cut, mainWords));
+  return texts;
+}
+
 const Fields kRecords[kLast] = {
     {{kFieldAuthors, u"Alpha A"}, {kFieldTitle, u"First title"}, {kFieldKeywords, u"apple"}},
     {{kFieldAuthors, u"Beta B"}, {kFieldComment, Repeat(u"beta-", 1200)}},
@@ -56,15 +96,16 @@ class CutMainFileTest : public ::testing::Test {
     DatabaseState db;
     Create(db, dir_, "Test", Options(kBlock));
     for (const Fields& f : kRecords) Add(db, f);
-    RecordBuffer b;
-    ASSERT_EQ(0, ReadRecord(db, b, kLast));
+    ASSERT_EQ(0, ReadRecord(db, *lastRecord_, kLast));
+    RecordBuffer& b = *lastRecord_;
     ASSERT_GT(b.start[kFieldNote], kBlock / 2) << "the Note must lie in the chain";
     ASSERT_LT(b.start[kFieldComment], kBlock / 2);
-    commentStart_ = b.start[kFieldComment];
+    ASSERT_GT(b.start[kFieldList], kBlock / 2) << "the Comment must run past the main block";
     chain_.assign(b.overflowBlocks.begin(), b.overflowBlocks.begin() + b.overflowCount);
     ASSERT_FALSE(chain_.empty());
-    ASSERT_EQ(0, ReadRecord(db, b, 2));
-    secondChainBlocks_ = b.overflowCount;
+    RecordBuffer second;
+    ASSERT_EQ(0, ReadRecord(db, second, 2));
+    secondChainBlocks_ = second.overflowCount;
     ASSERT_GT(secondChainBlocks_, 0);
     CloseDatabase(nullptr, db, kCloseNoQuestions);
     whole_ = ReadBytes(Qib());
@@ -76,18 +117,18 @@ class CutMainFileTest : public ::testing::Test {
   void CutTo(int64_t size) { WriteBytes(Qib(), whole_.substr(0, static_cast<size_t>(size))); }
 
   // What the last record holds once rebuilt from a block cut at byte `cut`
-  // (at least the 30 bytes that locate its text): the texts wholly before the cut,
-  // the Comment up to the last whole word before it, the Note from the chain.
-  Fields ExpectedLast(int cut) const {
-    const int cutWord = cut / 2;
-    const std::u16string comment = Repeat(u"gammaz", 1000);
-    const int commentUnits = std::clamp(cutWord - commentStart_, 0, static_cast<int>(comment.size()));
-    const bool before = cutWord >= commentStart_;  // Authors, Title and Keywords lie before the Comment
-    return {{kFieldAuthors, before ? u"Gamma C" : u""},
-            {kFieldTitle, before ? u"Cut title" : u""},
-            {kFieldKeywords, before ? u"cherry" : u""},
-            {kFieldComment, comment.substr(0, static_cast<size_t>(commentUnits))},
-            {kFieldNote, Repeat(u"note-", 1400)}};
+  // (at least the 30 bytes that locate its text): every unit the file still
+  // holds. The texts wholly before the cut; the Comment, which runs past the main
+  // block, up to the last whole word before the cut and on from the block's end;
+  // the Note from the chain.
+  Fields ExpectedLast(int cut) const { return Expected(cut, Surviving); }
+  // What it reads as once its block is completed and before it is stored again.
+  Fields ExpectedCompleted(int cut) const { return Expected(cut, ReadFromCompletedBlock); }
+  template <typename Make>
+  Fields Expected(int cut, Make make) const {
+    Fields fields;
+    for (int f : kCheckedFields) fields.emplace_back(f, make(*lastRecord_, f, cut, kBlock / 2));
+    return fields;
   }
   // Reads record r and compares the checked fields.
   void ExpectRecord(DatabaseState& db, int r, const Fields& fields) {
@@ -97,6 +138,14 @@ class CutMainFileTest : public ::testing::Test {
       if (std::find(std::begin(kCheckedFields), std::end(kCheckedFields), field) == std::end(kCheckedFields)) continue;
       EXPECT_EQ(text, GetFieldText(b, field)) << "record " << r << " field " << field;
     }
+  }
+  // The checked fields of record r as read now (none when it cannot be read).
+  Fields CheckedFields(DatabaseState& db, int r) {
+    RecordBuffer b;
+    Fields fields;
+    if (ReadRecord(db, b, r) < 0) return fields;
+    for (int f : kCheckedFields) fields.emplace_back(f, GetFieldText(b, f));
+    return fields;
   }
   // The blocks on the overflow file's free chain.
   std::set<int> FreeOverflowBlocks() {
@@ -126,7 +175,7 @@ class CutMainFileTest : public ::testing::Test {
   FixedToday today_;
   ScriptedProgress progress_;
   std::string whole_;
-  int commentStart_ = 0;
+  std::unique_ptr<RecordBuffer> lastRecord_ = std::make_unique<RecordBuffer>();  // the last record as stored
   std::vector<int> chain_;     // the last record's overflow blocks
   int secondChainBlocks_ = 0;  // record 2's
 };
@@ -210,6 +259,145 @@ TEST_F(CutMainFileTest, AFileShorterThanItsHeaderIsNoDatabase) {
   ExpectMessages(box, {kMsgNotQibDatabase});
   EXPECT_TRUE(whole_.substr(0, 100) == ReadBytes(Qib()));
 }
+
+// ---- What the record kept holds ----
+
+// A record stored as the second of two, whose block the file's end cuts.
+struct CutRecord {
+  const char* name;
+  Fields fields;
+  bool chain;     // the record continues in the overflow file
+  int cutField;   // the cut falls `cutUnits` units into this field's text ...
+  int cutUnits;
+  int shortBy;    // ... or, when above 0, this many bytes short of the block's end
+};
+
+void PrintTo(const CutRecord& c, std::ostream* os) { *os << c.name; }
+
+const std::u16string kLongComment = Repeat(u"comment-", 3000);
+
+const CutRecord kCutRecords[] = {
+    // The Comment starts in the block and runs on in the chain; the cut leaves 449 units before it.
+    {"InsideAFieldThatContinuesIntoTheChain",
+     {{kFieldAuthors, u"Kato M"}, {kFieldTitle, u"Cut inside the comment"}, {kFieldComment, kLongComment}},
+     true, kFieldComment, 449, 0},
+    {"ThousandBytesShortOfTheBlockEnd",
+     {{kFieldAuthors, u"Kato M"}, {kFieldTitle, u"Cut inside the comment"}, {kFieldComment, kLongComment}},
+     true, 0, 0, 1000},
+    {"OnAnOddByte",
+     {{kFieldAuthors, u"Kato M"}, {kFieldComment, kLongComment}, {kFieldNote, Repeat(u"note|", 900)}},
+     true, 0, 0, 999},
+    {"OneWordShortOfTheBlockEnd",
+     {{kFieldAuthors, u"Kato M"}, {kFieldComment, kLongComment}, {kFieldMemo, u"memo"}},
+     true, 0, 0, 2},
+    // Source and Keywords lie wholly in the stretch lost; the Comment starts in it
+    // and runs on in the chain; Memo and Note lie wholly in the chain.
+    {"InsideAFieldWhollyInTheBlock",
+     {{kFieldAuthors, u"Ono K, Sato T"},
+      {kFieldTitle, Repeat(u"title ", 60)},
+      {kFieldSource, Repeat(u"J Src 1: 2 ", 30)},
+      {kFieldKeywords, u"alpha; beta"},
+      {kFieldComment, Repeat(u"c", 1500)},
+      {kFieldMemo, u"LINK:http://example.org"},
+      {kFieldNote, Repeat(u"n", 500)},
+      {kFieldRemark, u"remark"},
+      {kFieldUid, u"PMID42"}},
+     true, kFieldTitle, 100, 0},
+    {"InsideTheAuthors",
+     {{kFieldAuthors, u"Watanabe S, Ito H"}, {kFieldTitle, u"Lost title"}, {kFieldComment, kLongComment}},
+     true, kFieldAuthors, 3, 0},
+    // The Note, the last field, starts in the block and runs on in the chain.
+    {"InsideTheNote",
+     {{kFieldAuthors, u"Kato M"}, {kFieldTitle, u"Note cut"}, {kFieldNote, Repeat(u"note+", 2000)}},
+     true, kFieldNote, 200, 0},
+    {"InsideAFieldOfARecordWithoutAChain",
+     {{kFieldAuthors, u"Kato M"}, {kFieldTitle, u"Short"}, {kFieldComment, Repeat(u"short-", 120)},
+      {kFieldNote, u"after the cut"}},
+     false, kFieldComment, 300, 0},
+    {"AfterTheLastFieldOfARecordWithoutAChain",
+     {{kFieldAuthors, u"Kato M"}, {kFieldTitle, u"Whole"}, {kFieldNote, u"kept"}},
+     false, 0, 0, 2},
+};
+
+// How the main file reaches the check: cut short, or with the cut block
+// completed with zeros as a check stopped before it stored the record again
+// leaves it (the file whole, nothing left to tell which record it was).
+enum class CutState { kCut, kCompleted };
+
+class CutRecordTest : public ::testing::TestWithParam<std::tuple<CutRecord, CutState>> {};
+
+TEST_P(CutRecordTest, TheCheckKeepsEveryUnitTheFileStillHolds) {
+  const auto& [c, state] = GetParam();
+  constexpr int kMainWords = kBlock / 2;
+  TempDir dir;
+  FixedToday today;
+  ScriptedProgress progress;
+  auto stored = std::make_unique<RecordBuffer>();
+  std::vector<int> chain;
+  {
+    DatabaseState db;
+    Create(db, dir, "Test", Options(kBlock));
+    Add(db, {{kFieldAuthors, u"First A"}, {kFieldTitle, u"Untouched"}});
+    Add(db, c.fields);
+    ASSERT_EQ(0, ReadRecord(db, *stored, 2));
+    chain.assign(stored->overflowBlocks.begin(), stored->overflowBlocks.begin() + stored->overflowCount);
+    ASSERT_EQ(c.chain, !chain.empty());
+    CloseDatabase(nullptr, db, kCloseNoQuestions);
+  }
+  const int cut = c.shortBy > 0 ? kBlock - c.shortBy : 2 * (stored->start[c.cutField] + c.cutUnits);
+  ASSERT_GT(cut, 112) << "the fixed slots stay whole";
+  ASSERT_LT(cut, kBlock);
+  const std::string qib = dir.Native("Test.qib"), ovf = dir.Native("Test.ovf");
+  std::string bytes = ReadBytes(qib);
+  ASSERT_EQ(static_cast<size_t>(3 * kBlock), bytes.size());
+  if (state == CutState::kCut) {
+    bytes.resize(static_cast<size_t>(2 * kBlock + cut));
+  } else {
+    std::fill(bytes.begin() + 2 * kBlock + (cut & ~1), bytes.end(), '\0');
+  }
+  WriteBytes(qib, bytes);
+  const std::string ovfBefore = ReadBytes(ovf);
+
+  DatabaseState db;
+  ScriptedMessageBox box;
+  ASSERT_EQ(kOpenDatabase, Open(db, dir.File("Test.qib")));
+  DatabaseCheckHooks hooks;
+  hooks.showResult = [](const OverflowCheckReport&) {};
+  ASSERT_EQ(kCheckCompleted, RunDatabaseCheck(nullptr, db, hooks));
+  const std::vector<std::u16string> expected = ExpectedTexts(*stored, cut, kMainWords, Surviving);
+  RecordBuffer b;
+  ASSERT_EQ(0, ReadRecord(db, b, 2));
+  EXPECT_EQ(expected, FieldTexts(b));
+  ASSERT_EQ(0, ReadRecord(db, b, 1));
+  EXPECT_EQ(u"Untouched", GetFieldText(b, kFieldTitle));
+  // The old chain was neither freed nor written over while the record was
+  // stored again: its new chain went into other blocks.
+  const std::string ovfAfter = ReadBytes(ovf);
+  for (int block : chain) {
+    const size_t at = static_cast<size_t>(block) * kBlock / 2;
+    EXPECT_TRUE(ovfBefore.substr(at, kBlock / 2) == ovfAfter.substr(at, kBlock / 2)) << "block " << block;
+  }
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+
+  // Stored so: the next open reads it the same, and a second check changes nothing.
+  DatabaseState again;
+  ASSERT_EQ(kOpenDatabase, Open(again, dir.File("Test.qib")));
+  ASSERT_EQ(0, ReadRecord(again, b, 2));
+  EXPECT_EQ(expected, FieldTexts(b));
+  RecordBuffer scratch, copy;
+  OverflowCheckCounters counters;
+  EXPECT_EQ(kCheckCompleted, ScanOverflowChains(nullptr, again, scratch, copy, counters, nullptr));
+  EXPECT_TRUE(counters.rebuilt.empty());
+  CloseDatabase(nullptr, again, kCloseNoQuestions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutRecordTest,
+                         ::testing::Combine(::testing::ValuesIn(kCutRecords),
+                                            ::testing::Values(CutState::kCut, CutState::kCompleted)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == CutState::kCut ? "_Cut" : "_Completed");
+                         });
 
 // ---- The chain of the record kept ----
 
@@ -390,7 +578,9 @@ TEST_F(CutMainFileTest, ACheckStoppedAtAnyWriteLeavesEachRecordOldOrNew) {
     ExpectRecord(db, 2, kRecords[1]);
     if (db.list.recordTotal >= kLast) {
       EXPECT_FALSE(db.mainFileShort) << "stop " << k;
-      ExpectRecord(db, kLast, ExpectedLast(1048));
+      // Its block completed, and stored again or not yet.
+      const Fields now = CheckedFields(db, kLast);
+      EXPECT_TRUE(now == ExpectedLast(1048) || now == ExpectedCompleted(1048)) << "stop " << k;
     } else {
       EXPECT_TRUE(db.mainFileShort) << "stop " << k;
     }

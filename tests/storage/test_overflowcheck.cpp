@@ -344,7 +344,7 @@ TEST(RebuildRecordFieldsTest, FieldsComeBackInAConsistentLayout) {
   ASSERT_TRUE(IsRecordLayoutConsistent(*buffer));
   buffer->image[kWordFlags] &= static_cast<uint16_t>(~kRecordJapanese);  // to be derived again
 
-  RebuildRecordFields(*buffer, *copy);
+  RebuildRecordFields(*buffer, *copy, kMainBlockSizeSmall / 2);
   EXPECT_TRUE(IsRecordLayoutConsistent(*buffer));
   EXPECT_EQ(7, buffer->recordNumber);
   EXPECT_EQ(0, buffer->overflowCount);
