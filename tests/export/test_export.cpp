@@ -267,8 +267,12 @@ TEST_F(Export, FormattedTextWritesTheDecorationTagsOfTheSettings) {
   EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetCurrent, false, false}), 0);
   EXPECT_NE(ReadFile("out.txt").find(EncodeAnsi(expected)), std::string::npos) << ReadFile("out.txt");
 
-  EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetCurrent, true, false}), 0);
+  // The RTF beside it writes the decorations as RTF, never the tag texts.
+  EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetCurrent, true, true}), 0);
   EXPECT_NE(clipboard.content.text.find(expected), std::u16string::npos) << ToUtf8(clipboard.content.text);
+  ASSERT_TRUE(clipboard.content.has_rtf);
+  EXPECT_EQ(clipboard.content.rtf.find("<i>"), std::string::npos) << clipboard.content.rtf;
+  EXPECT_NE(clipboard.content.rtf.find("Mangalam H"), std::string::npos);
 
   // A tag changed in the settings is taken by the next export.
   WriteProfileString(u"TextTagString", u"ItalicStart", u"\\textit{", folders_.settingsFile);
