@@ -84,6 +84,14 @@ class FormatEditorTest : public QObject {
     c.currentPosition = 1;
     return c;
   }
+  // The current list part, unnumbered, with this template and "," between authors.
+  OutputFormat UnnumberedList(std::u16string_view command) {
+    OutputFormat format = formats_->CurrentFormat.List;
+    SetSlotText(format.Command, command);
+    format.Numbering = 0;
+    SetSlotText(format.Separator, u",");
+    return format;
+  }
   void AddRecord(std::initializer_list<std::pair<int, std::u16string>> fields, uint16_t flags = 0) {
     RecordBuffer& b = db_.buffers->edit;
     RecordBuffer empty;
@@ -267,10 +275,7 @@ class FormatEditorTest : public QObject {
   // the first recent template; the preview reads record 1's entry.
   void listSheetMainAndExceptions() {
     ScriptedMessageBox boxes;
-    OutputFormat format = formats_->CurrentFormat.List;
-    SetSlotText(format.Command, u"T");
-    format.Numbering = 0;
-    SetSlotText(format.Separator, u",");
+    OutputFormat format = UnnumberedList(u"T");
     std::u16string title = u"References";
     QString preview;
     QString caption;
@@ -315,10 +320,7 @@ class FormatEditorTest : public QObject {
   // exception page's 標準書式 preview shows the new form, as the main page's does.
   void exceptionPagePreviewFollowsTheMainTemplate() {
     ScriptedMessageBox boxes;
-    OutputFormat format = formats_->CurrentFormat.List;
-    SetSlotText(format.Command, u"T");
-    format.Numbering = 0;
-    SetSlotText(format.Separator, u",");
+    OutputFormat format = UnnumberedList(u"T");
     std::u16string title = u"References";
     QString before, mainPreview, slotPreview, slotCaption;
     bool shot = false;
@@ -346,11 +348,8 @@ class FormatEditorTest : public QObject {
   // 大文字設定 on the option page changes the capital boxes of the author and
   // source pages at once, both ways, and the previews once the page is left.
   void capitalBoxesFollowTheUppercaseSettings() {
-    OutputFormat format = formats_->CurrentFormat.List;
+    OutputFormat format = UnnumberedList(u"A: T\\n");
     format.ToUpper = 0;
-    format.Numbering = 0;
-    SetSlotText(format.Command, u"A: T\\n");
-    SetSlotText(format.Separator, u",");
     QString preview;
     std::u16string title;
     struct Seen {
