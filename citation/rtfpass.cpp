@@ -476,7 +476,7 @@ int RunRichTextCitationPass(TextPassContext& context, TextPassFiles& files) {
   if (files.separate && pass.tables().records > 0) {
     // The separate list: RTF list mode under the text tags of the settings.
     auto output = std::make_unique<OutputState>();
-    LoadTextTagSettings(context.settingsFile, output->Tags);
+    LoadTextTagTable(context.settingsFile, output->Tags);
     ReferenceListContext list;
     list.owner = context.owner;
     list.database = context.database;

@@ -94,18 +94,6 @@ std::string_view PaperReader::Bytes(int64_t from, int64_t to) const {
 
 // ---- tags ---------------------------------------------------------------------------
 
-void LoadTextTagSettings(std::u16string_view settingsFile, TextTagTable& tags) {
-  tags = TextTagTable{};
-  if (settingsFile.empty()) return;
-  TextTagStrings strings;
-  GetTextTagStrings(settingsFile, strings);
-  for (int i = 0; i < kTextTagSlots && i < kTextTagCount; ++i) {
-    if (i == kTagSubScriptStart || i == kTagSubScriptEnd) continue;
-    tags.Set(i, strings.tags[static_cast<std::size_t>(i)]);
-  }
-  tags.ListMarkerErase = strings.listMarkerErase;
-}
-
 void FillLatexTagDefaults(TextTagTable& tags, bool thebibliography) {
   auto fill = [&](int slot, std::u16string_view text) {
     if (tags.Get(slot).empty()) tags.Set(slot, text);
@@ -492,7 +480,7 @@ int Pass::Run() {
   reader_ = PaperReader(files_.paper, utf16);
   const bool latex = files_.kind == kPaperLatex;
   listMode_.mode = latex ? kListModeLatex : kListModeText;
-  LoadTextTagSettings(ctx_.settingsFile, tags_);
+  LoadTextTagTable(ctx_.settingsFile, tags_);
   if (latex) {
     FillLatexTagDefaults(tags_, files_.thebibliography);
     std::u16string_view marker = tags_.Get(kTagCitationMarker);

@@ -55,8 +55,6 @@ class PaperReader {
 // The LaTeX defaults of the text tags (slots the settings left empty; the
 // thebibliography ones always). Clears ListMarkerErase when ListMarker was empty.
 void FillLatexTagDefaults(TextTagTable& tags, bool thebibliography);
-// The text tags as the settings give them.
-void LoadTextTagSettings(std::u16string_view settingsFile, TextTagTable& tags);
 
 // The next occurrence of the marker from the reader's position: the offset of
 // its first unit (`end` receives the offset after its last), -1 when none.

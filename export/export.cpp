@@ -279,7 +279,10 @@ int ExportRun::Run(bool progress) {
     if (state_.separator == kLayoutCsv) format.OutputFlags |= kOutputCsvQuotes;
   }
   OutputState output;
-  if (context_.tags != nullptr && state_.kind == kExportFormatted) output.Tags = *context_.tags;
+  // Formatted text writes the decoration tags of the settings, loaded afresh
+  // for each run as the reference lists load them.
+  if (state_.kind == kExportFormatted && context_.folders != nullptr)
+    LoadTextTagTable(context_.folders->settingsFile, output.Tags);
   int counts[11] = {};
   if (CompileExportFormats(context_.owner, format, output, counts, format.Numbering != 0 && Rtf()) < 0) return -1;
   PrepareNumberLabel(output, format, format.Numbering, 1, 0, 0);

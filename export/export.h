@@ -29,7 +29,6 @@ namespace qib {
 struct DatabaseState;
 struct FolderState;
 struct RtfWriterState;
-struct TextTagTable;
 struct StructuredRecord;
 
 // Export kinds.
@@ -103,7 +102,6 @@ struct ExportContext {
   RtfWriterState* rtf = nullptr;        // the RTF fonts; null: the default fonts
   const OutputHooks* outputHooks = nullptr;       // the record plug-in
   const WritePluginHooks* writePlugins = nullptr; // the special format
-  const TextTagTable* tags = nullptr;   // decoration tags of formatted text; null: none
   const GroupNameTable* groups = nullptr;
   int currentPosition = 0;              // list position of the current record
   // EnableMainWindows (main, record frame); empty: nothing.

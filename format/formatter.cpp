@@ -16,6 +16,7 @@
 #include "format/citationconst.h"
 #include "core/messages.h"
 #include "core/textutil.h"
+#include "settings/settings.h"
 
 namespace qib {
 
@@ -230,9 +231,16 @@ void TextTagTable::Set(int slot, std::u16string_view text) {
   SetSlotText(Tags[slot], text);
 }
 
-void LoadTextTagTable(OutputState& output, const std::function<void(TextTagTable&)>& reader) {
-  output.Tags = TextTagTable{};
-  if (reader) reader(output.Tags);
+void LoadTextTagTable(std::u16string_view settingsFile, TextTagTable& tags) {
+  tags = TextTagTable{};
+  if (settingsFile.empty()) return;
+  TextTagStrings strings;
+  GetTextTagStrings(settingsFile, strings);
+  for (int i = 0; i < kTextTagSlots && i < kTextTagCount; ++i) {
+    if (i == kTagSubScriptStart || i == kTagSubScriptEnd) continue;
+    tags.Set(i, strings.tags[static_cast<std::size_t>(i)]);
+  }
+  tags.ListMarkerErase = strings.listMarkerErase;
 }
 
 void AppendDecorationTag(const TextTagTable& tags, std::u16string& out, int code) {

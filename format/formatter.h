@@ -89,9 +89,10 @@ struct OutputState {
   mutable FormatterWork Work;         // reused by every FormatRecord of this output
 };
 
-// Clears the table and fills it through `reader` (the settings reader of section
-// TextTagString); an empty reader leaves every slot empty.
-void LoadTextTagTable(OutputState& output, const std::function<void(TextTagTable&)>& reader);
+// The text tags as the settings file's section TextTagString gives them (the
+// subscript slots, which have no key, empty); no settings file leaves every slot
+// empty. Every output that writes formatted text loads it before its run.
+void LoadTextTagTable(std::u16string_view settingsFile, TextTagTable& tags);
 inline const TextTagTable& GetTextTagTable(const OutputState& output) { return output.Tags; }
 
 // ---- the formatter --------------------------------------------------------

@@ -3,7 +3,6 @@
 
 #include <new>
 
-#include "citation/textpass.h"
 #include "core/messages.h"
 #include "import/pluginconst.h"
 #include "import/pluginhosts.h"
@@ -291,7 +290,7 @@ QibRecordFunctionFn PrepareRecordPlugin(OutputRecordPluginHost& host, WindowHand
   if (library.Symbol(QIB_SYM_RECORD_OPTION) != nullptr) memory.setOptionsFirst = false;
   SendRecordSeparators(library, owner, host.markers);
   if (auto setTag = library.Entry<QibRecordSetTagFn>(QIB_SYM_RECORD_SETTAG)) {
-    LoadTextTagSettings(host.env.settingsFile, host.tags);
+    LoadTextTagTable(host.env.settingsFile, host.tags);
     setTag(&host.tags, kTextTagTableBytes);
   }
   return library.Entry<QibRecordFunctionFn>(QIB_SYM_RECORD_FUNCTION);

@@ -92,11 +92,19 @@ int RecordResult(const ImportRun& run) { return run.storing ? kReadRecord : kRea
 
 }  // namespace
 
-int ConvertCsvLine(std::u16string_view line, std::u16string& out, size_t room) {
+int ConvertCsvLine(std::u16string_view line, std::u16string& out, size_t room, bool literalBackslashes) {
   out.clear();
   enum { kOutside, kUnquoted, kQuoted } state = kOutside;
   auto put = [&](std::u16string_view s) {
     if (out.size() + s.size() <= room) out += s;
+  };
+  // A character of a field: a tab as the escape "\t", and with literal
+  // backslashes a backslash as "\\", so that unescaping the piece gives back
+  // exactly what the line held.
+  auto putFieldChar = [&](size_t i) {
+    if (line[i] == u'\t') put(u"\\t");
+    else if (literalBackslashes && line[i] == u'\\') put(u"\\\\");
+    else put(std::u16string_view(&line[i], 1));
   };
   for (size_t i = 0; i < line.size(); ++i) {
     char16_t c = line[i];
@@ -106,7 +114,7 @@ int ConvertCsvLine(std::u16string_view line, std::u16string& out, size_t room) {
         else if (c == u',') put(u" \t");
         else {
           state = kUnquoted;
-          put(c == u'\t' ? std::u16string_view(u"\\t") : std::u16string_view(&line[i], 1));
+          putFieldChar(i);
         }
         break;
       case kUnquoted:
@@ -114,7 +122,7 @@ int ConvertCsvLine(std::u16string_view line, std::u16string& out, size_t room) {
           put(u"\t");
           state = kOutside;
         } else {
-          put(c == u'\t' ? std::u16string_view(u"\\t") : std::u16string_view(&line[i], 1));
+          putFieldChar(i);
         }
         break;
       case kQuoted:
@@ -130,7 +138,7 @@ int ConvertCsvLine(std::u16string_view line, std::u16string& out, size_t room) {
             state = kOutside;
           }
         } else {
-          put(c == u'\t' ? std::u16string_view(u"\\t") : std::u16string_view(&line[i], 1));
+          putFieldChar(i);
         }
         break;
     }
@@ -202,8 +210,10 @@ int ParseUntaggedRecord(ImportRun& run) {
     if (kind == kUntaggedCsv || kind == kUntaggedTab || kind == kUntaggedBar) {
       if (line.empty()) continue;
       if (kind == kUntaggedCsv) {
-        ConvertCsvLine(line, converted, kCsvRoom);
-        ParseDelimitedRecord(run, converted, kUntaggedTab, decodeEscapes);
+        // The converter's own escapes are undone in every encoding; a UTF-8
+        // file's backslashes go through it doubled and come back as they stand.
+        ConvertCsvLine(line, converted, kCsvRoom, !decodeEscapes);
+        ParseDelimitedRecord(run, converted, kUntaggedTab, true);
       } else {
         ParseDelimitedRecord(run, line, kind, kind == kUntaggedTab && decodeEscapes);
       }

@@ -21,9 +21,11 @@ struct UntaggedReaderState {
 
 // A CSV line as tab-separated text: quoted fields lose their quotes (a doubled
 // quote inside is one quote), an empty field becomes one blank, a tab inside a
-// field becomes the two characters "\t". At most `room` characters are written.
-// Returns the length.
-int ConvertCsvLine(std::u16string_view line, std::u16string& out, size_t room);
+// field becomes the two characters "\t"; with literalBackslashes (a line whose
+// backslashes are text, not escapes) a backslash becomes "\\", so that
+// UnescapeFieldText on a piece gives back the field exactly. At most `room`
+// characters are written. Returns the length.
+int ConvertCsvLine(std::u16string_view line, std::u16string& out, size_t room, bool literalBackslashes = false);
 // Decodes a piece split from a line read with every escape kept: "\t" -> tab,
 // "\n" -> CR LF, "\\" -> "\", a backslash before any other character stays with
 // it, a final lone backslash is dropped.

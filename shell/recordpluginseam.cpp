@@ -11,19 +11,15 @@
 
 namespace qib {
 
-namespace {
-
-PluginEnvironment RecordPluginEnvironment(const ShellState& s) {
+PluginEnvironment ShellPluginEnvironment(const ShellState& s) {
   return PluginEnvironment{s.pluginProgramFolder.empty() ? ProgramFolder() : s.pluginProgramFolder, s.settingsFile()};
 }
-
-}  // namespace
 
 void InstallRecordPlugins(ShellState& s, std::u16string_view programFolder) {
   if (s.pluginProgramFolder.empty()) s.pluginProgramFolder = programFolder;
   if (!s.recordPluginOutput) s.recordPluginOutput = std::make_shared<OutputRecordPluginHost>();
   OutputRecordPluginHost& host = *s.recordPluginOutput;
-  host.env = RecordPluginEnvironment(s);
+  host.env = ShellPluginEnvironment(s);
   host.memory = &s.recordPluginMemory;
   host.markers = &s.format.SplitMarkers;
   s.outputHooks.recordPlugin = MakeOutputRecordPluginHooks(s.recordPluginOutput);
@@ -40,7 +36,7 @@ int RecordPluginCategory(int command) {
 RecordPluginContext MakeRecordPluginContext(ShellState& s, QibFrame& frame, QWidget* owner) {
   RecordPluginContext context;
   context.owner = ToWindowHandle(owner);
-  context.env = RecordPluginEnvironment(s);
+  context.env = ShellPluginEnvironment(s);
   context.markers = &s.format.SplitMarkers;
   context.memory = &s.recordPluginMemory;
   context.massChangeWarning = [&s, owner] {
@@ -67,7 +63,7 @@ int RecordWindowPluginCommand(ShellState& s, QibFrame& frame, QWidget* owner, in
 bool ChooseFormatRecordPlugin(ShellState& s, WindowHandle owner, OutputFormat& format) {
   if (!s.recordPluginOutput) InstallRecordPlugins(s, ProgramFolder());
   OutputRecordPluginHost& host = *s.recordPluginOutput;
-  host.env = RecordPluginEnvironment(s);
+  host.env = ShellPluginEnvironment(s);
   const std::u16string previous(SlotText(format.FilterDll));
   if (ChooseOutputRecordPlugin(host, owner, format) < 0) return false;
   return ReloadOutputRecordPlugin(host, owner, s.db.buffers->scratch, format, previous) == 1;

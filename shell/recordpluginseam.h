@@ -16,6 +16,10 @@ namespace qib {
 class QibFrame;
 struct ShellState;
 
+// Where the record and utility plug-ins are looked for: the family folders of
+// s.pluginProgramFolder (the program's own folder when empty), and Qib.ini.
+PluginEnvironment ShellPluginEnvironment(const ShellState& s);
+
 // Makes the output host (once) over the plug-in folders of `programFolder` and
 // puts it behind s.outputHooks.recordPlugin.
 void InstallRecordPlugins(ShellState& s, std::u16string_view programFolder);

@@ -27,6 +27,17 @@
 
 namespace qib {
 
+namespace {
+
+// What the record window's commands open their dialogs over: the record window
+// (the frame before it exists), so that they, and the window after them, stay
+// in front of the list window.
+QWidget* RecordWindowOwner(QibFrame& frame) {
+  return frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+}
+
+}  // namespace
+
 RecordWindowFactory MakeRecordWindowFactory() {
   return [](QibPopup& popup, ShellState& s, QibFrame& frame) -> RecordWindowBase* {
     RecordWindowHost host;
@@ -110,18 +121,17 @@ RecordWindowFactory MakeRecordWindowFactory() {
       if (QibList* list = frame.list()) list->RefreshStatusBar();
     };
     host.runUtilityPlugin = [&frame, &s](RecordBuffer& record) {
-      PluginEnvironment env;
-      env.programFolder = ProgramFolder();
-      env.settingsFile = s.settingsFile();
+      const PluginEnvironment env = ShellPluginEnvironment(s);
       // While the plug-in works: the main windows disabled and the wait cursor.
       auto busy = [&frame, &s](bool on) {
         frame.EnableMainWindows(!on, true);
         if (s.db.hooks.waitCursor) s.db.hooks.waitCursor(on);
       };
-      return RunUtilityPlugin(env, frame.handle(), record, s.format.SplitMarkers, busy);
+      // The chooser and the plug-in's own dialogs belong to the record window.
+      return RunUtilityPlugin(env, ToWindowHandle(RecordWindowOwner(frame)), record, s.format.SplitMarkers, busy);
     };
     host.runRecordPlugin = [&frame, &s](int command, int record) {
-      QWidget* owner = frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+      QWidget* owner = RecordWindowOwner(frame);
       const int changed = RecordWindowPluginCommand(s, frame, owner, command, record);
       if (changed > 0) {
         if (QibList* list = frame.list()) {
@@ -153,11 +163,11 @@ RecordWindowFactory MakeRecordWindowFactory() {
     };
     host.showCharTable = [&frame, &s](QWidget* owner) { return MakeCharacterTableChoice(s, frame, owner)(); };
     host.showLinks = [&frame, &s](RecordBuffer& record, bool shortForm) {
-      QWidget* owner = frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+      QWidget* owner = RecordWindowOwner(frame);
       return ShowRecordLinks(owner, s, record, shortForm);
     };
     host.dropLinkFile = [&frame, &s](RecordBuffer& record, const std::u16string& path) {
-      QWidget* owner = frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+      QWidget* owner = RecordWindowOwner(frame);
       return DropLinkFile(owner, s, record, path);
     };
     host.openLinkLine = [&frame, &s](const std::u16string& line) {

@@ -118,8 +118,8 @@ struct ShellState {
   WritePluginHooks writePlugins;       // the export's special format (MakeListExportContext)
   // The record plug-ins: the chooser's set-options-first box for the run, the
   // output host behind outputHooks.recordPlugin, and the folder their "Plugin"
-  // folder lies in (InstallRecordPlugins, shell/recordpluginseam.h; empty: the
-  // program's folder).
+  // folder (and the utilities' "Utility" folder) lies in (InstallRecordPlugins,
+  // ShellPluginEnvironment, shell/recordpluginseam.h; empty: the program's folder).
   RecordPluginMemory recordPluginMemory;
   std::shared_ptr<OutputRecordPluginHost> recordPluginOutput;
   std::u16string pluginProgramFolder;

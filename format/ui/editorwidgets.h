@@ -81,9 +81,10 @@ class AuthorListBoxes {
 class AuthorNameBoxes {
  public:
   AuthorNameBoxes(QWidget* page, QVBoxLayout* layout, FormatEditorContext& context, OutputFormat& part);
+  // Shows the part's bits again (after another dialog changed them).
+  void Refresh();
 
  private:
-  void Refresh();
   FormatEditorContext& context_;
   OutputFormat& part_;
   QCheckBox* insert_ = nullptr;

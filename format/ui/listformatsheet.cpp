@@ -267,12 +267,18 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
   QSpinBox* firstNumber = nullptr;
   TemplateControl mainTemplate;
   PreviewPane mainPreview;
-  auto previewMain = [&] { PreviewCitation(context, f, position, mainPreview.view, mainPreview.caption); };
+  PreviewPane slotPreview;
+  // Both pages preview the current record under the edited format, so every
+  // change of the format or of the record redraws both.
+  auto refreshPreviews = [&] {
+    PreviewCitation(context, f, position, mainPreview.view, mainPreview.caption);
+    if (slotPreview.view != nullptr) PreviewCitation(context, f, position, slotPreview.view, slotPreview.caption);
+  };
   auto takeMainTemplate = [&] {
     const std::u16string text = mainTemplate.Text();
     const std::u16string current = GetStandardFormatString(f);
     if (text == current) return;
-    if (TakeListTemplate(sheetHandle, state, f, text, editForm) != kTemplateRefused) previewMain();
+    if (TakeListTemplate(sheetHandle, state, f, text, editForm) != kTemplateRefused) refreshPreviews();
   };
   QWidget* main = sheet.AddPage(editForm ? QStringLiteral("QibFormatMain2") : QStringLiteral("QibFormatMain"),
                                 ToQString(u"書式定義"), kHelpListMain, [&] {
@@ -310,7 +316,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
       f.Numbering = style != 0 ? 1 : 0;
       f.NumberType = static_cast<int16_t>(style);
       firstNumber->setValue(style == 0 ? 0 : std::max<int>(1, f.StartNumber));
-      previewMain();
+      refreshPreviews();
     });
     mainTemplate = MakeTemplateControl(main, !editForm, state, GetStandardFormatString(f));
     mainTemplate.widget()->installEventFilter(new FocusOutFilter(main, takeMainTemplate));
@@ -349,7 +355,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
         const int pos = (position - 1 + step) % n + 1;
         if (byMain(pos)) {
           position = pos;
-          previewMain();
+          refreshPreviews();
           return;
         }
       }
@@ -384,7 +390,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
           titleEdit->setText(ToQString(t));
           styles->setCurrentIndex(f.Numbering != 0 ? f.NumberType : 0);
           mainTemplate.SetText(GetStandardFormatString(f));
-          previewMain();
+          refreshPreviews();
         }
       });
     }
@@ -401,7 +407,6 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
   QCheckBox* nonAlphaOnly = nullptr;
   QCheckBox* groupBoxes[kGroupCount] = {};
   QPushButton* slotNext = nullptr;
-  PreviewPane slotPreview;
   auto condition = [&] {
     int c = 0;
     if (alphaOnly->isChecked()) c |= kFormatNotJapanese;
@@ -417,13 +422,16 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
     nonAlphaOnly->setChecked((c & (kFormatNotJapanese | kFormatJapaneseOnly)) == kFormatJapaneseOnly);
     for (int g = 0; g < kGroupCount; ++g) groupBoxes[g]->setChecked((c & (kGroupJournal << g)) != 0);
     slotNext->setEnabled((c & kGroupAllBits) != 0);
-    PreviewCitation(context, f, position, slotPreview.view, slotPreview.caption);
+    refreshPreviews();
   };
   auto saveSlot = [&] {
     SaveExceptionSlot(sheetHandle, f, slot, slotTemplate->text().toStdU16String(), condition());
   };
   QWidget* exceptions = sheet.AddPage(QStringLiteral("QibFormatException"), ToQString(u"例外書式"),
-                                      kHelpListException, [&] { saveSlot(); });
+                                      kHelpListException, [&] {
+                                        saveSlot();
+                                        refreshPreviews();
+                                      });
   {
     auto* grid = new QGridLayout(exceptions);
     slotBox = new QComboBox(exceptions);
@@ -494,7 +502,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
         const int flags = recordFlagsAt(pos);
         if (flags >= 0 && FormatAppliesToRecord(c, flags)) {
           position = pos;
-          PreviewCitation(context, f, position, slotPreview.view, slotPreview.caption);
+          refreshPreviews();
           return;
         }
       }
@@ -527,6 +535,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
   QWidget* authors = sheet.AddPage(QStringLiteral("QibFormatAuthor"), ToQString(u"著者の書式"), kHelpListAuthor, [&] {
     TakeListAuthorCounts(f, authorLists->AuthorNumber(), authorLists->LeadingAuthor());
     authorLists->Take(f);
+    refreshPreviews();
   });
   {
     auto* layout = new QVBoxLayout(authors);
@@ -537,7 +546,9 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
   }
 
   // ---- page 4: 出典の書式 ----------------------------------------------------------
-  QWidget* source = sheet.AddPage(QStringLiteral("QibFormatSource"), ToQString(u"出典の書式"), kHelpListSource, {});
+  QCheckBox* sourceCapitals = nullptr;
+  QWidget* source =
+      sheet.AddPage(QStringLiteral("QibFormatSource"), ToQString(u"出典の書式"), kHelpListSource, refreshPreviews);
   {
     if ((f.PageFlags & kReformPage) && (f.PageFlags & kStartPageOnly)) f.PageFlags &= ~kReformPage;
     auto* layout = new QVBoxLayout(source);
@@ -550,7 +561,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
     };
     QCheckBox* insert = box(u"句読点を挿入する", kIdSourcePunctInsert, (f.Punctuation & kPunctAddSourcePeriod) != 0);
     QCheckBox* remove = box(u"句読点を除去する", kIdSourcePunctRemove, (f.Punctuation & kPunctRemoveSource) != 0);
-    QCheckBox* capitals = box(u"出典を大文字にする", kIdCapitals, (f.ToUpper & 0x8) != 0);
+    sourceCapitals = box(u"出典を大文字にする", kIdCapitals, (f.ToUpper & 0x8) != 0);
     QCheckBox* reform = box(u"ﾍﾟｰｼﾞ番号を省略形にする", kIdReformPage, (f.PageFlags & kReformPage) != 0);
     QCheckBox* startOnly = box(u"開始ﾍﾟｰｼﾞ番号のみを使用する", kIdStartPageOnly, (f.PageFlags & kStartPageOnly) != 0);
     auto exclusive = [&](QCheckBox* a, QCheckBox* b, int16_t& word, int bitA, int bitB) {
@@ -563,7 +574,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
     exclusive(remove, insert, f.Punctuation, kPunctRemoveSource, kPunctAddSourcePeriod);
     exclusive(reform, startOnly, f.PageFlags, kReformPage, kStartPageOnly);
     exclusive(startOnly, reform, f.PageFlags, kStartPageOnly, kReformPage);
-    QObject::connect(capitals, &QCheckBox::clicked, source, [&](bool on) {
+    QObject::connect(sourceCapitals, &QCheckBox::clicked, source, [&](bool on) {
       f.ToUpper = static_cast<int16_t>(on ? (f.ToUpper | 0x8) : (f.ToUpper & ~0x8));
     });
     layout->addStretch();
@@ -576,6 +587,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
   QWidget* options = sheet.AddPage(QStringLiteral("QibFormatOption"), ToQString(u"ｵﾌﾟｼｮﾝ"), kHelpListOption, [&] {
     wrap = !printForm && wrapOn->isChecked();
     if (wrap) TakeWrapValues(f, width->value(), indent->value());
+    refreshPreviews();
   });
   {
     auto* grid = new QGridLayout(options);
@@ -593,7 +605,12 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
       showPlugin();
     });
     QPushButton* upper = sheet.MakeButton(ToQString(u"大文字設定"), kIdToUpperButton);
-    QObject::connect(upper, &QPushButton::clicked, options, [&] { EditUppercaseFields(sheetHandle, context, f); });
+    QObject::connect(upper, &QPushButton::clicked, options, [&] {
+      EditUppercaseFields(sheetHandle, context, f);
+      // The capital boxes of the author and source pages show the same bits.
+      authorNames->Refresh();
+      sourceCapitals->setChecked((f.ToUpper & 0x8) != 0);
+    });
     auto* noWrap = new QRadioButton(ToQString(u"改行をしない"), options);
     wrapOn = new QRadioButton(ToQString(u"改行する"), options);
     SetControlId(noWrap, kIdNoWrap);
@@ -656,7 +673,7 @@ int EditListFormat(WindowHandle owner, FormatEditorContext& context, OutputForma
   }
 
   sheet.Finish();
-  previewMain();
+  refreshPreviews();
   const int answer = sheet.exec();
   if (answer != QDialog::Accepted) {
     // The copy is dropped with any template taken for it; the caller's stays.

@@ -39,7 +39,7 @@ class ListRun {
   void WriteTo(CitationOutputFile& file, int mode, bool thebibliography, bool separate) {
     output = std::make_unique<OutputState>();
     if (mode == kListModeLatex) {
-      LoadTextTagSettings(f_.folders.settingsFile, output->Tags);
+      LoadTextTagTable(f_.folders.settingsFile, output->Tags);
       for (auto& [slot, text] : tags) output->Tags.Set(slot, text);
       FillLatexTagDefaults(output->Tags, thebibliography);
     }

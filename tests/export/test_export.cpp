@@ -13,6 +13,7 @@
 #include "storage/deleterestore.h"
 #include "core/messages.h"
 #include "platform/codepage.h"
+#include "platform/profile.h"
 #include "tests/export/export_fixture.h"
 
 namespace qib {
@@ -243,6 +244,46 @@ TEST_F(Export, ClipboardTextAndRtfInOneCall) {
   clipboard.content = {};
   EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportUntagged, kTargetCurrent, true, true}), 0);
   EXPECT_FALSE(clipboard.content.has_rtf);
+}
+
+// Formatted text writes the decoration tags the user set in the settings, to a
+// file and to the clipboard alike; untagged text never does.
+TEST_F(Export, FormattedTextWritesTheDecorationTagsOfTheSettings) {
+  AddRecords(3);
+  context_.currentPosition = PositionOf(3);
+  const std::pair<const char16_t*, const char16_t*> tags[] = {
+      {u"ItalicStart", u"<i>"}, {u"ItalicEnd", u"</i>"}, {u"BoldStart", u"{\\bf "},
+      {u"BoldEnd", u"}"},       {u"UdlineStart", u"_"},  {u"UdlineEnd", u"_"}};
+  for (const auto& [key, text] : tags) WriteProfileString(u"TextTagString", key, text, folders_.settingsFile);
+  const std::u16string expected = u"<i>Mangalam H</i>: {\\bf The Bio* toolkits--a brief overview.} _2002_\r\n";
+  ScriptedFileDialog dialogs;
+  ScriptedClipboard clipboard;
+  ScriptedMessageBox boxes;
+  folders_.textEncoding = TextEncoding{};
+
+  BeginExport(state_, formats_.CurrentFormat);
+  SetSlotText(state_.format.Command, u"<I>A</I>: <B>T</B> <U>Y</U>\\n");
+  dialogs.Choose(dir_.File("out.txt"));
+  EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetCurrent, false, false}), 0);
+  EXPECT_NE(ReadFile("out.txt").find(EncodeAnsi(expected)), std::string::npos) << ReadFile("out.txt");
+
+  // The RTF beside it writes the decorations as RTF, never the tag texts.
+  EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetCurrent, true, true}), 0);
+  EXPECT_NE(clipboard.content.text.find(expected), std::u16string::npos) << ToUtf8(clipboard.content.text);
+  ASSERT_TRUE(clipboard.content.has_rtf);
+  EXPECT_EQ(clipboard.content.rtf.find("<i>"), std::string::npos) << clipboard.content.rtf;
+  EXPECT_NE(clipboard.content.rtf.find("Mangalam H"), std::string::npos);
+
+  // A tag changed in the settings is taken by the next export.
+  WriteProfileString(u"TextTagString", u"ItalicStart", u"\\textit{", folders_.settingsFile);
+  WriteProfileString(u"TextTagString", u"ItalicEnd", u"}", folders_.settingsFile);
+  EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetCurrent, true, false}), 0);
+  EXPECT_NE(clipboard.content.text.find(u"\\textit{Mangalam H}: {\\bf "), std::u16string::npos)
+      << ToUtf8(clipboard.content.text);
+
+  EXPECT_GT(ExportRecords(context_, state_, ExportChoices{kExportUntagged, kTargetCurrent, true, false}), 0);
+  EXPECT_EQ(clipboard.content.text.find(u"\\textit{"), std::u16string::npos);
+  EXPECT_TRUE(boxes.calls().empty());
 }
 
 TEST_F(Export, ClipboardHeaderOnlyForTheNewLineLayout) {

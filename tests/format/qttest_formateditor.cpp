@@ -2,7 +2,8 @@
 // control ids: the main editor's interlocks and OK rules in both forms, the
 // in-text sheet, the number form and the citation method, the list-format sheet
 // (exception slots, print form, source flags, wrap values kept, template taken)
-// with its preview, and the exception views.
+// with both pages' previews and the capital boxes following 大文字設定, and the
+// exception views.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -32,6 +33,7 @@
 #include "platform/messagebox.h"
 #include "platform/scripted_hooks.h"
 #include "tests/qt_dialog_driver.h"
+#include "tests/qt_screenshots.h"
 
 using namespace qib;
 using qib::testing::Click;
@@ -81,6 +83,14 @@ class FormatEditorTest : public QObject {
     c.database = &db_;
     c.currentPosition = 1;
     return c;
+  }
+  // The current list part, unnumbered, with this template and "," between authors.
+  OutputFormat UnnumberedList(std::u16string_view command) {
+    OutputFormat format = formats_->CurrentFormat.List;
+    SetSlotText(format.Command, command);
+    format.Numbering = 0;
+    SetSlotText(format.Separator, u",");
+    return format;
   }
   void AddRecord(std::initializer_list<std::pair<int, std::u16string>> fields, uint16_t flags = 0) {
     RecordBuffer& b = db_.buffers->edit;
@@ -265,10 +275,7 @@ class FormatEditorTest : public QObject {
   // the first recent template; the preview reads record 1's entry.
   void listSheetMainAndExceptions() {
     ScriptedMessageBox boxes;
-    OutputFormat format = formats_->CurrentFormat.List;
-    SetSlotText(format.Command, u"T");
-    format.Numbering = 0;
-    SetSlotText(format.Separator, u",");
+    OutputFormat format = UnnumberedList(u"T");
     std::u16string title = u"References";
     QString preview;
     QString caption;
@@ -307,6 +314,82 @@ class FormatEditorTest : public QObject {
     SetSlotText(format.ExceptionCommand[2], u"{");
     QCOMPARE(PreviewCitation(context, format, 9, &view, &label), -1);
     QCOMPARE(label.text(), QString::fromUtf16(u"表示不能"));
+  }
+
+  // A main template taken with 更新 is previewed at once on both pages: the
+  // exception page's 標準書式 preview shows the new form, as the main page's does.
+  void exceptionPagePreviewFollowsTheMainTemplate() {
+    ScriptedMessageBox boxes;
+    OutputFormat format = UnnumberedList(u"T");
+    std::u16string title = u"References";
+    QString before, mainPreview, slotPreview, slotCaption;
+    bool shot = false;
+    WhenDialogShows(QStringLiteral("QibListFormatSheet"), [&](QDialog* d) {
+      before = OnPage<QTextEdit>(d, QStringLiteral("QibFormatException"), kIdPreview)->toPlainText();
+      auto* templ = OnPage<QLineEdit>(d, QStringLiteral("QibFormatMain2"), kIdTemplate);
+      templ->setText(QStringLiteral("<B>A</B>: <I>T</I> S,Y\\n"));
+      Click(d, kIdTakeTemplate);
+      mainPreview = OnPage<QTextEdit>(d, QStringLiteral("QibFormatMain2"), kIdPreview)->toPlainText();
+      slotPreview = OnPage<QTextEdit>(d, QStringLiteral("QibFormatException"), kIdPreview)->toPlainText();
+      slotCaption = OnPage<QLabel>(d, QStringLiteral("QibFormatException"), kIdPreviewCaption)->text();
+      shot = qib::testing::SaveScreenshot(d, QStringLiteral("QibFormatException_fresh_preview.png"));
+      Click(d, kCtlOk);
+    });
+    FormatEditorContext context = Context();
+    QCOMPARE(EditListFormat(nullptr, context, format, title, false, kListSheetEditor), 1);
+    QCOMPARE(before.trimmed(), QStringLiteral("Cell growth."));
+    QCOMPARE(mainPreview.trimmed(), QStringLiteral("Smith JD, Brown FHC: Cell growth. J Biol Chem 12(3): 45-67,1999"));
+    QCOMPARE(slotPreview, mainPreview);
+    QCOMPARE(slotCaption, QString::fromUtf16(u"標準書式"));
+    QVERIFY(shot);
+    QVERIFY(boxes.calls().empty());
+  }
+
+  // 大文字設定 on the option page changes the capital boxes of the author and
+  // source pages at once, both ways, and the previews once the page is left.
+  void capitalBoxesFollowTheUppercaseSettings() {
+    OutputFormat format = UnnumberedList(u"A: T\\n");
+    format.ToUpper = 0;
+    QString preview;
+    std::u16string title;
+    struct Seen {
+      bool authors = false, source = false;
+    } on, off;
+    auto setUpper = [](bool authors, bool source) {
+      WhenDialogShows(QStringLiteral("SetToUpper"), [authors, source](QDialog* u) {
+        Control<QCheckBox>(u, kIdUpperAuthors)->setChecked(authors);
+        Control<QCheckBox>(u, kIdUpperSource)->setChecked(source);
+        Click(u, kCtlOk);
+      });
+    };
+    auto look = [](QDialog* d, Seen& seen) {
+      seen.authors = OnPage<QCheckBox>(d, QStringLiteral("QibFormatAuthor"), kIdCapitals)->isChecked();
+      seen.source = OnPage<QCheckBox>(d, QStringLiteral("QibFormatSource"), kIdCapitals)->isChecked();
+    };
+    WhenDialogShows(QStringLiteral("QibListFormatSheet"), [&](QDialog* d) {
+      // Both pages are seen first, so their boxes were made with the old bits.
+      Seen first;
+      look(d, first);
+      QVERIFY(!first.authors && !first.source);
+      OnPage<QPushButton>(d, QStringLiteral("QibFormatOption"), kIdToUpperButton);
+      setUpper(true, true);
+      Click(d, kIdToUpperButton);
+      look(d, on);
+      preview = OnPage<QTextEdit>(d, QStringLiteral("QibFormatMain"), kIdPreview)->toPlainText();
+      OnPage<QPushButton>(d, QStringLiteral("QibFormatOption"), kIdToUpperButton);
+      setUpper(false, false);
+      Click(d, kIdToUpperButton);
+      look(d, off);
+      // Ticked on the author page again, kept by OK.
+      OnPage<QCheckBox>(d, QStringLiteral("QibFormatAuthor"), kIdCapitals)->click();
+      Click(d, kCtlOk);
+    });
+    FormatEditorContext context = Context();
+    QCOMPARE(EditListFormat(nullptr, context, format, title, false, kListSheetExport), 1);
+    QVERIFY(on.authors && on.source);
+    QCOMPARE(preview.trimmed(), QStringLiteral("SMITH JD, BROWN FHC: Cell growth."));
+    QVERIFY(!off.authors && !off.source);
+    QCOMPARE(format.ToUpper, int16_t{0x2});
   }
 
   // Print form: 421 beeps and 422 stays; wrap values survive Cancel and an OK

@@ -229,6 +229,49 @@ TEST(ImportEngine, UntaggedEscapesAreDecodedOutsideUtf8Only) {
   }
 }
 
+// The CSV converter's own "\t" for a tab inside a field is undone in every
+// encoding; a UTF-8 file's backslashes stay as written, ANSI and UTF-16 files
+// decode their escapes as the other layouts do.
+TEST(ImportEngine, CsvTabsInsideFieldsComeBackAsTabsInEveryEncoding) {
+  struct Field {
+    const char16_t* what;
+    std::u16string csv;      // the field as the file holds it
+    std::u16string escaped;  // its Title from an ANSI or UTF-16 file
+    std::u16string literal;  // its Title from a UTF-8 file
+  } fields[] = {
+      {u"quoted tab", u"\"a\tb\"", u"a\tb", u"a\tb"},
+      {u"unquoted tab", u"a\tb", u"a\tb", u"a\tb"},
+      {u"quoted tab and comma", u"\"x, y\tz\"", u"x, y\tz", u"x, y\tz"},
+      {u"backslash sequence", u"\"x\\ty \\\\\"", u"x\ty \\", u"x\\ty \\\\"},
+      {u"path", u"C:\\new\\data", u"C:\r\new\\data", u"C:\\new\\data"},
+  };
+  for (const Field& field : fields) {
+    const std::u16string line = u"05/01/23," + field.csv + u",c\r\n";
+    struct Case {
+      const char* name;
+      std::string bytes;
+      TextEncoding encoding;
+      const std::u16string& expected;
+    } cases[] = {
+        {"ansi.csv", EncodeAnsi(line), TextEncoding{kTextEncodingAnsi, false}, field.escaped},
+        {"utf16.csv", Utf16FileBytes(line), TextEncoding{kTextEncodingUtf16, false}, field.escaped},
+        {"utf8.csv", EncodeUtf8(line), TextEncoding{kTextEncodingUtf8, false}, field.literal},
+    };
+    for (Case& c : cases) {
+      ImportFixture f;
+      ScriptedMessageBox boxes;
+      f.layout.order = u"DTS";
+      f.layout.separator = kUntaggedCsv;
+      f.folders.textEncoding = c.encoding;
+      const std::u16string path = f.dir.File(c.name);
+      WriteFileBytes(ToUtf8(path), c.bytes);
+      ASSERT_EQ(ImportFile(f, path, kTargetUntagged), 1) << c.name << ", " << ToUtf8(field.what);
+      EXPECT_EQ(f.Field(1, kFieldTitle), c.expected) << c.name << ", " << ToUtf8(field.what);
+      EXPECT_EQ(f.Field(1, kFieldSource), u"c") << c.name << ", " << ToUtf8(field.what);
+    }
+  }
+}
+
 TEST(ImportEngine, ClipboardMedlineWithLfLineEnds) {
   ImportFixture f;
   ScriptedMessageBox boxes;

@@ -2,9 +2,12 @@
 // record plug-in in the program's Plugin folder: list commands 166-168 behind
 // QibWarning and QibGetDllFunction over 25 selected rows of 100, the record
 // window's run on its record (and message 314 on a new record), and the
-// list-format sheet's button 412 choosing a plug-in into the format.
+// list-format sheet's button 412 choosing a plug-in into the format; and the
+// record window's utility plug-in (command 160) with the fake utility plug-in.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
@@ -23,6 +26,7 @@
 #include "shell/record.h"
 #include "storage/recordstore.h"
 #include "tests/plugins/plugin_test_util.h"
+#include "tests/qt_screenshots.h"
 #include "tests/shell/shell_fixture.h"
 
 using namespace qib;
@@ -59,6 +63,13 @@ class RecordPluginsTest : public QObject {
     return items;
   }
   QibRecord* Record() const { return qobject_cast<QibRecord*>(h_->frame->recordWindow()); }
+  // The record frame with a dialog drawn over it where it stands on the screen.
+  static QPixmap Over(QWidget* below, QWidget* above) {
+    QPixmap picture = below->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(above->mapToGlobal(QPoint(0, 0)) - below->mapToGlobal(QPoint(0, 0)), above->grab());
+    return picture;
+  }
 
  private slots:
   void init() {
@@ -156,6 +167,54 @@ class RecordPluginsTest : public QObject {
     QVERIFY(plugins_->Log().empty());
   }
 
+  // The utility plug-in (command 160): the chooser and the plug-in belong to
+  // the record window, which stays in front of the list window and shows the
+  // record the plug-in rewrote.
+  void utilityChooserAndPluginBelongToTheRecordWindow() {
+    plugins_->Install("fake_utility", "Utility", "Lookup");
+    plugins_->Script("Lookup.set2=Looked-up title");
+    StartWith(3);
+    h_->list()->SetCurrentRow(2, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    QVERIFY(record != nullptr);
+    QWidget* recordFrame = record->window();
+    QVERIFY(recordFrame != h_->frame.get());
+    recordFrame->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), recordFrame);
+
+    // The chooser: over the record window, which owns it, the only plug-in
+    // listed; its options asked first, so the plug-in too gets the owner.
+    QWidget* chooserOwner = nullptr;
+    QWindow* chooserParent = nullptr;
+    int listed = 0;
+    WhenDialog(QStringLiteral("QibGetDllFunction2"), [&](QDialog* d) {
+      chooserOwner = d->parentWidget() != nullptr ? d->parentWidget()->window() : nullptr;
+      chooserParent = d->windowHandle() != nullptr ? d->windowHandle()->transientParent() : nullptr;
+      listed = Ctl<QListWidget>(d, kCtlPluginList)->count();
+      QVERIFY(Over(recordFrame, d).save(ScreenshotPath(QStringLiteral("utility_chooser_over_record_window.png"))));
+      Ctl<QCheckBox>(d, kCtlSetOptionsFirst)->setChecked(true);
+      Click(d, kCtlOk);
+    });
+    record->RunCommand(kCmdUtilityPlugin);
+    QCOMPARE(listed, 1);
+    QCOMPARE(chooserOwner, recordFrame);
+    QCOMPARE(chooserParent, recordFrame->windowHandle());
+    const std::vector<std::string> options = plugins_->LogOf("Lookup Option");
+    QCOMPARE(options.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(options.front()), QStringLiteral("Lookup Option owner mode=1 stored=0"));
+
+    // After the plug-in: nothing of the run brought the list window forward (the
+    // test platform has no window manager to hand the activation back to the
+    // chooser's owner), the record window is enabled again and shows the
+    // rewritten Title, left to be saved.
+    QVERIFY(QApplication::activeWindow() != h_->frame.get());
+    QVERIFY(!h_->frame->isActiveWindow());
+    QVERIFY(recordFrame->isEnabled() && recordFrame->isVisible());
+    QCOMPARE(ControlText(record->GetFieldEditWindow(kFieldTitle)), QStringLiteral("Looked-up title"));
+    QVERIFY(record->editBuffer().changed != 0);
+    QVERIFY(box_->calls().empty());
+  }
   void formatPageButtonChoosesAPlugin() {
     plugins_->Install("fake_recordplugin", "Plugin", "Upper");
     plugins_->Install("fake_recordplugin_nocat", "Plugin", "Plain");
