@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <memory>
 #include <string>
+
+#include "tests/platform/scoped_env.h"
 
 namespace qib::testing {
 
@@ -22,7 +24,6 @@ class FakeOpener {
   explicit FakeOpener(int status, int linger = 0) {
     std::string pattern = (std::filesystem::temp_directory_path() / "qib_opener_XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-    if (const char* path = std::getenv("PATH")) previous_ = path;
     if (status != kNoOpener && !folder_.empty()) {
       const std::string script = folder_ + "/xdg-open";
       std::ofstream(script) << "#!/bin/sh\nexec >/dev/null 2>&1\nprintf '%s' \"$1\" > '" << folder_ << "/argument'\n"
@@ -30,11 +31,10 @@ class FakeOpener {
                             << "exit " << status << "\n";
       ::chmod(script.c_str(), 0755);
     }
-    ::setenv("PATH", folder_.c_str(), 1);
+    path_ = std::make_unique<ScopedEnv>("PATH", folder_);
   }
   ~FakeOpener() {
-    if (previous_) ::setenv("PATH", previous_->c_str(), 1);
-    else ::unsetenv("PATH");
+    path_.reset();
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
   }
@@ -49,7 +49,7 @@ class FakeOpener {
 
  private:
   std::string folder_;
-  std::optional<std::string> previous_;
+  std::unique_ptr<ScopedEnv> path_;
 };
 
 }  // namespace qib::testing
