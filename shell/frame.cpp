@@ -659,10 +659,10 @@ void QibFrame::RebuildRecordFrame() {
 void QibFrame::RecordFrameClosing(QibPopup* popup) {
   ShellState& s = state_;
   RecordWindowBase* record = popup->recordWindow();
-  // Command 73 commits the field in hand first, so text typed into it counts as
-  // an edit even though the field never lost the focus; it asks only when the
-  // record was changed.
-  if (record != nullptr) record->onCommand(kCmdSaveRecord, 0);
+  // Text typed into the field in hand counts as an edit, though the field never
+  // lost the focus.
+  if (record != nullptr) record->commitFieldInHand();
+  if (record != nullptr && s.db.buffers->edit.changed != 0) record->onCommand(kCmdSaveRecord, 0);
   SendModelessOk();
   s.db.buffers->edit.recordNumber = 0;
   if (s.saveSettingsAtExit) {
