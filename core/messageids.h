@@ -286,5 +286,7 @@ constexpr int kMsgInterruptedWrite = 330;  // 前回 Qib を終了したとき�
 constexpr int kMsgRecordsCutOff = 341;  // 文献ファイルの終わりが切れていて、最後の %d 件のレコードは何も読み出せませんでした / …
 constexpr int kMsgRecordCutShort = 342;  // レコード %d は文献ファイルの終わりで切れていました / 読み出せた部分からレコードを作り直しました…
 constexpr int kMsgMainFileShort = 331;  // 文献ファイルが途中で切れています（… %d 件分のレコードだけです） / 文献ファイルの検査をしてください
+constexpr int kMsgHelpPageNotOpened = 360;  // ヘルプのページを開けませんでした / ブラウザで次のファイルを開いてください / %s
+constexpr int kMsgNoTrash = 361;  // ごみ箱を使えないため、%s を移動しませんでした / ファイルは元の場所に残っています
 
 }  // namespace qib

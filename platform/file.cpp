@@ -829,7 +829,8 @@ int StreamBytes(int in, int out, int64_t limit, int64_t& written) {
 
 }  // namespace
 
-int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool replace, int64_t limit) {
+int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool replace, int64_t limit,
+                     uint32_t permissions) {
   std::string source;
   int r = ResolvePath(from, source);
   if (r != kFileOk) return r == kFilePathTooLong ? kFileError : kFileNotFound;
@@ -852,7 +853,7 @@ int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool repl
     out = ::mkstemp(name.data());
     if (out >= 0) written_name = name.data();
   } else {
-    out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0 && errno == EEXIST) {
       ::close(in);
       return kFileExists;
@@ -862,7 +863,7 @@ int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool repl
     ::close(in);
     return kFileError;
   }
-  ::fchmod(out, (st.st_mode & 0777) | 0600);
+  ::fchmod(out, (st.st_mode & permissions & 0777) | 0600);
   int64_t written = 0;
   int result = StreamBytes(in, out, limit, written);
   ::close(in);

@@ -189,8 +189,13 @@ int WriteFileAtomic(std::u16string_view path, std::string_view bytes);
 // copy is flushed and its size checked before it counts. kFileOk, kFileNotFound
 // (no source), kFileExists, kFileReadFailed (the source could not be read whole)
 // or kFileError (the target could not be made or written).
+// The copy takes the source's permission bits within `permissions` (owner read
+// and write always); kCopyWithoutExecute gives a copy that never runs as a program.
 constexpr int kFileReadFailed = -6;
-int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool replace, int64_t limit = -1);
+constexpr uint32_t kCopyAllPermissions = 0777;
+constexpr uint32_t kCopyWithoutExecute = 0666;
+int CopyFileStreamed(std::u16string_view from, std::u16string_view to, bool replace, int64_t limit = -1,
+                     uint32_t permissions = kCopyAllPermissions);
 
 // The folder of the running program (no final '/').
 std::u16string ProgramFolder();

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/text.h"
@@ -16,6 +19,12 @@ extern char** environ;
 
 namespace qib {
 namespace {
+
+// The desktop's opener returns as soon as it has handed the document on; a few
+// seconds cover a slow start without leaving the window unanswered for long.
+constexpr int kDefaultOpenerWaitMs = 3000;
+int g_openerWaitMs = kDefaultOpenerWaitMs;
+constexpr char kOpener[] = "xdg-open";
 
 LauncherHook& Installed() {
   static LauncherHook hook;
@@ -56,10 +65,10 @@ int DefaultLaunch(const LaunchRequest& request) {
     }
     case LaunchRequest::Kind::kDocument:
       if (target.empty() || target.front() != '/' || !IsRegularFile(target)) return kLaunchNotFound;
-      return SpawnProgram("xdg-open", {FileUrl(target)});
+      return RunProgramBounded(kOpener, {FileUrl(target)}, g_openerWaitMs);
     case LaunchRequest::Kind::kUrl:
       if (!HasWebScheme(target)) return kSpawnFailed;
-      return SpawnProgram("xdg-open", {target});
+      return RunProgramBounded(kOpener, {target}, g_openerWaitMs);
   }
   return kSpawnFailed;
 }
@@ -71,7 +80,10 @@ int Launch(LaunchRequest::Kind kind, std::u16string_view target) {
 
 }  // namespace
 
-int SpawnProgram(const std::string& program, const std::vector<std::string>& arguments) {
+namespace {
+
+// posix_spawn(p) of the program with its arguments; the child's id, or -1.
+pid_t StartChild(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> args;
   args.reserve(arguments.size() + 1);
   args.push_back(program);
@@ -84,9 +96,38 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
   int rc = program.find('/') == std::string::npos
                ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
                : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) return kSpawnFailed;
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+int SpawnProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  const pid_t pid = StartChild(program, arguments);
+  if (pid < 0) return kSpawnFailed;
   Children().push_back(pid);
   return kSpawnOk;
+}
+
+int RunProgramBounded(const std::string& program, const std::vector<std::string>& arguments, int waitMs) {
+  const pid_t pid = StartChild(program, arguments);
+  if (pid < 0) return kSpawnFailed;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kSpawnOk : kSpawnFailed;
+    if (r < 0 && errno != EINTR) return kSpawnFailed;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Children().push_back(pid);  // still running: reaped at a later start
+  return kSpawnOk;
+}
+
+int SetOpenerWaitMs(int ms) {
+  const int previous = g_openerWaitMs;
+  g_openerWaitMs = ms;
+  return previous;
 }
 
 std::string RunningProgramPath() {
@@ -97,22 +138,7 @@ std::string RunningProgramPath() {
   return path;
 }
 
-std::string FileUrl(const std::string& absolutePath) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (unsigned char c : absolutePath) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain) {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 15];
-    }
-  }
-  return url;
-}
+std::string FileUrl(const std::string& absolutePath) { return "file://" + PercentEncodePath(absolutePath); }
 
 LauncherHook SetLauncherHook(LauncherHook hook) {
   LauncherHook previous = std::move(Installed());

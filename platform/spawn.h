@@ -17,6 +17,10 @@ constexpr int kLaunchNotFound = -2;  // the document does not exist
 // Starts `program` (a path, or a name looked up in PATH) with the arguments
 // (argv[1..]) and does not wait for it. kSpawnOk or kSpawnFailed.
 int SpawnProgram(const std::string& program, const std::vector<std::string>& arguments);
+// Starts `program` as SpawnProgram does and waits at most `waitMs` for it to end:
+// kSpawnOk when it ended with status 0 or is still running at the bound,
+// kSpawnFailed when it could not be started or ended otherwise.
+int RunProgramBounded(const std::string& program, const std::vector<std::string>& arguments, int waitMs);
 // The path of the running program (/proc/self/exe), empty when it cannot be read.
 std::string RunningProgramPath();
 // "file://" and the absolute path, with every byte outside the unreserved set and
@@ -36,10 +40,17 @@ LauncherHook SetLauncherHook(LauncherHook hook);
 int StartInstance(std::u16string_view path);
 // Opens a document with the desktop's opener (xdg-open and its file:// URL): a
 // path that is not absolute or names no existing file gives kLaunchNotFound.
+// The opener hands the document to its handler and ends at once; its exit status
+// is waited for (at most OpenerWaitMs), and an opener that is missing or ends
+// with a failure gives kSpawnFailed. One still running at the bound is taken as
+// having started the document.
 int OpenDocument(std::u16string_view path);
 // Opens an http or https address (scheme in any letter case) with the desktop's
-// opener; any other scheme gives kSpawnFailed.
+// opener, as OpenDocument does; any other scheme gives kSpawnFailed.
 int OpenUrl(std::u16string_view url);
+// The bound of the wait for the opener's exit status, in milliseconds; returns the
+// previous bound (tests shorten it).
+int SetOpenerWaitMs(int ms);
 
 // Launches for tests: installed for its lifetime, records every request and
 // answers `result` (for documents, kLaunchNotFound when the file does not exist).

@@ -253,10 +253,17 @@ int DeleteDatabaseFiles(WindowHandle owner, DatabaseFile& db, int withFolder) {
       return -1;
     }
   }
+  // With no trash to take the files nothing is moved: the user is told and the
+  // database stays as it is.
+  if (RecycleBinAvailable(db.main.path) != 0) {
+    TellPath(owner, kMsgNoTrash, db.main.path);
+    return -1;
+  }
   auto trash = [&](const std::u16string& path) {
     if (!PathExists(path)) return true;
-    if (Trash(owner, path) == 0) return true;
-    TellPath(owner, kMsgCannotDeleteFile, path);
+    const int moved = MoveToRecycleBin(owner, path);
+    if (moved == 0) return true;
+    TellPath(owner, moved == kRecycleBinUnavailable ? kMsgNoTrash : kMsgCannotDeleteFile, path);
     return false;
   };
   if (withFolder) {

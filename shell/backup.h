@@ -65,8 +65,10 @@ int RestoreSettings(WindowHandle owner, std::u16string_view settingsFolder, std:
 // Moves the database named by db.chosenPath to the trash: with `withFolder` the
 // attached folder's tree and the folder, then its partial files, then the main,
 // overflow and index files. Refused with message 234 while another open holds
-// the main file's writer lock; a file that cannot be trashed shows message 309
-// with its path and ends the deletion. 1 done, -1 refused or failed.
+// the main file's writer lock, and with message 361 (nothing moved) when no trash
+// can take the main file; a file that cannot be trashed shows message 309 with
+// its path (361 when no trash takes it) and ends the deletion. 1 done, -1 refused
+// or failed.
 int DeleteDatabaseFiles(WindowHandle owner, DatabaseFile& db, int withFolder);
 
 // After the backup dialog's OK: makes sure `folder` exists (asking with 204;

@@ -664,6 +664,9 @@ void QibFrame::RebuildRecordFrame() {
 void QibFrame::RecordFrameClosing(QibPopup* popup) {
   ShellState& s = state_;
   RecordWindowBase* record = popup->recordWindow();
+  // Text typed into the field in hand counts as an edit, though the field never
+  // lost the focus.
+  if (record != nullptr) record->commitFieldInHand();
   if (record != nullptr && s.db.buffers->edit.changed != 0) record->onCommand(kCmdSaveRecord, 0);
   SendModelessOk();
   s.db.buffers->edit.recordNumber = 0;
@@ -734,7 +737,15 @@ void QibFrame::ShowHelp(int topic) {
   };
   std::u16string page = pageOf(topic);
   if (!exists(page) && exists(pageOf(kHelpTopicNoFile))) page = pageOf(kHelpTopicNoFile);
-  if (OpenDocument(page) == kLaunchNotFound) ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int result = OpenDocument(page);
+  QApplication::restoreOverrideCursor();
+  if (result == kLaunchNotFound) {
+    ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+  } else if (result != kSpawnOk) {
+    // No opener took the page: the user can still open it by hand.
+    ShowFormattedMessage(handle(), kMsgHelpPageNotOpened, page.c_str(), -1, nullptr, kMsgKindOk);
+  }
 }
 
 void QibFrame::OpenPersonalMemo() {
@@ -762,7 +773,11 @@ void QibFrame::OpenPersonalMemo() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const int result = OpenDocument(path);
   QApplication::restoreOverrideCursor();
-  if (result == kLaunchNotFound) ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+  if (result == kLaunchNotFound) {
+    ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+  } else if (result != kSpawnOk) {
+    ShowMessage(handle(), kMsgCouldNotRun, kMsgKindOk, 0);
+  }
 }
 
 void QibFrame::ApplyDisplayFont() {
@@ -851,6 +866,12 @@ void QibFrame::changeEvent(QEvent* event) {
 }
 
 void QibFrame::keyPressEvent(QKeyEvent* event) {
+  // F1 is the help command, whatever has the focus in the frame.
+  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+    routeCommand(kCmdHelp);
+    event->accept();
+    return;
+  }
   // Keys pressed in the frame go to the list; a key the list leaves comes back
   // here and ends.
   if (list_ != nullptr && !forwardingKey_) {

@@ -35,6 +35,9 @@ class RecordWindowBase : public QWidget {
   virtual QSize measuredSize(const QSize& available) { return {}; }
   // The record window's enabling of a pop-up of QIBRECORD, run before the frame's.
   virtual void initMenuPopup(QMenu* popup, int index) {}
+  // Takes the text of the field in hand into the edit buffer, as losing the focus
+  // would (before the record frame closes, which moves no focus first).
+  virtual void commitFieldInHand() {}
 };
 
 // Kinds of the modeless-window slot.

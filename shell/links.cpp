@@ -296,7 +296,8 @@ int RegisterLinkedFile(WindowHandle owner, const DatabaseFile& db, int linkOptio
       ShowMessage(owner, kMsgCannotCreateFolder, kMsgKindOk, 0);
       return -1;
     }
-    const int copied = CopyFileStreamed(source, target, false);
+    // A linked file is a document: its copy never carries execute bits.
+    const int copied = CopyFileStreamed(source, target, false, -1, kCopyWithoutExecute);
     if (copied == kFileExists) {
       if (Ask(owner, kMsgSameFileExists, next + extension) != kIdYes) return -1;
       stem = next;

@@ -167,6 +167,7 @@ class QibRecord : public RecordWindowBase {
   int onCommand(int id, intptr_t arg) override { return RunCommand(id, static_cast<int>(arg)); }
   QSize measuredSize(const QSize& available) override;
   void initMenuPopup(QMenu* popup, int index) override { EnableRecordMenuItems(popup); }
+  void commitFieldInHand() override { CommitFocusedField(); }
   // Whether a command would run now (availability, list, new record, selection).
   bool IsCommandEnabled(int id);
   // WM_CLOSE: commits, saves in mode 5 when modified, clears the mask. False when

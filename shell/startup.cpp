@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <algorithm>
 #include <QDir>
-#include <QFile>
 
 #include "format/formatsettings.h"
 #include "import/importengine.h"
@@ -36,6 +35,7 @@
 #include "shell/popupseam.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
+#include "shell/termination.h"
 
 namespace qib {
 namespace {
@@ -119,7 +119,6 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
   // A database open for writing keeps its write note in the settings folder.
   s.db.writeNote->folder = s.folders.settingsFolder;
   hooks.searchHitRemoved = [&s](int slot) { DecrementSearchHits(s.search.memory, slot + 1); };
-  SetRecycleBinHook([](std::u16string_view path) { return QFile::moveToTrash(ToQString(path)) ? 0 : -1; });
 }
 
 }  // namespace
@@ -210,6 +209,7 @@ int RunQib(int argc, char** argv) {
   InstallQtPrintHook();
   InstallQtColorDialogHook();
 
+  InstallTerminationSignals();
   ShellState state;
   StartupOptions options;
   for (int i = 1; i < argc; ++i) options.arguments.push_back(FromUtf8(argv[i]));
@@ -218,9 +218,7 @@ int RunQib(int argc, char** argv) {
   std::unique_ptr<QibFrame> frame;
   const int stopped = StartQib(state, options, frame);
   if (stopped != 0) return stopped;
-  const int code = QApplication::exec();
-  frame.reset();
-  return code;
+  return RunFrameLoop(frame);
 }
 
 }  // namespace qib

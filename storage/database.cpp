@@ -16,6 +16,7 @@
 #include "storage/storedorder.h"
 #include "storage/writerecovery.h"
 #include "platform/collate.h"
+#include "platform/trash.h"
 
 namespace qib {
 
@@ -694,8 +695,15 @@ RecycleBinHook SetRecycleBinHook(RecycleBinHook hook) {
 
 int MoveToRecycleBin(WindowHandle owner, std::u16string_view path) {
   RecycleBinHook& hook = RecycleHook();
-  if (!hook) return -1;
-  return hook(path) == 0 ? 0 : -1;
+  if (hook) return hook(path) == 0 ? 0 : -1;
+  const int moved = MoveToTrash(path);
+  return moved == kTrashOk ? 0 : moved == kTrashUnavailable ? kRecycleBinUnavailable : -1;
+}
+
+int RecycleBinAvailable(std::u16string_view path) {
+  if (RecycleHook()) return 0;
+  std::string trash;
+  return FindTrashFor(path, trash) == kTrashOk ? 0 : kRecycleBinUnavailable;
 }
 
 }  // namespace qib

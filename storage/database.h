@@ -218,11 +218,16 @@ int ProbeDatabaseFile(std::u16string_view folder, std::u16string_view title, Blo
 // number of separators left (0: nothing removed).
 int StripLastFolder(std::u16string& path);
 void StripTrailingBackslash(std::u16string& path);
-// Moves a file or folder to the trash through the installed hook, silently. 0 or -1
-// (also when no hook is installed).
+// Moves a file or folder to the user's trash (platform/trash.h), silently, or
+// through the installed hook when tests installed one. 0, -1 when it failed, or
+// kRecycleBinUnavailable when no trash can take it (nothing was moved).
+constexpr int kRecycleBinUnavailable = -2;
 using RecycleBinHook = std::function<int(std::u16string_view path)>;
 RecycleBinHook SetRecycleBinHook(RecycleBinHook hook);
 int MoveToRecycleBin(WindowHandle owner, std::u16string_view path);
+// 0 when a trash can take `path` (always with a hook installed), else
+// kRecycleBinUnavailable; the home trash is made when it is missing.
+int RecycleBinAvailable(std::u16string_view path);
 
 // Clears the edit buffer to an empty record with today's date and copies it into
 // the other three buffers.

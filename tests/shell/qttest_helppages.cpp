@@ -1,6 +1,8 @@
 // Help as a new user meets it: with the built pages beside the program, the Help
-// menu's three items, F1 in the import dialog and the Help button of the jump
-// dialog open their own pages, and a topic without a page opens the contents page.
+// menu's three items, F1 in the main window (no file, the list, the record frame),
+// F1 in the import dialog and the Help button of the jump dialog open their own
+// pages, a topic without a page opens the contents page, and a page that no
+// opener takes is named in a message.
 // The file choices of open, open in a new window and delete open their own topics.
 // The contents page and five dialog pages, rendered by Qt's own HTML view with the
 // pages' style sheet, are saved as PNG files in screenshots/ of the test build folder.
@@ -13,12 +15,14 @@
 #include <QTextCursor>
 #include <QtTest>
 
+#include "core/messages.h"
 #include "core/ui/dialogids.h"
 #include "platform/filedialog.h"
 #include "import/ui/importdialogs.h"
 #include "platform/scripted_hooks.h"
 #include "platform/spawn.h"
 #include "shell/commandids.h"
+#include "tests/platform/fake_opener.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/qt_screenshots.h"
 
@@ -161,6 +165,60 @@ class HelpPagesTest : public QObject {
     };
     QCOMPARE(weightOf(QStringLiteral("採用")), int(QFont::Bold));
     QCOMPARE(weightOf(QStringLiteral("新しいﾃﾞｰﾀを新しいﾚｺｰﾄﾞとして")), int(QFont::Normal));
+  }
+
+  // F1 in the main window is command 126: the contents without a file, the list
+  // window's page with a file open and the list focused, the record frame's page
+  // while the record frame has the focus.
+  void f1InTheMainWindowOpensItsTopic() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(InstallPages(h));
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(h.Start(), 0);
+    QTest::keyClick(h.frame.get(), Qt::Key_F1);
+    QCOMPARE(launcher.calls().size(), size_t{1});
+    QCOMPARE(launcher.calls().back().target, h.File("help/100.html"));
+
+    h.state.db.file.chosenPath = h.File("Lib.qib");
+    PrepareStartupFile(h.state);
+    QCOMPARE(h.frame->routeCommand(kCmdOpen), 1);
+    h.list()->setFocus();
+    QTest::keyClick(h.list(), Qt::Key_F1);
+    QCOMPARE(launcher.calls().size(), size_t{2});
+    QCOMPARE(launcher.calls().back().target, h.File("help/101.html"));
+    QTest::keyClick(h.list()->viewport(), Qt::Key_F1);
+    QCOMPARE(launcher.calls().back().target, h.File("help/101.html"));
+
+    QVERIFY(h.frame->OpenRecordFrame());
+    QVERIFY(h.frame->recordWindow() != nullptr);
+    QTest::keyClick(h.frame->recordWindow(), Qt::Key_F1);
+    QCOMPARE(launcher.calls().size(), size_t{4});
+    QCOMPARE(launcher.calls().back().target, h.File("help/102.html"));
+    QVERIFY(box.calls().empty());
+  }
+
+  // With no opener, or one that fails, the help page is named so the user can
+  // open it by hand.
+  void aPageNoOpenerTakesIsNamed() {
+    Harness h;
+    QVERIFY(InstallPages(h));
+    QCOMPARE(h.Start(), 0);
+    for (int status : {3, FakeOpener::kNoOpener}) {
+      FakeOpener opener(status);
+      ScriptedMessageBox box;
+      h.frame->routeCommand(kCmdInputHelp);
+      QCOMPARE(box.calls().size(), size_t{1});
+      QCOMPARE(box.calls()[0].text,
+               FormatMessageText(LoadMessageText(kMsgHelpPageNotOpened), {h.File("help/103.html")}));
+    }
+    FakeOpener working(0);
+    ScriptedMessageBox box;
+    h.frame->routeCommand(kCmdInputHelp);
+    QVERIFY(box.calls().empty());
+    QCOMPARE(QString::fromStdString(working.argument()),
+             QString::fromStdString(FileUrl(ToUtf8(h.File("help/103.html")))));
   }
 
   void pagesRenderInQtsHtmlView() {

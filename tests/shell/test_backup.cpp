@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "shell/backup.h"
 #include "storage/partialfile.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/shell/record_fixture.h"
 
 namespace qib::testing {
@@ -262,6 +263,39 @@ TEST_F(DeleteTest, ARefusedFileEndsTheDeletion) {
   EXPECT_EQ(Texts(box), std::vector<std::u16string>{Text(kMsgCannotDeleteFile, dir.File("db/Test.qib"))});
   EXPECT_TRUE(fs::exists(dir.Native("db/Test.ovf")));
   EXPECT_TRUE(fs::exists(dir.Native("db/Test.idx")));
+}
+
+// Without a scripted trash the files go to the user's trash, made where the data
+// folder should be when it is missing; the current folder gets nothing.
+TEST_F(DeleteTest, TheUsersTrashWithAMissingDataFolder) {
+  ScopedEnv data("XDG_DATA_HOME", dir.Native("nodata/share"));
+  ScopedCurrentFolder here(dir.Native("cwd"));
+  EXPECT_EQ(1, DeleteDatabaseFiles(nullptr, chosen, 1));
+  EXPECT_TRUE(box.calls().empty());
+  const std::string trash = dir.Native("nodata/share/Trash");
+  for (const char* name : {"Test.qib", "Test.ovf", "Test.idx", "Test.prt", "Test", "a.pdf", "b.txt", "sub"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(fs::exists(trash + "/files/" + name));
+    const std::string info = Read(trash + "/info/" + name + ".trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=/", 0), 0u) << info;
+    EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+  }
+  EXPECT_NE(Read(trash + "/info/Test.qib.trashinfo").find("Path=" + dir.Native("db/Test.qib") + "\n"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.Native("db/Test.qib")));
+  EXPECT_TRUE(fs::exists(dir.Native("db/Other.prt")));
+  EXPECT_EQ(Read(dir.Native("outside/keep.txt")), "keep");
+  EXPECT_TRUE(fs::is_empty(dir.Native("cwd")));
+}
+
+// With no trash to be had, the user is told once and nothing moves.
+TEST_F(DeleteTest, NoTrashToBeHadMovesNothing) {
+  Write(dir.Native("blocker"), "a file where the data folder would be");
+  ScopedEnv data("XDG_DATA_HOME", dir.Native("blocker/share"));
+  const auto before = Tree(dir.Native("db"));
+  EXPECT_EQ(-1, DeleteDatabaseFiles(nullptr, chosen, 1));
+  EXPECT_EQ(Texts(box), std::vector<std::u16string>{Text(kMsgNoTrash, dir.File("db/Test.qib"))});
+  EXPECT_EQ(Tree(dir.Native("db")), before);
 }
 
 // A copy that replaces a file, killed at any instant, leaves the old file or the

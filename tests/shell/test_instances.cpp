@@ -19,6 +19,8 @@
 #include "platform/spawn.h"
 #include "retrieval/ddeservice.h"
 #include "retrieval/multifile.h"
+#include "platform/profile.h"
+#include "storage/writenote.h"
 #include "tests/citation/citation_fixture.h"
 #include "tests/retrieval/dde_fixture.h"
 #include "tests/import/import_test_util.h"
@@ -53,16 +55,19 @@ pid_t Spawn(const std::string& program, const std::string& argument) {
   return pid;
 }
 
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
+// Sends the signal and waits for the program to end (killing it when it lingers);
+// its exit status, or -1 when it had to be killed.
+int Stop(pid_t pid, int signal = SIGTERM) {
+  if (pid <= 0) return -1;
+  ::kill(pid, signal);
   int status = 0;
-  for (int i = 0; i < 500; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+  for (int i = 0; i < 1500; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
+  return -1;
 }
 
 // Imports MEDLINE exports into a new database folder/<name>.qib and closes it.
@@ -146,14 +151,44 @@ TEST(Instances, TwoProgramsAnswerAThirdInstance) {
   EXPECT_EQ(GetFieldText(*buffer, kFieldTitle), u"PDB file parser and structure class implemented in Python.");
   conversation.reset();
 
-  // Ended by signal, the programs leave their sockets; the next client removes them.
-  Stop(lib2);
-  Stop(lib13);
+  // Killed, the programs leave their sockets; the next client removes them.
+  Stop(lib2, SIGKILL);
+  Stop(lib13, SIGKILL);
   EXPECT_EQ(ListIpcServices().size(), 3u);
   DdeConversationList list;
   ASSERT_EQ(ConnectAllDdeServers(list), 0);
   EXPECT_EQ(list.size(), 1);
   EXPECT_EQ(ListIpcServices(), std::vector<std::string>{own.server.ipc().socketPath()});
+}
+
+// Sent SIGTERM (as at logout or shutdown), SIGHUP or SIGINT, a running program
+// ends as its Exit command ends it: the recent files and the window placement it
+// changed since it started are in Qib.ini, its database is closed without a
+// write note, and its service is gone.
+TEST(Instances, ATerminatedProgramWritesItsSettings) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    IpcTestRuntime runtime;
+    testing::TempDir dir;
+    const std::string program = PlaceProgram(dir.path());
+    ASSERT_FALSE(program.empty());
+    ASSERT_EQ(ImportInto(dir, "Lib2", {"pubmed_result2.txt"}), 4);
+    const pid_t pid = Spawn(program, dir.Native("Lib2.qib"));
+    ASSERT_GT(pid, 0);
+    if (!WaitServed(u"Lib2")) {
+      Stop(pid, SIGKILL);
+      FAIL() << "the program never served its database";
+    }
+    EXPECT_EQ(Stop(pid, signal), 0);
+    const std::u16string ini = dir.File("Qib.ini");
+    std::u16string recent, left;
+    GetProfileString(u"QibMRUFiles", u"File1", u"", recent, 300, ini);
+    GetProfileString(u"ScreenSize", u"ScreenLeft", u"", left, 30, ini);
+    EXPECT_EQ(recent, dir.File("Lib2.qib"));
+    EXPECT_FALSE(left.empty());
+    EXPECT_FALSE(fs::exists(ToUtf8(WriteNotePath(dir.u16(), dir.File("Lib2.qib")))));
+    EXPECT_TRUE(ListIpcServices().empty());
+  }
 }
 
 TEST(Instances, PaperCitingAnUnservedDatabaseStartsTheProgram) {

@@ -15,6 +15,7 @@
 #include "shell/links.h"
 #include "storage/fields.h"
 #include "storage/recordstore.h"
+#include "tests/platform/fake_opener.h"
 #include "tests/shell/record_fixture.h"
 
 namespace qib::testing {
@@ -244,6 +245,65 @@ TEST_F(LinkTest, OpeningLinks) {
     else
       EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{LoadMessageText(c.message)});
   }
+}
+
+// With the desktop's opener failing (no handler: status 3) or missing, opening a
+// web or file link says so with message 234 instead of passing for done.
+TEST_F(LinkTest, AFailedOpenerShowsMessage234) {
+  Write(dir.Native("Test/paper.pdf"), "p");
+  const int previousWait = SetOpenerWaitMs(2000);
+  for (int status : {3, FakeOpener::kNoOpener}) {
+    for (const char* line : {"LINK:paper.pdf", "http://example.org/y"}) {
+      SCOPED_TRACE(std::string(line) + " " + std::to_string(status));
+      FakeOpener opener(status);
+      ScriptedMessageBox boxes;
+      EXPECT_EQ(-1, OpenLinkLine(nullptr, db.file, folders, FromUtf8(line)));
+      EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{LoadMessageText(kMsgCouldNotRun)});
+    }
+  }
+  FakeOpener working(0);
+  ScriptedMessageBox boxes;
+  EXPECT_EQ(1, OpenLinkLine(nullptr, db.file, folders, u"LINK:paper.pdf"));
+  EXPECT_EQ(working.argument(), FileUrl(dir.Native("Test/paper.pdf")));
+  EXPECT_TRUE(boxes.calls().empty());
+  SetOpenerWaitMs(previousWait);
+}
+
+// A script or a .desktop file linked into the attached folder arrives there as a
+// plain document: the copy carries no execute bit, whatever the source had.
+TEST_F(LinkTest, CopiesIntoTheAttachedFolderCarryNoExecuteBits) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    const char* copy;
+  } cases[] = {
+      {"tool.sh", 0755, "Test/tool.sh"},
+      {"app.desktop", 0775, "Test/app.desktop"},
+      {"owner.sh", 0700, "Test/owner.sh"},
+      {"plain.pdf", 0644, "Test/plain.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir.Native(std::string("in/") + c.name);
+    Write(source, "#!/bin/sh\n");
+    ASSERT_EQ(0, ::chmod(source.c_str(), c.mode));
+    std::u16string link;
+    ASSERT_EQ(1, Register(kLinkAttachedFolder, source, link));
+    struct stat st{};
+    ASSERT_EQ(0, ::stat(dir.Native(c.copy).c_str(), &st));
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+    EXPECT_EQ(st.st_mode & 0600, 0600u);
+    EXPECT_EQ(Read(dir.Native(c.copy)), "#!/bin/sh\n");
+    struct stat original{};
+    ASSERT_EQ(0, ::stat(source.c_str(), &original));
+    EXPECT_EQ(original.st_mode & 0777, c.mode);  // the source keeps its own bits
+  }
+  // The copied script is now a document the opener may show; a .desktop file is
+  // still refused by its name.
+  ScriptedLauncher launcher;
+  ScriptedMessageBox boxes;
+  EXPECT_EQ(-1, OpenLinkLine(nullptr, db.file, folders, u"LINK:app.desktop"));
+  EXPECT_EQ(1, OpenLinkLine(nullptr, db.file, folders, u"LINK:tool.sh"));
 }
 
 }  // namespace
