@@ -71,14 +71,7 @@ class LinkDialogTest : public QObject {
 
   // The program on a fresh "Test" database (8 records, record 3 deleted).
   void StartOnTest() {
-    h_ = std::make_unique<Harness>();
-    {
-      DatabaseState db;
-      QVERIFY(CreateRecordTestDatabase(db, h_->File("Test.qib")));
-      CloseDatabaseFiles(db);
-    }
-    QCOMPARE(h_->Start({u"Test.qib"}), 0);
-    QCOMPARE(h_->list()->rowCount(), 7);
+    StartOnRecordTestDatabase(h_);
   }
   QibRecord* Record() const { return qobject_cast<QibRecord*>(h_->frame->recordWindow()); }
 

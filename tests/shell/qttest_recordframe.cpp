@@ -44,14 +44,7 @@ class RecordFrameTest : public QObject {
 
   // Starts the program on a fresh "Test" database.
   void StartOnTest() {
-    h_ = std::make_unique<Harness>();
-    {
-      DatabaseState db;
-      QVERIFY(CreateRecordTestDatabase(db, h_->File("Test.qib")));
-      CloseDatabaseFiles(db);
-    }
-    QCOMPARE(h_->Start({u"Test.qib"}), 0);
-    QCOMPARE(h_->list()->rowCount(), 7);
+    StartOnRecordTestDatabase(h_);
   }
   QibRecord* Record() const { return qobject_cast<QibRecord*>(h_->frame->recordWindow()); }
   std::vector<std::u16string> Shown() const {

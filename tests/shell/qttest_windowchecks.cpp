@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QtTest>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -158,11 +159,27 @@ std::vector<int> MenuIds(const MenuData& menu) {
   return ids;
 }
 
-// The access keys one menu gives to more than one of its items.
+// Whether a menu text is one of the program's standard texts (not one of our own).
+bool IsStandardMenuText(const QString& text) {
+  auto inMenu = [&text](const MenuData& menu) {
+    for (const MenuPopupData& popup : menu.popups)
+      for (const MenuItemData& item : popup.items)
+        if (item.standard && item.id != 0 && ToQString(item.text) == text) return true;
+    return false;
+  };
+  return inMenu(FrameMenuNoFile()) || inMenu(FrameMenuFileOpen()) || inMenu(RecordFrameMenu());
+}
+
+// The access keys one menu gives to more than one of its items. Where every item
+// sharing a key carries its standard text, the letters stay as they are: the key
+// then moves between those items and runs none.
 QStringList SharedMenuKeys(QMenu* menu) {
   std::map<int, QStringList> keys;
   for (QAction* a : menu->actions())
     if (int key = AccessKey(a->text())) keys[key] << a->text();
+  std::erase_if(keys, [](const auto& entry) {
+    return std::all_of(entry.second.begin(), entry.second.end(), IsStandardMenuText);
+  });
   return SharedKeys(keys);
 }
 
@@ -177,14 +194,7 @@ class WindowChecksTest : public QObject {
   std::unique_ptr<ScriptedFileDialog> files_;
 
   void StartOnTest() {
-    h_ = std::make_unique<Harness>();
-    {
-      DatabaseState db;
-      QVERIFY(CreateRecordTestDatabase(db, h_->File("Test.qib")));
-      CloseDatabaseFiles(db);
-    }
-    QCOMPARE(h_->Start({u"Test.qib"}), 0);
-    QCOMPARE(h_->list()->rowCount(), 7);
+    StartOnRecordTestDatabase(h_);
   }
   QibRecord* OpenRecord() {
     h_->list()->SetCurrentRow(3, 0);
@@ -300,9 +310,9 @@ class WindowChecksTest : public QObject {
     QCOMPARE(settings.setup.header, 1);
   }
 
-  // The menus give each access key to one item, except the File menu's 部分ﾌｧｲﾙを
-  // 開く(&P) and 印刷(&P), whose letters are both the documented ones: there P
-  // moves between the two and runs neither.
+  // The menus give each access key to one item, except where every item sharing it
+  // carries its standard text, as the File menu's 部分ﾌｧｲﾙを開く(&P) and 印刷(&P):
+  // there P moves between the two and runs neither.
   void menusGiveEachAccessKeyToOneItem() {
     StartOnTest();
     QibFrame* frame = h_->frame.get();
@@ -312,9 +322,7 @@ class WindowChecksTest : public QObject {
     for (int i = 0; i < titles.size(); ++i) {
       if (int key = AccessKey(titles[i]->text())) top[key] << titles[i]->text();
       frame->InitPopup(i);
-      QStringList shared = SharedMenuKeys(titles[i]->menu());
-      if (i == 0) shared.removeAll(QStringLiteral("部分ﾌｧｲﾙを開く(&P)... / 印刷(&P)..."));
-      for (const QString& s : shared) problems << titles[i]->text() + QStringLiteral(": ") + s;
+      for (const QString& s : SharedMenuKeys(titles[i]->menu())) problems << titles[i]->text() + QStringLiteral(": ") + s;
     }
     for (const QString& s : SharedKeys(top)) problems << QStringLiteral("menu bar: ") + s;
     QVERIFY(OpenRecord() != nullptr);

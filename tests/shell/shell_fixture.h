@@ -27,6 +27,7 @@
 #include "shell/frame.h"
 #include "shell/listwindow.h"
 #include "shell/startup.h"
+#include "tests/shell/record_fixture.h"
 
 namespace qib::testing {
 
@@ -153,6 +154,19 @@ T* Ctl(QWidget* dlg, int id) {
 
 inline void Click(QWidget* dlg, int id) {
   if (auto* button = Ctl<QAbstractButton>(dlg, id)) button->click();
+}
+
+// Starts the program in `h` on a fresh "Test" database of the record tests
+// (eight records, record 3 deleted: seven rows shown).
+inline void StartOnRecordTestDatabase(std::unique_ptr<Harness>& h) {
+  h = std::make_unique<Harness>();
+  {
+    DatabaseState db;
+    QVERIFY(CreateRecordTestDatabase(db, h->File("Test.qib")));
+    CloseDatabaseFiles(db);
+  }
+  QCOMPARE(h->Start({u"Test.qib"}), 0);
+  QCOMPARE(h->list()->rowCount(), 7);
 }
 
 }  // namespace qib::testing
