@@ -117,6 +117,15 @@ int ActionId(const QAction* action) { return action ? action->data().toInt() : 0
 
 WindowRect RectOf(const QRect& r) { return WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
+// Hands a document to the desktop's opener, which may take a moment to answer,
+// under the wait cursor.
+int OpenDocumentWaiting(const std::u16string& path) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int result = OpenDocument(path);
+  QApplication::restoreOverrideCursor();
+  return result;
+}
+
 }  // namespace
 
 // ---- menus ----------------------------------------------------------------------
@@ -737,9 +746,7 @@ void QibFrame::ShowHelp(int topic) {
   };
   std::u16string page = pageOf(topic);
   if (!exists(page) && exists(pageOf(kHelpTopicNoFile))) page = pageOf(kHelpTopicNoFile);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int result = OpenDocument(page);
-  QApplication::restoreOverrideCursor();
+  const int result = OpenDocumentWaiting(page);
   if (result == kLaunchNotFound) {
     ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {
@@ -770,9 +777,7 @@ void QibFrame::OpenPersonalMemo() {
   } else {
     path = firstExisting(JoinPath(folder, u"Qib"), {u"htm", u"html", u"doc"});
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int result = OpenDocument(path);
-  QApplication::restoreOverrideCursor();
+  const int result = OpenDocumentWaiting(path);
   if (result == kLaunchNotFound) {
     ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {

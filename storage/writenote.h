@@ -4,8 +4,8 @@
 // database's files are synced, unless a write or sync of the index failed on the
 // way (the index then lacks keys). Finding it when the database is opened for
 // writing means the last run ended with writes that may not all have reached the
-// files: a record may lack its keys, a chain may be cut. The database files themselves have
-// no room for such a mark.
+// files: a record may lack its keys, a chain may be cut. The database files
+// themselves have no room for such a mark.
 //
 // A note is one file per database, "QibWrite-" and 16 hexadecimal digits of a
 // hash of the main file's path, with the extension "tmp"; it holds that path as

@@ -120,7 +120,7 @@ void QibDialogBase::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FitCaption();
   // The Help button's access key is this program's own: where a control of the
-  // dialog has the same letter (a documented text), the Help button gives it up
+  // dialog has the same letter (a standard text), the Help button gives it up
   // and F1 alone presses it, so each access key reaches one control.
   if (help_ != nullptr && TakesAccessKeyOf(this, help_)) help_->setText(QString::fromUtf16(kHelpTextNoKey));
   QScreen* screen = this->screen();
