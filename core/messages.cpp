@@ -179,7 +179,14 @@ KindLayout LayoutOfKind(int kind) {
   }
 }
 
-int ShowText(WindowHandle owner, std::u16string text, int kind, int defaultButton, bool foreground) {
+// The questions whose Yes keeps an edit that their No throws away: saving an
+// edited record (new or changed) and updating a changed partial file.
+bool KeepsEdit(int number) {
+  return number == kMsgSaveNewRecord || number == kMsgSaveChangedRecord || number == kMsgUpdatePartialFile;
+}
+
+int ShowText(WindowHandle owner, std::u16string text, int kind, int defaultButton, bool foreground,
+             bool keepsEdit = false) {
   KindLayout layout = LayoutOfKind(kind);
   MessageBoxRequest request;
   request.owner = owner;
@@ -188,6 +195,7 @@ int ShowText(WindowHandle owner, std::u16string text, int kind, int defaultButto
   request.icon = layout.icon;
   request.defaultButton = std::min(defaultButton, MessageButtonCount(layout.buttons) - 1);
   request.foreground = foreground;
+  request.keepsEdit = keepsEdit;
   return ShowMessageBox(request);
 }
 
@@ -277,7 +285,7 @@ int ShowMessage(WindowHandle owner, int number, int kind, int defaultFlag) {
   }
   if (kind < kMsgKindOk || kind > kMsgKindQuietYesNoCancel) return 0;
   if ((kind == kMsgKindQuietYesNo || kind == kMsgKindQuietYesNoCancel) && QuietMessageFlag()) return kIdYes;
-  return ShowText(owner, LoadMessageText(number), kind, defaultFlag == 1 ? 1 : 0, true);
+  return ShowText(owner, LoadMessageText(number), kind, defaultFlag == 1 ? 1 : 0, true, KeepsEdit(number));
 }
 
 int ShowMessageAboutFile(WindowHandle owner, std::u16string_view fileName, int number, int kind) {

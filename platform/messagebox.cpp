@@ -35,6 +35,18 @@ int ShowMessageBox(const MessageBoxRequest& request) {
   return hook ? hook(request) : AnswerWithDefault(request);
 }
 
+int UnansweredBoxAnswer(const MessageBoxRequest& request) {
+  if (request.keepsEdit && request.buttons != MessageButtons::kOk && request.buttons != MessageButtons::kOkCancel)
+    return kIdYes;
+  switch (request.buttons) {
+    case MessageButtons::kOk: return kIdOk;
+    case MessageButtons::kYesNo: return kIdNo;
+    case MessageButtons::kOkCancel:
+    case MessageButtons::kYesNoCancel: return kIdCancel;
+  }
+  return kIdCancel;
+}
+
 int MessageButtonCount(MessageButtons buttons) {
   switch (buttons) {
     case MessageButtons::kOk: return 1;

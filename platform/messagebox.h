@@ -34,6 +34,9 @@ struct MessageBoxRequest {
   MessageIcon icon = MessageIcon::kInformation;
   int defaultButton = 0;    // 0-based index of the default button among `buttons`
   bool foreground = false;  // bring the box to the front (raise and activate)
+  // A question whose Yes keeps an edit that No (or Cancel) would throw away: the
+  // questions whether to save an edited record or a changed partial file.
+  bool keepsEdit = false;
 };
 
 // A hook shows the box and returns the id of the button pressed.
@@ -46,6 +49,11 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 // Shows a box through the installed hook.
 int ShowMessageBox(const MessageBoxRequest& request);
+
+// The answer of a box that nobody answers because the program is ending: Yes to
+// a question that keeps an edit, so that no edit is lost on the way out; else the
+// escape answer (Cancel where there is one, No in a Yes/No box, OK in an OK box).
+int UnansweredBoxAnswer(const MessageBoxRequest& request);
 
 // The ids of the buttons of a kind, left to right (1 to 3 of them).
 int MessageButtonCount(MessageButtons buttons);

@@ -30,15 +30,17 @@ void OnTerminationSignal(int) {
   errno = saved;
 }
 
-// Every box answers without being shown: `agree` gives Yes or OK, otherwise the
-// escape answer (Cancel where there is one, No in a Yes/No box, OK in an OK box).
+// Every box answers without being shown: `agree` gives Yes or OK; otherwise a
+// question whose Yes keeps an edit answers Yes and every other box its escape
+// answer (Cancel where there is one, No in a Yes/No box, OK in an OK box).
 void AnswerMessagesWithoutAsking(bool agree) {
   SetMessageBoxHook([agree](const MessageBoxRequest& request) {
+    if (!agree) return UnansweredBoxAnswer(request);
     switch (request.buttons) {
-      case MessageButtons::kOk: return kIdOk;
-      case MessageButtons::kOkCancel: return agree ? kIdOk : kIdCancel;
-      case MessageButtons::kYesNo: return agree ? kIdYes : kIdNo;
-      case MessageButtons::kYesNoCancel: return agree ? kIdYes : kIdCancel;
+      case MessageButtons::kOk:
+      case MessageButtons::kOkCancel: return kIdOk;
+      case MessageButtons::kYesNo:
+      case MessageButtons::kYesNoCancel: return kIdYes;
     }
     return kIdCancel;
   });
@@ -72,7 +74,17 @@ bool InstallTerminationSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   bool installed = true;
-  for (int signal : kTerminationSignals) installed = ::sigaction(signal, &action, nullptr) == 0 && installed;
+  for (int signal : kTerminationSignals) {
+    // A signal the program was started with ignored (nohup, a start in the
+    // background) stays ignored: whoever started it asked for that.
+    struct sigaction current{};
+    if (::sigaction(signal, nullptr, &current) != 0) {
+      installed = false;
+      continue;
+    }
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
+    installed = ::sigaction(signal, &action, nullptr) == 0 && installed;
+  }
   return installed;
 }
 

@@ -69,7 +69,10 @@ int ShowQtMessageBox(const MessageBoxRequest& request) {
   }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  if (clicked == nullptr) return IdOf(static_cast<QMessageBox::StandardButton>(box.standardButton(box.escapeButton())));
+  // Escape and the close button press the escape button; a box ends with no
+  // button pressed only when its loop was told to end as the program ends, and
+  // then answers as the program answers the boxes it no longer shows.
+  if (clicked == nullptr) return UnansweredBoxAnswer(request);
   return IdOf(box.standardButton(clicked));
 }
 
