@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <initializer_list>
 #include <filesystem>
 #include <thread>
 
@@ -44,15 +46,33 @@ std::string PlaceProgram(const std::string& folder) {
   return ec ? std::string() : target;
 }
 
-pid_t Spawn(const std::string& program, const std::string& argument) {
+// Starts the program on `argument`; the signals in `ignored` it starts with
+// ignored, as nohup or a start in the background leaves them (an ignored signal
+// stays ignored across exec).
+pid_t Spawn(const std::string& program, const std::string& argument, std::initializer_list<int> ignored = {}) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the programs run without a display
   pid_t pid = -1;
   std::vector<std::string> args = {program, argument};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+  std::vector<std::pair<int, struct sigaction>> kept;
+  for (int signal : ignored) {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before{};
+    if (::sigaction(signal, &ignore, &before) == 0) kept.emplace_back(signal, before);
+  }
+  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  for (const auto& [signal, before] : kept) ::sigaction(signal, &before, nullptr);
+  return spawned == 0 ? pid : -1;
+}
+
+// True while the program runs (it has not ended).
+bool Running(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == 0;
 }
 
 // Sends the signal and waits for the program to end (killing it when it lingers);
@@ -95,6 +115,21 @@ int ImportInto(const testing::TempDir& dir, const std::string& name, const std::
   const int total = db.list.recordTotal;
   CloseDatabase(nullptr, db, kCloseNoQuestions);
   return total;
+}
+
+// Makes the header of folder/<name>.qib count one deleted record more than its
+// chain holds: the next open for writing mends the header, a write to the
+// database before anything else happens.
+bool MiscountDeletedRecords(const testing::TempDir& dir, const std::string& name) {
+  std::FILE* file = std::fopen(dir.Native(name + ".qib").c_str(), "r+b");
+  if (file == nullptr) return false;
+  unsigned char count[2] = {0, 0};  // the free count, a 16-bit word at offset 6
+  bool done = std::fseek(file, 6, SEEK_SET) == 0 && std::fread(count, 1, 2, file) == 2;
+  const int value = (count[0] | count[1] << 8) + 1;
+  count[0] = static_cast<unsigned char>(value & 0xFF);
+  count[1] = static_cast<unsigned char>(value >> 8);
+  done = done && std::fseek(file, 6, SEEK_SET) == 0 && std::fwrite(count, 1, 2, file) == 2;
+  return std::fclose(file) == 0 && done;
 }
 
 // Waits until an instance serves `title`.
@@ -163,8 +198,9 @@ TEST(Instances, TwoProgramsAnswerAThirdInstance) {
 
 // Sent SIGTERM (as at logout or shutdown), SIGHUP or SIGINT, a running program
 // ends as its Exit command ends it: the recent files and the window placement it
-// changed since it started are in Qib.ini, its database is closed without a
-// write note, and its service is gone.
+// changed since it started are in Qib.ini, the database it has written to is
+// closed cleanly (its write note, on disk before the signal, gone), and its
+// service is gone.
 TEST(Instances, ATerminatedProgramWritesItsSettings) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(signal);
@@ -173,11 +209,17 @@ TEST(Instances, ATerminatedProgramWritesItsSettings) {
     const std::string program = PlaceProgram(dir.path());
     ASSERT_FALSE(program.empty());
     ASSERT_EQ(ImportInto(dir, "Lib2", {"pubmed_result2.txt"}), 4);
+    ASSERT_TRUE(MiscountDeletedRecords(dir, "Lib2"));
     const pid_t pid = Spawn(program, dir.Native("Lib2.qib"));
     ASSERT_GT(pid, 0);
     if (!WaitServed(u"Lib2")) {
       Stop(pid, SIGKILL);
       FAIL() << "the program never served its database";
+    }
+    const std::string note = ToUtf8(WriteNotePath(dir.u16(), dir.File("Lib2.qib")));
+    if (!fs::exists(note)) {
+      Stop(pid, SIGKILL);
+      FAIL() << "the program has not written to its database";
     }
     EXPECT_EQ(Stop(pid, signal), 0);
     const std::u16string ini = dir.File("Qib.ini");
@@ -186,9 +228,44 @@ TEST(Instances, ATerminatedProgramWritesItsSettings) {
     GetProfileString(u"ScreenSize", u"ScreenLeft", u"", left, 30, ini);
     EXPECT_EQ(recent, dir.File("Lib2.qib"));
     EXPECT_FALSE(left.empty());
-    EXPECT_FALSE(fs::exists(ToUtf8(WriteNotePath(dir.u16(), dir.File("Lib2.qib")))));
+    EXPECT_FALSE(fs::exists(note));
     EXPECT_TRUE(ListIpcServices().empty());
   }
+}
+
+// A program started with SIGHUP and SIGINT ignored (nohup, a start in the
+// background) keeps running when they come, still answering requests; SIGTERM
+// then ends it as Exit does.
+TEST(Instances, SignalsIgnoredAtStartStayIgnored) {
+  IpcTestRuntime runtime;
+  testing::TempDir dir;
+  const std::string program = PlaceProgram(dir.path());
+  ASSERT_FALSE(program.empty());
+  ASSERT_EQ(ImportInto(dir, "Lib2", {"pubmed_result2.txt"}), 4);
+  const pid_t pid = Spawn(program, dir.Native("Lib2.qib"), {SIGHUP, SIGINT});
+  ASSERT_GT(pid, 0);
+  if (!WaitServed(u"Lib2")) {
+    Stop(pid, SIGKILL);
+    FAIL() << "the program never served its database";
+  }
+  for (int signal : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ::kill(pid, signal);
+    // A request answered after the signal, and a while for a shut-down to show.
+    auto before = ConnectDdeServer(u"Lib2");
+    auto buffer = std::make_unique<RecordBuffer>();
+    EXPECT_TRUE(before && RequestRecordData(*buffer, *before, 1) == 0);
+    before.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(Running(pid));
+    auto after = ConnectDdeServer(u"Lib2");
+    EXPECT_TRUE(after && RequestRecordData(*buffer, *after, 4) == 0);
+    EXPECT_EQ(GetFieldText(*buffer, kFieldTitle), u"PDB file parser and structure class implemented in Python.");
+  }
+  EXPECT_EQ(Stop(pid, SIGTERM), 0);
+  std::u16string recent;
+  GetProfileString(u"QibMRUFiles", u"File1", u"", recent, 300, dir.File("Qib.ini"));
+  EXPECT_EQ(recent, dir.File("Lib2.qib"));
 }
 
 TEST(Instances, PaperCitingAnUnservedDatabaseStartsTheProgram) {
