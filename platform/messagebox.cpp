@@ -36,13 +36,11 @@ int ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 int UnansweredBoxAnswer(const MessageBoxRequest& request) {
-  if (request.keepsEdit && request.buttons != MessageButtons::kOk && request.buttons != MessageButtons::kOkCancel)
-    return kIdYes;
   switch (request.buttons) {
     case MessageButtons::kOk: return kIdOk;
-    case MessageButtons::kYesNo: return kIdNo;
-    case MessageButtons::kOkCancel:
-    case MessageButtons::kYesNoCancel: return kIdCancel;
+    case MessageButtons::kOkCancel: return kIdCancel;
+    case MessageButtons::kYesNo: return request.keepsEdit ? kIdYes : kIdNo;
+    case MessageButtons::kYesNoCancel: return request.keepsEdit ? kIdYes : kIdCancel;
   }
   return kIdCancel;
 }
