@@ -40,6 +40,7 @@ class ProgramWatcher : public QObject {
   ProgramWatcher& operator=(const ProgramWatcher&) = delete;
 
   void Watch(int pid) {
+    Forget(pid);  // an earlier program of the same id, reaped before its notifier fired
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) {
       Poll(pid);
@@ -60,14 +61,20 @@ class ProgramWatcher : public QObject {
   // with before the end is reported, since the report may open a box whose event
   // loop runs this watcher again.
   void Ended(int pid) {
+    if (!Forget(pid)) return;
+    if (ReapProgram(pid) == 0) Poll(pid);  // not reapable yet after all: keep looking
+  }
+
+  // Drops the notifier and descriptor of `pid`; false when there were none.
+  bool Forget(int pid) {
     auto it = watched_.find(pid);
-    if (it == watched_.end()) return;
+    if (it == watched_.end()) return false;
     const Watched watched = it->second;
     watched_.erase(it);
     watched.notifier->setEnabled(false);
     watched.notifier->deleteLater();  // it may be the one now firing
     ::close(watched.fd);
-    if (ReapProgram(pid) == 0) Poll(pid);  // not reapable yet after all: keep looking
+    return true;
   }
 
   void Poll(int pid) {
