@@ -1,5 +1,5 @@
-// posix_spawn of another instance or of xdg-open, the file:// URL, the launcher
-// hook and its scripted form.
+// posix_spawn of another instance or of xdg-open, the list of started programs
+// and their reaping, the file:// URL, the launcher hook and its scripted form.
 #include "platform/spawn.h"
 
 #include <spawn.h>
@@ -7,10 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
+#include <map>
 #include <utility>
 
 #include "platform/text.h"
@@ -20,14 +18,15 @@ extern char** environ;
 namespace qib {
 namespace {
 
-// The desktop's opener returns as soon as it has handed the document on; a few
-// seconds cover a slow start without leaving the window unanswered for long.
-constexpr int kDefaultOpenerWaitMs = 3000;
-int g_openerWaitMs = kDefaultOpenerWaitMs;
 constexpr char kOpener[] = "xdg-open";
 
 LauncherHook& Installed() {
   static LauncherHook hook;
+  return hook;
+}
+
+ProgramWatchHook& Watcher() {
+  static ProgramWatchHook hook;
   return hook;
 }
 
@@ -36,16 +35,12 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Started programs run on their own; the ones that have ended are reaped at the
-// next start, without touching the process-wide SIGCHLD disposition.
-std::vector<pid_t>& Children() {
-  static std::vector<pid_t> children;
-  return children;
-}
-
-void ReapChildren() {
-  std::vector<pid_t>& children = Children();
-  std::erase_if(children, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+// Every program started here that has not been reaped yet, with what wants to
+// know how it ended. Only these ids are ever waited for, so the process-wide
+// SIGCHLD disposition and other children of the process are left alone.
+std::map<pid_t, ProgramEndHandler>& Started() {
+  static std::map<pid_t, ProgramEndHandler> started;
+  return started;
 }
 
 // http and https addresses, the scheme in any letter case (as links store them).
@@ -65,22 +60,18 @@ int DefaultLaunch(const LaunchRequest& request) {
     }
     case LaunchRequest::Kind::kDocument:
       if (target.empty() || target.front() != '/' || !IsRegularFile(target)) return kLaunchNotFound;
-      return RunProgramBounded(kOpener, {FileUrl(target)}, g_openerWaitMs);
+      return SpawnProgram(kOpener, {FileUrl(target)}, request.onEnd);
     case LaunchRequest::Kind::kUrl:
       if (!HasWebScheme(target)) return kSpawnFailed;
-      return RunProgramBounded(kOpener, {target}, g_openerWaitMs);
+      return SpawnProgram(kOpener, {target}, request.onEnd);
   }
   return kSpawnFailed;
 }
 
-int Launch(LaunchRequest::Kind kind, std::u16string_view target) {
-  LaunchRequest request{kind, std::u16string(target)};
+int Launch(LaunchRequest::Kind kind, std::u16string_view target, ProgramEndHandler onEnd) {
+  LaunchRequest request{kind, std::u16string(target), std::move(onEnd)};
   return Installed() ? Installed()(request) : DefaultLaunch(request);
 }
-
-}  // namespace
-
-namespace {
 
 // posix_spawn(p) of the program with its arguments; the child's id, or -1.
 pid_t StartChild(const std::string& program, const std::vector<std::string>& arguments) {
@@ -91,7 +82,6 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  ReapChildren();
   pid_t pid = 0;
   int rc = program.find('/') == std::string::npos
                ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
@@ -101,33 +91,51 @@ pid_t StartChild(const std::string& program, const std::vector<std::string>& arg
 
 }  // namespace
 
-int SpawnProgram(const std::string& program, const std::vector<std::string>& arguments) {
+int SpawnProgram(const std::string& program, const std::vector<std::string>& arguments, ProgramEndHandler onEnd) {
+  // Whatever ended and was not reaped yet (no watcher, or no event loop ran since)
+  // goes now, so ended programs never pile up.
+  ReapEndedPrograms();
   const pid_t pid = StartChild(program, arguments);
   if (pid < 0) return kSpawnFailed;
-  Children().push_back(pid);
+  Started().emplace(pid, std::move(onEnd));
+  if (Watcher()) Watcher()(static_cast<int>(pid));
   return kSpawnOk;
 }
 
-int RunProgramBounded(const std::string& program, const std::vector<std::string>& arguments, int waitMs) {
-  const pid_t pid = StartChild(program, arguments);
-  if (pid < 0) return kSpawnFailed;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
-  for (;;) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kSpawnOk : kSpawnFailed;
-    if (r < 0 && errno != EINTR) return kSpawnFailed;
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  Children().push_back(pid);  // still running: reaped at a later start
-  return kSpawnOk;
-}
-
-int SetOpenerWaitMs(int ms) {
-  const int previous = g_openerWaitMs;
-  g_openerWaitMs = ms;
+ProgramWatchHook SetProgramWatchHook(ProgramWatchHook hook) {
+  ProgramWatchHook previous = std::move(Watcher());
+  Watcher() = std::move(hook);
   return previous;
+}
+
+int ReapProgram(int pid) {
+  auto& started = Started();
+  auto it = started.find(static_cast<pid_t>(pid));
+  if (it == started.end()) return -1;
+  int status = 0;
+  pid_t r = 0;
+  do {
+    r = ::waitpid(it->first, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return 0;
+  // Forgotten before the handler runs: a handler may show a box whose event loop
+  // reaps other programs meanwhile.
+  ProgramEndHandler onEnd = std::move(it->second);
+  started.erase(it);
+  // r < 0: the child was reaped behind this list's back, its status unknown; it is
+  // forgotten and nothing is claimed about how it ended.
+  if (r == static_cast<pid_t>(pid) && onEnd) onEnd(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return 1;
+}
+
+int ReapEndedPrograms() {
+  std::vector<int> pids;
+  for (const auto& entry : Started()) pids.push_back(static_cast<int>(entry.first));
+  int running = 0;
+  for (int pid : pids) {
+    if (ReapProgram(pid) == 0) ++running;
+  }
+  return running;
 }
 
 std::string RunningProgramPath() {
@@ -146,9 +154,13 @@ LauncherHook SetLauncherHook(LauncherHook hook) {
   return previous;
 }
 
-int StartInstance(std::u16string_view path) { return Launch(LaunchRequest::Kind::kInstance, path); }
-int OpenDocument(std::u16string_view path) { return Launch(LaunchRequest::Kind::kDocument, path); }
-int OpenUrl(std::u16string_view url) { return Launch(LaunchRequest::Kind::kUrl, url); }
+int StartInstance(std::u16string_view path) { return Launch(LaunchRequest::Kind::kInstance, path, {}); }
+int OpenDocument(std::u16string_view path, ProgramEndHandler onEnd) {
+  return Launch(LaunchRequest::Kind::kDocument, path, std::move(onEnd));
+}
+int OpenUrl(std::u16string_view url, ProgramEndHandler onEnd) {
+  return Launch(LaunchRequest::Kind::kUrl, url, std::move(onEnd));
+}
 
 ScriptedLauncher::ScriptedLauncher() {
   previous_ = SetLauncherHook([this](const LaunchRequest& request) {

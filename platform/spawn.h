@@ -14,13 +14,32 @@ constexpr int kSpawnOk = 0;        // started
 constexpr int kSpawnFailed = -1;   // could not be started
 constexpr int kLaunchNotFound = -2;  // the document does not exist
 
+// Called once when a started program has ended and been reaped: `succeeded` when
+// it exited with status 0.
+using ProgramEndHandler = std::function<void(bool succeeded)>;
+
 // Starts `program` (a path, or a name looked up in PATH) with the arguments
-// (argv[1..]) and does not wait for it. kSpawnOk or kSpawnFailed.
-int SpawnProgram(const std::string& program, const std::vector<std::string>& arguments);
-// Starts `program` as SpawnProgram does and waits at most `waitMs` for it to end:
-// kSpawnOk when it ended with status 0 or is still running at the bound,
-// kSpawnFailed when it could not be started or ended otherwise.
-int RunProgramBounded(const std::string& program, const std::vector<std::string>& arguments, int waitMs);
+// (argv[1..]) and never waits for it: the program is kept on the list of started
+// programs until it ends and is reaped, and `onEnd`, when given, then learns how it
+// ended. kSpawnOk, or kSpawnFailed when it could not be started (onEnd is then
+// never called).
+int SpawnProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 ProgramEndHandler onEnd = {});
+
+// Told of every program right after its start, so the event loop can watch it
+// and call ReapProgram as soon as it ends (the shell fills it, platform/qt/spawn_qt.h).
+// Without a watcher, ended programs are reaped at the next start or by
+// ReapEndedPrograms. Returns the hook replaced.
+using ProgramWatchHook = std::function<void(int pid)>;
+ProgramWatchHook SetProgramWatchHook(ProgramWatchHook hook);
+// For the started program `pid`: once it has ended, reaps it, forgets it and calls
+// its end handler, then 1; 0 while it still runs; -1 when it is no program on the
+// list (never started here, or reaped already).
+int ReapProgram(int pid);
+// Reaps every started program that has ended, calling their end handlers; returns
+// how many are still running.
+int ReapEndedPrograms();
+
 // The path of the running program (/proc/self/exe), empty when it cannot be read.
 std::string RunningProgramPath();
 // "file://" and the absolute path, with every byte outside the unreserved set and
@@ -30,30 +49,29 @@ std::string FileUrl(const std::string& absolutePath);
 struct LaunchRequest {
   enum class Kind { kInstance, kDocument, kUrl } kind = Kind::kDocument;
   std::u16string target;  // the path of a database or document, or a URL
+  ProgramEndHandler onEnd;  // told how the started opener ended (may be empty)
 };
 
 // What the launcher does; replaced by tests.
 using LauncherHook = std::function<int(const LaunchRequest&)>;
 LauncherHook SetLauncherHook(LauncherHook hook);
 
-// Starts another instance of this program with the path as its one argument.
+// Starts another instance of this program with the path as its one argument; it
+// is reaped when it ends, and nothing is reported of its end.
 int StartInstance(std::u16string_view path);
 // Opens a document with the desktop's opener (xdg-open and its file:// URL): a
-// path that is not absolute or names no existing file gives kLaunchNotFound.
-// The opener hands the document to its handler and ends at once; its exit status
-// is waited for (at most OpenerWaitMs), and an opener that is missing or ends
-// with a failure gives kSpawnFailed. One still running at the bound is taken as
-// having started the document.
-int OpenDocument(std::u16string_view path);
+// path that is not absolute or names no existing file gives kLaunchNotFound; an
+// opener that cannot be started (none on PATH) gives kSpawnFailed. Else kSpawnOk at
+// once: the opener is never waited for, and `onEnd` learns later whether it handed
+// the document on (exit status 0) or failed.
+int OpenDocument(std::u16string_view path, ProgramEndHandler onEnd = {});
 // Opens an http or https address (scheme in any letter case) with the desktop's
 // opener, as OpenDocument does; any other scheme gives kSpawnFailed.
-int OpenUrl(std::u16string_view url);
-// The bound of the wait for the opener's exit status, in milliseconds; returns the
-// previous bound (tests shorten it).
-int SetOpenerWaitMs(int ms);
+int OpenUrl(std::u16string_view url, ProgramEndHandler onEnd = {});
 
 // Launches for tests: installed for its lifetime, records every request and
-// answers `result` (for documents, kLaunchNotFound when the file does not exist).
+// answers `result` (for documents, kLaunchNotFound when the file does not exist);
+// nothing is started, so a request's onEnd is called only when the test calls it.
 class ScriptedLauncher {
  public:
   ScriptedLauncher();

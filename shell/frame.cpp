@@ -28,6 +28,7 @@
 #include "platform/profilefolders.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/spawn_qt.h"
 #include "platform/screen.h"
 #include "platform/spawn.h"
 #include "platform/text.h"
@@ -117,11 +118,11 @@ int ActionId(const QAction* action) { return action ? action->data().toInt() : 0
 
 WindowRect RectOf(const QRect& r) { return WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
-// Hands a document to the desktop's opener, which may take a moment to answer,
-// under the wait cursor.
-int OpenDocumentWaiting(const std::u16string& path) {
+// Hands a document to the desktop's opener under the wait cursor. Only the start
+// is waited for: how the opener ends reaches `onEnd` later, from the event loop.
+int OpenDocumentWaiting(const std::u16string& path, ProgramEndHandler onEnd) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int result = OpenDocument(path);
+  const int result = OpenDocument(path, std::move(onEnd));
   QApplication::restoreOverrideCursor();
   return result;
 }
@@ -746,12 +747,16 @@ void QibFrame::ShowHelp(int topic) {
   };
   std::u16string page = pageOf(topic);
   if (!exists(page) && exists(pageOf(kHelpTopicNoFile))) page = pageOf(kHelpTopicNoFile);
-  const int result = OpenDocumentWaiting(page);
+  // No opener took the page (none started, or it failed when it ended): the user
+  // can still open it by hand.
+  auto notOpened = [page](WindowHandle owner) {
+    ShowFormattedMessage(owner, kMsgHelpPageNotOpened, page.c_str(), -1, nullptr, kMsgKindOk);
+  };
+  const int result = OpenDocumentWaiting(page, ReportFailedEnd(handle(), notOpened));
   if (result == kLaunchNotFound) {
     ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {
-    // No opener took the page: the user can still open it by hand.
-    ShowFormattedMessage(handle(), kMsgHelpPageNotOpened, page.c_str(), -1, nullptr, kMsgKindOk);
+    notOpened(handle());
   }
 }
 
@@ -777,11 +782,12 @@ void QibFrame::OpenPersonalMemo() {
   } else {
     path = firstExisting(JoinPath(folder, u"Qib"), {u"htm", u"html", u"doc"});
   }
-  const int result = OpenDocumentWaiting(path);
+  auto couldNotRun = [](WindowHandle owner) { ShowMessage(owner, kMsgCouldNotRun, kMsgKindOk, 0); };
+  const int result = OpenDocumentWaiting(path, ReportFailedEnd(handle(), couldNotRun));
   if (result == kLaunchNotFound) {
     ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {
-    ShowMessage(handle(), kMsgCouldNotRun, kMsgKindOk, 0);
+    couldNotRun(handle());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "platform/file.h"
+#include "platform/qt/spawn_qt.h"
 #include "platform/spawn.h"
 #include "shell/backup.h"
 #include "storage/fields.h"
@@ -350,9 +351,12 @@ int ResolveLinkedFile(const DatabaseFile& db, const FolderState& folders, std::u
   return -1;
 }
 
+// The failure message of an opener that fails when it ends is owned by `owner`
+// while that window lasts (the link dialog closes as the link opens).
 int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view link) {
+  auto couldNotRun = [](WindowHandle window) { ShowMessage(window, kMsgCouldNotRun, kMsgKindOk, 0); };
   if (IsWebLink(link)) {
-    if (OpenUrl(link) != kSpawnOk) {
+    if (OpenUrl(link, ReportFailedEnd(owner, couldNotRun)) != kSpawnOk) {
       ShowMessage(owner, kMsgCouldNotRun, kMsgKindOk, 0);
       return -1;
     }
@@ -365,7 +369,7 @@ int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& fold
   }
   DirectoryEntry entry;
   if (path.empty() || path[0] != u'/' || LookupFile(path, entry) != kFileOk || IsExecutableOrSpecial(entry) ||
-      OpenDocument(path) != kSpawnOk) {
+      OpenDocument(path, ReportFailedEnd(owner, couldNotRun)) != kSpawnOk) {
     ShowMessage(owner, kMsgCouldNotRun, kMsgKindOk, 0);
     return -1;
   }

@@ -78,7 +78,8 @@ int ResolveLinkedFile(const DatabaseFile& db, const FolderState& folders, std::u
 // Opens a link: a web link goes to the launcher as written; a file link is
 // resolved (message 236 when not found) and opened with the desktop's handler
 // when it is a regular file that nobody may execute and not a ".desktop" file,
-// else message 234. 1 opened, -1 not.
+// else message 234. 1 when the handler was started (never waited for: should it
+// fail when it ends, message 234 comes then, from the event loop), -1 not.
 int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view link);
 // A double-clicked Memo line: opened only when it is a link line. 1 opened, 0 not
 // a link line, -1 failed.

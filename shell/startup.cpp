@@ -22,6 +22,7 @@
 #include "platform/qt/print_qt.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/screen_qt.h"
+#include "platform/qt/spawn_qt.h"
 #include "platform/qt/timer_qt.h"
 #include "platform/qt/translations_qt.h"
 #include "platform/screen.h"
@@ -145,6 +146,9 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   s.zoomed = GetMainWindowPlacement(s.settingsFile(), screen.width, screen.height, s.mainRect) != 0;
   AdjustMainWindowRect(s.mainRect, s.zoomed, IsShiftHeld(), screen.width, screen.height);
 
+  // Programs this one starts (openers, new instances) are watched from the event
+  // loop: none is ever waited for, and each is reaped as soon as it ends.
+  InstallQtProgramWatch();
   // The service between instances starts before the frame; without it the
   // program goes on (message 223).
   StartInstanceService(s, nullptr);

@@ -2,12 +2,18 @@
 // refusals, the opener's exit status, and the scripted screen and key modifiers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <thread>
+#include <vector>
 
 #include "platform/keymodifiers.h"
 #include "platform/screen.h"
 #include "platform/spawn.h"
 #include "tests/platform/fake_opener.h"
+#include "tests/platform/processes.h"
 #include "tests/platform/temp_folder.h"
 
 namespace qib {
@@ -39,41 +45,93 @@ TEST(Spawn, LauncherRefusesWhatItCannotOpen) {
   EXPECT_EQ(launcher.calls()[1].target, u"https://example.org/");
 }
 
-// The opener's exit status decides: one that fails, or none on PATH, is a failure
-// to open; one still running at the bound has started the document.
+// Reaps started programs until none runs (a few seconds at most); false when some
+// still run then.
+bool AwaitProgramEnds() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReapEndedPrograms() > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The opener is never waited for: a missing one fails at the start, and the exit
+// status of a started one reaches its end handler when it has ended, also when it
+// outlives the call by a second.
 TEST(Spawn, OpenersThatFailOrAreMissingReportFailure) {
   TempFolder dir;
   const std::u16string page = dir.Write("page 1.html", "<p>");
-  const int previousWait = SetOpenerWaitMs(400);
+  enum Report { kNone, kSucceeded, kFailed };
   const struct {
     int status;
     int linger;
-    int expected;
+    int started;
+    Report report;
   } cases[] = {
-      {0, 0, kSpawnOk},
-      {3, 0, kSpawnFailed},
-      {4, 0, kSpawnFailed},
-      {testing::FakeOpener::kNoOpener, 0, kSpawnFailed},
-      {3, 30, kSpawnOk},  // still running at the bound
+      {0, 0, kSpawnOk, kSucceeded},
+      {3, 0, kSpawnOk, kFailed},
+      {4, 0, kSpawnOk, kFailed},
+      {testing::FakeOpener::kNoOpener, 0, kSpawnFailed, kNone},
+      {3, 1, kSpawnOk, kFailed},  // still running when the call returns
+      {0, 1, kSpawnOk, kSucceeded},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(::testing::Message() << c.status << " after " << c.linger << " s");
     testing::FakeOpener opener(c.status, c.linger);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(OpenDocument(page), c.expected);
-    EXPECT_EQ(OpenUrl(u"https://example.org/a?b"), c.expected);
-    // The wait is bounded even when the opener lingers.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    if (c.status == 0) {
-      EXPECT_EQ(opener.argument(), "https://example.org/a?b");
+    std::vector<Report> reports;
+    auto note = [&reports](bool succeeded) { reports.push_back(succeeded ? kSucceeded : kFailed); };
+    EXPECT_EQ(OpenDocument(page, note), c.started);
+    EXPECT_EQ(OpenUrl(u"https://example.org/a?b", note), c.started);
+    if (c.linger > 0) {
+      // The calls came back while both openers still run, and nothing is reported yet.
+      EXPECT_EQ(ReapEndedPrograms(), 2);
+      EXPECT_TRUE(reports.empty());
+    }
+    ASSERT_TRUE(AwaitProgramEnds());
+    const std::vector<Report> expected =
+        c.report == kNone ? std::vector<Report>{} : std::vector<Report>{c.report, c.report};
+    EXPECT_EQ(reports, expected);
+    if (c.started == kSpawnOk) {
+      std::vector<std::string> arguments = opener.arguments();
+      std::sort(arguments.begin(), arguments.end());
+      EXPECT_EQ(arguments, (std::vector<std::string>{FileUrl(dir.native() + "/page 1.html"), "https://example.org/a?b"}));
     }
   }
+}
+
+// A program that ends is reaped at the latest by the next start, and one whose
+// end nobody asks about ends without a report: no zombie stays.
+TEST(Spawn, EndedProgramsAreReapedWithTheirStatus) {
+  std::vector<bool> ends;
+  auto note = [&ends](bool succeeded) { ends.push_back(succeeded); };
+  ASSERT_EQ(SpawnProgram("/bin/sh", {"-c", "exit 0"}, note), kSpawnOk);
+  ASSERT_EQ(SpawnProgram("/bin/sh", {"-c", "exit 7"}, note), kSpawnOk);
+  ASSERT_EQ(SpawnProgram("/bin/sh", {"-c", "kill -KILL $$"}, note), kSpawnOk);
+  ASSERT_EQ(SpawnProgram("/bin/true", {}), kSpawnOk);
+  ASSERT_TRUE(AwaitProgramEnds());
+  std::sort(ends.begin(), ends.end());
+  EXPECT_EQ(ends, (std::vector<bool>{false, false, true}));
+  EXPECT_TRUE(testing::ChildProcesses().empty());
+  EXPECT_EQ(ReapProgram(::getpid()), -1);  // never started here
+}
+
+// An opener test leaves nothing behind: the opener's lingering sleep is ended
+// with the fake opener, and the opener itself is reaped.
+TEST(Spawn, AnOpenerLeavesNothingRunningWhenItGoes) {
+  std::string entry;
   {
-    testing::FakeOpener opener(0);
-    EXPECT_EQ(OpenDocument(page), kSpawnOk);
-    EXPECT_EQ(opener.argument(), FileUrl(dir.native() + "/page 1.html"));
+    testing::FakeOpener opener(0, 30);
+    entry = opener.environmentEntry();
+    ASSERT_EQ(OpenUrl(u"https://example.org/"), kSpawnOk);
+    // The opener and its sleep both run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (testing::ProcessesWithEnvironment(entry).size() < 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(testing::ProcessesWithEnvironment(entry).size(), 2u);
   }
-  SetOpenerWaitMs(previousWait);
+  EXPECT_TRUE(testing::ProcessesWithEnvironment(entry).empty());
+  EXPECT_TRUE(testing::ChildProcesses().empty());
 }
 
 TEST(ScriptedHooks, ScreenAndModifiers) {

@@ -8,11 +8,13 @@
 // pages' style sheet, are saved as PNG files in screenshots/ of the test build folder.
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTimer>
 #include <QtTest>
 
 #include "core/messages.h"
@@ -23,6 +25,7 @@
 #include "platform/spawn.h"
 #include "shell/commandids.h"
 #include "tests/platform/fake_opener.h"
+#include "tests/platform/processes.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/qt_screenshots.h"
 
@@ -200,25 +203,100 @@ class HelpPagesTest : public QObject {
   }
 
   // With no opener, or one that fails, the help page is named so the user can
-  // open it by hand.
+  // open it by hand: at once when none starts, when it ends for one that fails.
   void aPageNoOpenerTakesIsNamed() {
     Harness h;
     QVERIFY(InstallPages(h));
     QCOMPARE(h.Start(), 0);
     for (int status : {3, FakeOpener::kNoOpener}) {
-      FakeOpener opener(status);
       ScriptedMessageBox box;
+      FakeOpener opener(status);
       h.frame->routeCommand(kCmdInputHelp);
-      QCOMPARE(box.calls().size(), size_t{1});
+      QTRY_COMPARE(box.calls().size(), size_t{1});
       QCOMPARE(box.calls()[0].text,
                FormatMessageText(LoadMessageText(kMsgHelpPageNotOpened), {h.File("help/103.html")}));
     }
-    FakeOpener working(0);
     ScriptedMessageBox box;
+    FakeOpener working(0);
     h.frame->routeCommand(kCmdInputHelp);
+    QTRY_VERIFY(ChildProcesses().empty());
     QVERIFY(box.calls().empty());
     QCOMPARE(QString::fromStdString(working.argument()),
              QString::fromStdString(FileUrl(ToUtf8(h.File("help/103.html")))));
+  }
+
+  // An opener that runs its handler in the foreground never holds the window:
+  // Help and the personal memo come back while the opener still runs, the event
+  // loop goes on meanwhile (a timer keeps ticking), and when the opener fails two
+  // seconds later its message (360 naming the page, 234 for the memo) comes then.
+  void aSlowOpenerNeverHoldsTheWindow() {
+    Harness h;
+    QVERIFY(InstallPages(h));
+    QCOMPARE(h.Start(), 0);
+    QFile memo(ToQString(h.File("Qib.txt")));
+    QVERIFY(memo.open(QIODevice::WriteOnly));
+    memo.close();
+    const struct {
+      int command;
+      std::u16string message;
+    } cases[] = {
+        {kCmdInputHelp, FormatMessageText(LoadMessageText(kMsgHelpPageNotOpened), {h.File("help/103.html")})},
+        {kCmdPersonalMemo, LoadMessageText(kMsgCouldNotRun)},
+    };
+    for (const auto& c : cases) {
+      ScriptedMessageBox box;
+      FakeOpener opener(3, 2);
+      int ticks = 0;
+      QTimer ticker;
+      QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+      ticker.start(20);
+      QElapsedTimer clock;
+      clock.start();
+      h.frame->routeCommand(c.command);
+      const qint64 returnedMs = clock.elapsed();
+      QVERIFY2(!ProcessesWithEnvironment(opener.environmentEntry()).empty(), "the call waited for the opener");
+      QVERIFY(box.calls().empty());
+      while (box.calls().empty() && clock.elapsed() < 15000) QTest::qWait(10);
+      const qint64 messageMs = clock.elapsed();
+      const int ticksAtMessage = ticks;
+      QCOMPARE(box.calls().size(), size_t{1});
+      QVERIFY2(ticksAtMessage > 0, "no event was handled while the opener ran");
+      QCOMPARE(box.calls()[0].text, c.message);
+      QVERIFY(ProcessesWithEnvironment(opener.environmentEntry()).empty());
+      QVERIFY(ZombieChildren().empty());
+      qInfo("command %d: returned after %lld ms, message after %lld ms, %d ticks meanwhile", c.command,
+            static_cast<long long>(returnedMs), static_cast<long long>(messageMs), ticksAtMessage);
+    }
+  }
+
+  // An opener that hands the page on and ends well, however late, says nothing:
+  // Help comes back at once, and the window goes on while it still runs.
+  void aLingeringOpenerThatSucceedsSaysNothing() {
+    Harness h;
+    QVERIFY(InstallPages(h));
+    QCOMPARE(h.Start(), 0);
+    ScriptedMessageBox box;
+    {
+      FakeOpener opener(0, 10);
+      int ticks = 0;
+      QTimer ticker;
+      QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+      ticker.start(20);
+      QElapsedTimer clock;
+      clock.start();
+      h.frame->routeCommand(kCmdInputHelp);
+      const qint64 returnedMs = clock.elapsed();
+      // Starting a program takes milliseconds; a wait for the opener would take seconds.
+      QVERIFY2(returnedMs < 1000, qPrintable(QString::number(returnedMs)));
+      QTest::qWait(1000);
+      QVERIFY(ticks > 0);
+      QVERIFY(!ProcessesWithEnvironment(opener.environmentEntry()).empty());
+      QVERIFY(box.calls().empty());
+      qInfo("lingering opener: returned after %lld ms, %d ticks in the next second",
+            static_cast<long long>(returnedMs), ticks);
+    }  // ends the opener's sleep: the opener then exits with 0
+    QTRY_VERIFY(ChildProcesses().empty());
+    QVERIFY(box.calls().empty());
   }
 
   void pagesRenderInQtsHtmlView() {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QAbstractScrollArea>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +28,8 @@
 #include "shell/fieldeditui.h"
 #include "shell/linkdialogs.h"
 #include "shell/record.h"
+#include "tests/platform/fake_opener.h"
+#include "tests/platform/processes.h"
 #include "tests/shell/record_fixture.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/qt_screenshots.h"
@@ -235,6 +238,37 @@ class LinkDialogTest : public QObject {
     QCOMPARE(launcher.calls().size(), size_t{1});
     QCOMPARE(launcher.calls()[0].target, h_->File("Test/Test00007.png"));
     QVERIFY(!record->OpenMemoLine(QStringLiteral("plain words")));
+  }
+
+  // A link opened from the link dialog: the dialog closes at once while the
+  // opener still runs, and when the opener fails two seconds later message 234
+  // comes then, owned by no window since the dialog that opened the link has gone.
+  void aLinkWhoseOpenerFailsLaterShowsMessage234() {
+    StartOnTest();
+    WriteFile(Native("Test/paper.pdf"), "%PDF paper");
+    RecordBuffer record;
+    QCOMPARE(ReadRecord(h_->state.db, record, 7), 0);
+    SetRecordField(record, u"LINK:paper.pdf\r\n", kFieldMemo);
+    FakeOpener opener(3, 2);
+    bool opened = false;
+    WhenDialog(QStringLiteral("QibLink"), [&](QDialog* d) {
+      opened = true;
+      d->accept();  // 実行: opens the selected link
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(ShowRecordLinks(h_->frame.get(), h_->state, record, false), 0);
+    const qint64 closedMs = clock.elapsed();
+    QVERIFY(opened);
+    QVERIFY2(!ProcessesWithEnvironment(opener.environmentEntry()).empty(), "the dialog waited for the opener");
+    QVERIFY(box_->calls().empty());
+    QTRY_COMPARE_WITH_TIMEOUT(box_->calls().size(), size_t{1}, 15000);
+    qInfo("link: the dialog closed after %lld ms, message 234 after %lld ms", static_cast<long long>(closedMs),
+          static_cast<long long>(clock.elapsed()));
+    QCOMPARE(box_->calls()[0].text, LoadMessageText(kMsgCouldNotRun));
+    QVERIFY(box_->calls()[0].owner == nullptr);
+    QCOMPARE(QString::fromStdString(opener.argument()),
+             QString::fromStdString(FileUrl(Native("Test/paper.pdf"))));
   }
 
   // A double-click in the Memo field on its link line opens the link.

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/messages.h"
 #include "platform/file.h"
@@ -248,25 +250,30 @@ TEST_F(LinkTest, OpeningLinks) {
 }
 
 // With the desktop's opener failing (no handler: status 3) or missing, opening a
-// web or file link says so with message 234 instead of passing for done.
+// web or file link says so with message 234 instead of passing for done: a
+// missing opener at once, a failing one when it has ended and is reaped.
 TEST_F(LinkTest, AFailedOpenerShowsMessage234) {
   Write(dir.Native("Test/paper.pdf"), "p");
-  const int previousWait = SetOpenerWaitMs(2000);
   for (int status : {3, FakeOpener::kNoOpener}) {
     for (const char* line : {"LINK:paper.pdf", "http://example.org/y"}) {
       SCOPED_TRACE(std::string(line) + " " + std::to_string(status));
-      FakeOpener opener(status);
       ScriptedMessageBox boxes;
-      EXPECT_EQ(-1, OpenLinkLine(nullptr, db.file, folders, FromUtf8(line)));
+      FakeOpener opener(status);
+      const bool started = status != FakeOpener::kNoOpener;
+      EXPECT_EQ(started ? 1 : -1, OpenLinkLine(nullptr, db.file, folders, FromUtf8(line)));
+      if (started) {
+        EXPECT_TRUE(boxes.calls().empty());
+        while (ReapEndedPrograms() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
       EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{LoadMessageText(kMsgCouldNotRun)});
     }
   }
-  FakeOpener working(0);
   ScriptedMessageBox boxes;
+  FakeOpener working(0);
   EXPECT_EQ(1, OpenLinkLine(nullptr, db.file, folders, u"LINK:paper.pdf"));
+  while (ReapEndedPrograms() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(working.argument(), FileUrl(dir.Native("Test/paper.pdf")));
   EXPECT_TRUE(boxes.calls().empty());
-  SetOpenerWaitMs(previousWait);
 }
 
 // A script or a .desktop file linked into the attached folder arrives there as a
