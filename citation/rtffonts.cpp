@@ -286,7 +286,7 @@ std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, 
   RtfFontTableCursor cursor(document, start, {});
   std::string name, entry;
   while (cursor.NextRtfFontEntry(name, entry) != kRtfFontEnd) {
-    const long number = EntryParameter(entry, "f");
+    const long number = RtfEntryFontNumber(entry);
     if (number >= 0 && !name.empty()) table.push_back({number, EntryParameter(entry, "fcharset"), DecodeAnsi(name)});
   }
   const std::size_t end = cursor.TableEnd();
@@ -306,7 +306,7 @@ std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, 
     i = after - 1;
   }
   auto define = [&](std::string& own) {
-    const long number = EntryParameter(own, "f");
+    const long number = RtfEntryFontNumber(own);
     const long charset = EntryParameter(own, "fcharset");
     std::string ownName;
     ClassifyRtfFontEntry(own, {}, ownName);
@@ -356,7 +356,8 @@ int ReadRtfFontTables(WindowHandle owner, std::string_view document, const RtfWr
   std::string name, entry;
   for (int cls; (cls = cursor.NextRtfFontEntry(name, entry)) != kRtfFontEnd;) {
     const int t = TableOf(cls);
-    if (t < 0) continue;
+    // An entry without its own font number could not be switched to.
+    if (t < 0 || RtfEntryFontNumber(entry) < 0) continue;
     auto& table = tables.tables[static_cast<std::size_t>(t)];
     if (static_cast<int>(table.size()) < kRtfFontsFromDocument) table.push_back({name, entry});
   }

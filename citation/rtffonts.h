@@ -85,7 +85,8 @@ void DecodeRtfFontName(std::string& name, std::size_t room);
 // "\" + DoubleByteFont, or "\fcharset128" when that setting is empty.
 std::string JapaneseCharsetText(std::u16string_view settingsFile);
 
-// Reads a document's font table into the tables; a table left empty receives
+// Reads a document's font table into the tables, each entry of the three classes
+// that has its own font number (RtfEntryFontNumber); a table left empty receives
 // the settings' font of its class (from `fonts`), and a remembered choice not
 // below its table's size becomes 0. 0, or -1 after message 263 (no font table).
 int ReadRtfFontTables(WindowHandle owner, std::string_view document, const RtfWriterState& fonts,

@@ -63,9 +63,10 @@ int ReadFormatDefinitionText(FormatState& state, std::string_view bytes, Citatio
 std::string WriteFormatDefinitionText(const CitationFormat& format);
 
 // Reads a definition file into `format`: message 120 when it cannot be opened
-// (kDefinitionCannotOpen), message 146 when no key line of it is recognised
-// (kDefinitionNothingRead, the format unchanged). Otherwise returns the
-// ReadFormatDefinitionText result.
+// (kDefinitionCannotOpen), message 146 when no format can be read from it, that
+// is no key line of it is recognised (an empty file, other text, headers alone,
+// a first line too long to read: kDefinitionNothingRead, the format unchanged).
+// Otherwise returns the ReadFormatDefinitionText result.
 int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16string_view path,
                              CitationFormat& format);
 // Writes a definition file. An existing file is replaced only after message 69
@@ -74,9 +75,10 @@ int ReadFormatDefinitionFile(WindowHandle owner, FormatState& state, std::u16str
 // kDefinitionWriteFailed; the old file stays whole on failure. 0 when written.
 int WriteFormatDefinitionFile(WindowHandle owner, std::u16string_view path, const CitationFormat& format);
 // The engine of the definition dialog: mode 0 reads `path` into `format`
-// (message 246, returns 1; nothing read: -1 after message 120), mode 1 writes `format` to `path` (refused with
-// message 154 while it is named "＜未定＞"; message 247 after the write; returns 0).
-// Returns -1 on failure.
+// (message 246, returns 1; -1 after message 120 when the file cannot be opened,
+// or after message 146 when no format is read from it), mode 1 writes `format`
+// to `path` (refused with message 154 while it is named "＜未定＞"; message 247
+// after the write; returns 0). Returns -1 on failure.
 int RunFormatDefinition(WindowHandle owner, FormatState& state, int mode, std::u16string_view path,
                         CitationFormat& format);
 

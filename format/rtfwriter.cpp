@@ -133,14 +133,49 @@ void AppendDecimal(std::u16string& out, int value) {
 
 // ---- fonts and output -----------------------------------------------------
 
-std::string RtfFontNumber(std::string_view entry, std::string_view fallback) {
+long RtfEntryFontNumber(std::string_view entry) {
   std::size_t i = 0;
   while (i < entry.size() && entry[i] == ' ') ++i;
-  if (entry.substr(i, 3) != "{\\f") return std::string(fallback);
-  i += 3;
-  std::string number = "f";
-  while (i < entry.size() && entry[i] != '\\' && number.size() < 1 + 128) number.push_back(entry[i++]);
-  return number;
+  if (i >= entry.size() || entry[i] != '{') return -1;
+  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  ++i;
+  int depth = 0;  // nested groups ("{\*\panose ...}", "{\*\falt ...}") are passed over
+  while (i < entry.size()) {
+    const char c = entry[i];
+    if (c == '{') {
+      ++depth;
+      ++i;
+    } else if (c == '}') {
+      if (depth == 0) break;  // the entry's own end
+      --depth;
+      ++i;
+    } else if (c == '\\' && i + 1 < entry.size() && isLetter(entry[i + 1])) {
+      std::size_t j = i + 1;
+      while (j < entry.size() && isLetter(entry[j])) ++j;
+      const std::string_view letters = entry.substr(i + 1, j - i - 1);
+      const bool negative = j < entry.size() && entry[j] == '-';
+      std::size_t k = negative ? j + 1 : j;
+      const std::size_t digitsStart = k;
+      long value = 0;
+      while (k < entry.size() && isDigit(entry[k])) {
+        if (k - digitsStart < kRtfFontNumberDigitsMax) value = value * 10 + (entry[k] - '0');
+        ++k;
+      }
+      const std::size_t digits = k - digitsStart;
+      if (depth == 0 && letters == "f" && !negative && digits > 0 && digits <= kRtfFontNumberDigitsMax) return value;
+      i = k;
+    } else {
+      // An escaped symbol ("\'hh", "\{", ...) is no control word.
+      i += c == '\\' ? 2 : 1;
+    }
+  }
+  return -1;
+}
+
+std::string RtfFontNumber(std::string_view entry, std::string_view fallback) {
+  const long number = RtfEntryFontNumber(entry);
+  return number < 0 ? std::string(fallback) : "f" + std::to_string(number);
 }
 
 void BuildRtfFontPrefixes(RtfWriterState& state, int keep, std::u16string_view settingsFile) {

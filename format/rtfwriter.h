@@ -50,6 +50,7 @@ constexpr int kSegmentTab = 9;
 inline constexpr char kRtfDefaultLatinNumber[] = "f0";
 inline constexpr char kRtfDefaultMultibyteNumber[] = "f23";
 inline constexpr char kRtfDefaultGreekNumber[] = "f73";
+constexpr std::size_t kRtfFontNumberDigitsMax = 9;  // longer parameters are no font number
 
 // The fonts and the output of one RTF writer. The font entries are RTF
 // font-table entries as ANSI bytes (settings section RichTextFonts).
@@ -73,8 +74,13 @@ struct RtfWriterState {
 // keep 0 first re-reads the fonts and size from the settings file; then rebuilds
 // the three prefixes.
 void BuildRtfFontPrefixes(RtfWriterState& state, int keep, std::u16string_view settingsFile);
-// The font number ("f" + digits) of a font-table entry, or `fallback` when the
-// entry does not begin with "{\f".
+// The font number of a font-table entry: the parameter of the entry's own
+// "\f<digits>" control word, wherever it stands among its control words (Word
+// writes its theme fonts as "{\flomajor\f31500 ...", "{\fdbmajor\f31501 ...").
+// Words inside the entry's nested groups are not its own. -1 when the text (after
+// leading blanks) is no group or the group has no such word.
+long RtfEntryFontNumber(std::string_view entry);
+// The same number as RTF text ("f" + digits), or `fallback` for an entry without one.
 std::string RtfFontNumber(std::string_view entry, std::string_view fallback);
 
 // The string mode-1 output without a file is appended to (null: none).

@@ -201,6 +201,47 @@ TEST(RtfFonts, OutputFontsBecomeFontsOfThePapersTable) {
   EXPECT_EQ(fonts.multibytePrefix, RtfWriterState{}.multibytePrefix);
 }
 
+// Only an entry with its own "\f<digits>" word is offered, wherever the word
+// stands (after Word's theme-font words, or last); a "\f" inside a nested group
+// is not the entry's. A theme font chosen from a Word paper is then the paper's
+// own font under its number, and nothing is added to the paper's table.
+TEST(RtfFonts, OnlyEntriesWithTheirOwnFontNumberAreOffered) {
+  const std::string themeMincho =
+      std::string("{\\fdbmajor\\f31501\\fbidi \\froman\\fcharset128\\fprq1{\\*\\panose 02020609040205080304}") +
+      kMinchoLower + ";}";
+  const std::string paper = Document(
+      "{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+      "{\\flomajor\\f31500\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial;}"
+      "{\\fnil\\fcharset0 Numberless;}"
+      "{\\fcharset0\\f3 Liberation Serif;}"
+      "{\\froman{\\*\\falt \\f9 Other}\\fcharset0 Falt Only;}" +
+      themeMincho + "{\\fdbminor\\fbidi \\froman\\fcharset128 Gothic Without Number;}" +
+      "{\\fhimajor\\f31502\\fbidi \\froman\\fcharset161\\fprq2 Greek Theme;}");
+  RtfFontChoices choices;
+  const RtfFontTables t = Read(paper, choices);
+  EXPECT_EQ(Names(t, 0), (std::vector<std::u16string>{u"Times New Roman", u"Arial", u"Liberation Serif"}));
+  EXPECT_EQ(Names(t, 1), (std::vector<std::u16string>{u"ＭＳ 明朝"}));
+  EXPECT_EQ(Names(t, 2), (std::vector<std::u16string>{u"Greek Theme"}));
+  std::vector<std::string> numbers;
+  for (const auto& table : t.tables)
+    for (const RtfFontEntry& e : table) numbers.push_back(RtfFontNumber(e.entry, ""));
+  EXPECT_EQ(numbers, (std::vector<std::string>{"f0", "f31500", "f3", "f31501", "f31502"}));
+
+  RtfWriterState fonts;
+  OutputFontDialogHook theme = [](WindowHandle, OutputFontDialogData& data) {
+    data.chosen = {1, 0, 0};
+    return 1;
+  };
+  ASSERT_EQ(ChooseOutputFonts(nullptr, theme, t, choices, fonts), 1);
+  EXPECT_EQ(fonts.multibyteEntry, std::string("{\\fdbmajor\\f31501\\fbidi \\froman\\fcharset128\\fprq1 ") +
+                                      kMinchoLower + ";}");
+  std::string added = "stale";
+  ASSERT_NE(DefineOutputFonts(paper, fonts, added), std::string::npos);
+  EXPECT_EQ(added, "");
+  EXPECT_EQ(fonts.latinPrefix, "{\\loch\\f31500 ");
+  EXPECT_EQ(fonts.multibytePrefix, "{\\loch\\af\\hich\\af\\dbch\\f31501 ");
+}
+
 TEST(RtfFonts, AnOverlongEntryIsPassedOverAndTheTableReadsOn) {
   RtfFontChoices choices;
   const std::string longEntry = "{\\f1\\froman\\fcharset0 " + std::string(300, 'L') + ";}";

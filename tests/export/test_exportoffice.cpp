@@ -2,9 +2,12 @@
 // list.rtf into plain text, which must read as the UTF-16 text export of the
 // same records, Japanese, accented and Greek letters intact.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "citation/rtffonts.h"
+#include "format/rtfwriter.h"
 #include "platform/codepage.h"
 #include "tests/export/export_fixture.h"
 #include "tests/office_convert.h"
@@ -83,6 +86,65 @@ TEST_F(ExportOffice, WordProcessorReadsTheRtfExport) {
   EXPECT_NE(text.find(u"α-helix"), std::u16string::npos);
   EXPECT_NE(text.find(u"Kamińska A, Kukiełka B"), std::u16string::npos);
   EXPECT_NE(text.find(u"1–5 • 日本の研究 丂 😀"), std::u16string::npos);
+}
+
+// The output fonts chosen from a Japanese Word document are its theme fonts
+// ("\flomajor\f31500", "\fdbmajor\f31501 ＭＳ 明朝"): the export switches to
+// them by their numbers, and LibreOffice reads the Japanese as itself.
+TEST_F(ExportOffice, WordProcessorReadsJapaneseInTheWordThemeFontChosen) {
+  std::string soffice = testing::FindProgram("soffice");
+  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
+  const std::string panose = "{\\*\\panose 02020609040205080304}";
+  const std::string mincho = "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9{\\*\\falt MS Mincho};}";
+  const std::string themeMincho = "{\\fdbmajor\\f31501\\fbidi \\froman\\fcharset128\\fprq1" + panose + mincho;
+  const std::string word =
+      "{\\rtf1\\adeflang1025\\ansi\\ansicpg932\\uc2\\adeff0\\deff0\\stshfdbch31505\\stshfloch31506{\\fonttbl"
+      "{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+      "{\\f11\\fbidi \\fmodern\\fcharset128\\fprq1" + panose + mincho +
+      "{\\flomajor\\f31500\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}" +
+      themeMincho +
+      "{\\fhimajor\\f31502\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020f0302020204030204}Calibri Light;}}"
+      "\\pard\\plain \\f0 x\\par}";
+  ASSERT_EQ(WriteFileAtomic(dir_.File("word.rtf"), word), 0);
+  ScriptedFileDialog dialogs;
+  ScriptedMessageBox boxes;
+  dialogs.Choose(dir_.File("word.rtf"));
+  RtfFontChoices choices;
+  RtfWriterState fonts;
+  OutputFontDialogHook theme = [](WindowHandle, OutputFontDialogData& data) {
+    EXPECT_EQ(data.names[1], (std::vector<std::u16string>{u"ＭＳ 明朝", u"ＭＳ 明朝"}));
+    data.chosen = {1, 1, 0};  // the theme fonts \flomajor and \fdbmajor
+    return 1;
+  };
+  ASSERT_EQ(SetOutputFontFromRtf(nullptr, folders_, theme, choices, fonts), 0);
+  EXPECT_EQ(fonts.latinPrefix, "{\\loch\\f31500 ");
+  EXPECT_EQ(fonts.multibytePrefix, "{\\loch\\af\\hich\\af\\dbch\\f31501 ");
+  context_.rtf = &fonts;
+
+  AddRecord({{kFieldAuthors, u"山田太郎、鈴木花子"}, {kFieldTitle, u"表の研究: ソフトと能力 ｶﾀｶﾅ"},
+             {kFieldSource, u"日本医事新報 12: 45-67"}, {kFieldYear, u"1985"}});
+  AddRecord({{kFieldAuthors, u"Smith J"}, {kFieldTitle, u"Alpha and 漢字"}, {kFieldSource, u"J Biol 12:1-5"},
+             {kFieldYear, u"1990"}});
+  dialogs.Choose(dir_.File("theme.rtf"));
+  BeginExport(state_, formats_.CurrentFormat);
+  state_.format.Numbering = 0;
+  ASSERT_GT(ExportRecords(context_, state_, ExportChoices{kExportFormatted, kTargetAll, false, false}), 0);
+  const std::string rtf = ReadFile("theme.rtf");
+  // The header declares the chosen entry, and the Japanese runs switch to its number.
+  EXPECT_NE(rtf.find("{\\fdbmajor\\f31501\\fbidi \\froman\\fcharset128\\fprq1 \\'82\\'6c"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\loch\\af\\hich\\af\\dbch\\f31501 \\'8e\\'52"), std::string::npos) << rtf;  // 山
+  EXPECT_EQ(rtf.find("\\dbch\\fdbmajor"), std::string::npos);
+
+  bool converted = false;
+  const std::u16string text = DecodeUtf8(testing::ConvertWithOffice(
+      soffice, dir_.Native("theme.rtf"), dir_.Native("out"), dir_.Native("profile"), converted));
+  ASSERT_TRUE(converted);
+  const std::vector<std::u16string> lines = Lines(text);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"山田太郎、鈴木花子: 表の研究: ソフトと能力 ｶﾀｶﾅ. 日本医事新報 12: 45-67,1985"),
+            lines.end())
+      << ToUtf8(text);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), u"Smith J: Alpha and 漢字. J Biol 12:1-5,1990"), lines.end())
+      << ToUtf8(text);
 }
 
 }  // namespace

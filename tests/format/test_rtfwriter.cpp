@@ -222,6 +222,52 @@ TEST(RtfWriter, FontPrefixesFollowTheEntries) {
   EXPECT_EQ(state.multibytePrefix, "{\\loch\\af\\hich\\af\\dbch\\f12 ");
 }
 
+// An entry's font number is its own "\f<digits>" word wherever it stands among
+// its control words: Word puts its theme-font words first ("{\flomajor\f31500"),
+// and a name may follow the number directly. A "\f" inside a nested group is not
+// the entry's. An entry without one switches to the class's default number.
+TEST(RtfWriter, TheFontNumberIsTheEntrysOwnFWordWhereverItStands) {
+  const std::string panose = "{\\*\\panose 02020603050405020304}";
+  const std::string mincho = "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9";
+  struct Case {
+    std::string entry;
+    std::string number;  // "" for none
+  } cases[] = {
+      {"{\\f5\\fswiss\\fcharset0 Arial;}", "f5"},
+      {"  {\\f12\\fnil MS Mincho;}", "f12"},
+      {"{\\f3 Liberation Serif;}", "f3"},
+      {"{\\f4;}", "f4"},
+      {"{\\flomajor\\f31500\\fbidi \\fnil\\fcharset0\\fprq2" + panose + "Arial;}", "f31500"},
+      {"{\\fdbmajor\\f31501\\fbidi \\froman\\fcharset128\\fprq1" + panose + mincho + ";}", "f31501"},
+      {"{\\fhimajor\\f31502\\fbidi \\fswiss\\fcharset0\\fprq2" + panose + "Calibri Light;}", "f31502"},
+      {"{\\fbimajor\\f31503\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}", "f31503"},
+      {"{\\flominor\\f31504\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}", "f31504"},
+      {"{\\fdbminor\\f31505\\fbidi \\froman\\fcharset128\\fprq1" + panose + mincho + ";}", "f31505"},
+      {"{\\fhiminor\\f31506\\fbidi \\fswiss\\fcharset0\\fprq2" + panose + "Calibri;}", "f31506"},
+      {"{\\fbiminor\\f31507\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}", "f31507"},
+      {"{\\fbidi \\froman\\f7\\fcharset0 Times;}", "f7"},
+      {"{\\f0\\fbidi \\froman\\fcharset0\\fprq2" + panose + "Times New Roman;}", "f0"},
+      {"{\\froman{\\*\\falt \\f9 Other}\\fcharset0 Theme;}", ""},
+      {"{\\flomajor\\fbidi \\fnil\\fcharset0 Arial;}", ""},
+      {"{\\f-3\\fnil Minus;}", ""},
+      {"\\f5 Bare;", ""},
+      {"not an entry", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RtfFontNumber(c.entry, ""), c.number) << c.entry;
+    RtfWriterState state;
+    state.latinEntry = state.multibyteEntry = state.greekEntry = c.entry;
+    BuildRtfFontPrefixes(state, 1, u"");
+    const std::string latin = c.number.empty() ? "f0" : c.number;
+    const std::string multibyte = c.number.empty() ? "f23" : c.number;
+    const std::string greek = c.number.empty() ? "f73" : c.number;
+    EXPECT_EQ(state.latinPrefix, "{\\loch\\" + latin + " ") << c.entry;
+    EXPECT_EQ(state.multibytePrefix, "{\\loch\\af\\hich\\af\\dbch\\" + multibyte + " ") << c.entry;
+    EXPECT_EQ(state.greekPrefix, "{\\loch\\af\\dbch\\af\\hich\\" + greek + " ") << c.entry;
+  }
+}
+
 TEST(RtfWriter, FontPrefixesFromTheSettingsFile) {
   TempFolder temp;
   std::u16string ini = temp.Path("Qib.ini");
