@@ -147,6 +147,13 @@ std::string CandidateName(const std::string& name, int n) {
   return name.substr(0, dot) + number + name.substr(dot);
 }
 
+// Removes an info record this move created and syncs info/, so that the removal
+// reaches the disk as the record did: no record stays without its entry.
+void DropInfoRecord(const std::string& info, const std::string& infoFolder) {
+  ::unlink(info.c_str());
+  SyncFolder(FromUtf8(infoFolder));
+}
+
 }  // namespace
 
 int FindTrashFor(std::u16string_view path, std::string& trash) {
@@ -188,9 +195,10 @@ int MoveToTrash(std::u16string_view path) {
   if (name.empty() || name == "." || name == "..") return kTrashFailed;
   const std::string record =
       "[Trash Info]\nPath=" + PercentEncodePath(native) + "\nDeletionDate=" + DeletionDate() + "\n";
+  const std::string infoFolder = trash + "/info";
   for (int n = 1; n <= kMaxUniqueTries; ++n) {
     const std::string candidate = CandidateName(name, n);
-    const std::string info = trash + "/info/" + candidate + ".trashinfo";
+    const std::string info = infoFolder + "/" + candidate + ".trashinfo";
     const std::string target = trash + "/files/" + candidate;
     File file;
     const int opened = file.OpenNative(info, FileOpen::kCreateNew);
@@ -203,17 +211,22 @@ int MoveToTrash(std::u16string_view path) {
                          file.Flush() == kFileOk;
     file.Close();
     if (!written) {
-      ::unlink(info.c_str());
+      DropInfoRecord(info, infoFolder);
       if (nameTaken) continue;
       return kTrashFailed;
     }
-    SyncFolder(FromUtf8(trash + "/info"));
+    // The record's name must be on the disk before the entry moves: an entry in
+    // files/ whose record a power loss took could never be put back.
+    if (SyncFolder(FromUtf8(infoFolder)) != kFileOk) {
+      DropInfoRecord(info, infoFolder);
+      return kTrashFailed;
+    }
     const int moved = RenameNoReplace(FromUtf8(native), FromUtf8(target));
     if (moved == kFileOk) {
       SyncFolder(FromUtf8(trash + "/files"));
       return kTrashOk;
     }
-    ::unlink(info.c_str());
+    DropInfoRecord(info, infoFolder);
     if (moved != kFileExists) return kTrashFailed;
   }
   return kTrashFailed;

@@ -6,8 +6,9 @@
 //   [Trash Info]
 //   Path=<the original absolute path, percent-encoded>
 //   DeletionDate=<local time YYYY-MM-DDThh:mm:ss>
-// The info file is written and synced first, then the entry is renamed into
-// files/; when the rename fails the info file is removed again.
+// The info file is written and synced (with info/) first, then the entry is
+// renamed into files/; when any of these steps fails the info file is removed
+// again, and that removal synced.
 #pragma once
 #include <string>
 #include <string_view>

@@ -100,9 +100,9 @@ void NoteBlockWrite(BlockFile& file, int n, size_t at, const void* data, size_t 
 }
 
 // A write or sync of the file failed: an index is out of step with its records
-// until it is rebuilt.
+// until it is rebuilt, in this run and the runs after it.
 void NoteFailedWrite(BlockFile& file) {
-  if (file.note != nullptr && file.failureMarksIndex) file.note->indexOutOfStep = true;
+  if (file.note != nullptr && file.failureMarksIndex) MarkIndexOutOfStep(*file.note);
 }
 
 // Writes `size` bytes at byte `at` of block n straight to disk, and brings the

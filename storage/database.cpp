@@ -361,8 +361,14 @@ int OpenDatabaseFiles(WindowHandle owner, DatabaseState& state, int mode) {
   // note found now was left by a run that ended).
   WriteNote& note = *state.writeNote;
   BeginWriteNote(note, db.main.path);
-  if (db.main.mode != kBlockModeReadWrite) note.path.clear();
-  state.writeNoteFoundAtOpen = WriteNoteFound(note);
+  if (db.main.mode != kBlockModeReadWrite) {
+    note.path.clear();
+    note.markPath.clear();
+  }
+  // An out-of-step mark left by an earlier run counts as a note (a close cut
+  // short may have removed the note first) and keeps the index marked short.
+  const bool marked = TakeOutOfStepMark(note);
+  state.writeNoteFoundAtOpen = WriteNoteFound(note) || marked;
   db.main.note = db.overflow.note = db.index.file.note = &note;
   // A header that counts more records than the file holds: nothing is written
   // until the database check has run.
@@ -442,8 +448,9 @@ int SettleWriteNote(DatabaseState& state) {
   ok = synced(db.overflow) && ok;
   ok = synced(db.index.file) && ok;
   if (!ok) return -1;
-  // An index a failed write left out of step keeps the note for the next open.
-  if (note.indexOutOfStep) return 0;
+  // An index a failed write left out of step keeps the note and its mark for the
+  // next open (the mark written now when it could not be when the failure came).
+  if (note.indexOutOfStep) return KeepOutOfStepMark(note);
   if (note.written || state.writeNoteFoundAtOpen) {
     if (RemoveWriteNote(note) < 0) return -1;
     state.writeNoteFoundAtOpen = false;

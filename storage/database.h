@@ -133,8 +133,10 @@ int CloseDatabase(WindowHandle owner, DatabaseState& state, int how);
 void CloseDatabaseFiles(DatabaseState& state);
 // Syncs the main, overflow and index files and, when all of them reached the
 // disk, removes the write note. 0, or -1 when a sync failed (the note stays).
-// While an index write of this open has failed (WriteNote::indexOutOfStep) the
-// note stays too, so that the next open offers the check and the rebuild.
+// While the index is out of step (WriteNote::indexOutOfStep: a failed index write
+// of this open, or the mark an earlier one left) the note and the mark stay too,
+// so that the next open offers the check and the rebuild (-1 when the mark
+// cannot be written).
 int SettleWriteNote(DatabaseState& state);
 // Refills the list with the whole database: the deleted-chain check (and repair),
 // positions, and the stored order when the header asks for it (message 239 when it

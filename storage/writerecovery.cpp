@@ -39,6 +39,9 @@ void RecoverInterruptedWrite(WindowHandle owner, DatabaseState& state) {
         return true;
       };
       ReorganizeIndex(owner, state, maintenance, state.buffers->scratch, asBefore, false);
+    } else {
+      // No index at all: none can lack keys.
+      state.writeNote->indexOutOfStep = false;
     }
   }
   SettleWriteNote(state);

@@ -11,7 +11,9 @@ namespace qib {
 // 207 when it cannot complete) and then the index rebuild with the key kinds and
 // key length of the main header (the old index kept as the backup, message 123
 // when an older backup is in the way). No opens the database as it is. Either
-// way the note is then cleared.
+// way the note is then cleared, unless the index is still out of step (the mark
+// of a failed index write, kept until a rebuild succeeds): the note then stays,
+// and every open for writing asks again.
 void RecoverInterruptedWrite(WindowHandle owner, DatabaseState& state);
 
 }  // namespace qib

@@ -157,6 +157,54 @@ TEST_F(TrashTest, FailuresLeaveTheEntryAndNoRecord) {
   EXPECT_TRUE(Names(dir.native() + "/data/Trash/info").empty());
 }
 
+// Whichever step after the info record is made fails (its write, its sync, the
+// sync of info/ that must precede the move, the rename), the entry stays where
+// it was, no record is left in info/, and info/ is synced once the record is
+// gone, so that a power loss cannot bring it back.
+TEST_F(TrashTest, AFailedStepRemovesTheInfoRecordForGood) {
+  const struct {
+    const char* step;
+    bool failWrite, failRecordSync, failFolderSync;
+    bool renameFails;  // the name in files/ would be too long a path
+  } cases[] = {
+      {"record write", true, false, false, false},
+      {"record sync", false, true, false, false},
+      {"info folder sync", false, false, true, false},
+      {"rename", false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    fs::remove_all(dir.native() + "/db");
+    const std::string data = dir.native() + "/" + (c.renameFails ? std::string(200, 'd') : std::string("data"));
+    fs::remove_all(data);
+    ScopedEnv xdg("XDG_DATA_HOME", data);
+    const std::string info = data + "/Trash/info";
+    const std::string name = std::string(c.renameFails ? 40 : 3, 'n') + ".qib";
+    Put(dir, "db/" + name, "main");
+    int folderSyncs = 0;
+    bool lastFolderSyncSawNoRecord = false;
+    FileFaults faults;
+    faults.beforeWrite = [&](const std::string& path, int64_t, size_t) {
+      return !(c.failWrite && path.find(".trashinfo") != std::string::npos);
+    };
+    faults.beforeSync = [&](const std::string& path) {
+      if (path.size() >= 11 && path.compare(path.size() - 11, 11, "/Trash/info") == 0) {
+        lastFolderSyncSawNoRecord = Names(info).empty();
+        return !(c.failFolderSync && ++folderSyncs == 1);
+      }
+      return !(c.failRecordSync && path.find(".trashinfo") != std::string::npos);
+    };
+    SetFileFaults(faults);
+    const int moved = MoveToTrash(dir.Path("db/" + name));
+    SetFileFaults({});
+    EXPECT_EQ(kTrashFailed, moved);
+    EXPECT_EQ(Read(dir.native() + "/db/" + name), "main");
+    EXPECT_TRUE(Names(info).empty());
+    EXPECT_TRUE(Names(data + "/Trash/files").empty());
+    EXPECT_TRUE(lastFolderSyncSawNoRecord) << "the removal of the record was not synced";
+  }
+}
+
 // A writer killed at any instant leaves each file either where it was or in
 // files/ with its info record; never lost, never in files/ without its record.
 TEST_F(TrashTest, KilledWritersLoseNothing) {

@@ -4,7 +4,11 @@
 // The stops are placed exactly, before one chosen write of a child process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "core/messageids.h"
@@ -369,16 +373,17 @@ class IndexCannotGrowTest : public ::testing::Test {
     limit = static_cast<int64_t>(ReadBytes(dir.Native("Db.idx")).size());
   }
   // A new record with four keys of its own, saved as the record window saves it.
-  int Save(int i) {
-    RecordBuffer& b = db.buffers->edit;
+  static int Save(DatabaseState& state, int i) {
+    RecordBuffer& b = state.buffers->edit;
     RecordBuffer empty;
     ClearRecordBuffer(empty, 1);
     Fill(b, {{kFieldAuthors, u"Late" + Num(i) + u" A, Later" + Num(i) + u" B"},
              {kFieldKeywords, u"lk" + Num(i)},
              {kFieldSource, u"J Full " + Num(i) + u": 1-9"},
              {kFieldYear, u"2002"}});
-    return SaveRecordIfChanged(nullptr, db, b, empty, 0, true, 0);
+    return SaveRecordIfChanged(nullptr, state, b, empty, 0, true, 0);
   }
+  int Save(int i) { return Save(db, i); }
   // Every box shown is message 132.
   static bool OnlyIndexAdvice(const ScriptedMessageBox& box) {
     const std::vector<std::u16string> shown = Shown(box);
@@ -452,6 +457,85 @@ TEST_F(IndexCannotGrowTest, SavesStoreEveryRecordTellEachCommandOnceAndTheNextOp
   EXPECT_TRUE(none.calls().empty());
   EXPECT_TRUE(InStep(quiet));
   CloseDatabase(nullptr, quiet, kCloseNoQuestions);
+}
+
+// No to the question leaves the index short, and the database says so: every
+// later open for writing asks again (one that stores records meanwhile too),
+// until Yes has rebuilt the index; then the settings folder holds nothing more.
+TEST_F(IndexCannotGrowTest, NoKeepsAskingAtEveryOpenUntilARebuildPutsTheIndexBackInStep) {
+  {
+    ScriptedMessageBox box;
+    FileCannotGrow full("Db.idx", limit);
+    for (int i = 1; i <= 120; ++i) ASSERT_EQ(1, Save(i));
+    ASSERT_FALSE(box.calls().empty()) << "the index never needed to grow";
+  }
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    DatabaseState again;
+    ScriptedMessageBox asked;
+    asked.Answer(kIdNo);
+    Reopen(again);
+    ExpectMessages(asked, {kMsgInterruptedWrite});
+    EXPECT_FALSE(PathExists(dir.File("Db.id$"))) << "No rebuilds nothing";
+    EXPECT_FALSE(InStep(again));
+    if (round == 2) {
+      ASSERT_EQ(1, Save(again, 500));  // stored whole, with room on the disk
+    }
+    CloseDatabase(nullptr, again, kCloseNoQuestions);
+    EXPECT_TRUE(PathExists(NotePath())) << "the index is still short";
+  }
+  {
+    DatabaseState rebuilt;
+    ScriptedMessageBox asked;
+    asked.Answer(kIdYes);
+    Reopen(rebuilt);
+    ASSERT_FALSE(asked.calls().empty());
+    EXPECT_EQ(MessageText(kMsgInterruptedWrite), asked.calls()[0].text);
+    EXPECT_EQ(141, rebuilt.list.recordTotal);
+    EXPECT_TRUE(InStep(rebuilt));
+    CloseDatabase(nullptr, rebuilt, kCloseNoQuestions);
+  }
+  EXPECT_EQ(0, std::distance(std::filesystem::directory_iterator(dir.Native("settings")),
+                             std::filesystem::directory_iterator()))
+      << "neither the note nor its mark stays after the rebuild";
+  DatabaseState quiet;
+  ScriptedMessageBox none;
+  Reopen(quiet);
+  EXPECT_TRUE(none.calls().empty());
+  CloseDatabase(nullptr, quiet, kCloseNoQuestions);
+}
+
+// The mark is on the disk as soon as the failure is seen: a run killed after it,
+// before any close, leaves a database whose every open asks until a rebuild.
+TEST_F(IndexCannotGrowTest, ARunKilledAfterTheFailureStillLeavesTheIndexMarkedShort) {
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DatabaseState writer;
+    ScriptedMessageBox box;
+    writer.writeNote->folder = dir.File("settings");
+    writer.file.chosenPath = dir.File("Db.qib");
+    if (OpenDatabase(nullptr, writer, 0) != kOpenDatabase) ::_exit(2);
+    FileCannotGrow full("Db.idx", limit);
+    for (int i = 1; i <= 120 && box.calls().empty(); ++i)
+      if (Save(writer, i) != 1) ::_exit(3);
+    ::_exit(box.calls().empty() ? 4 : 0);  // ended with the database still open
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    DatabaseState again;
+    ScriptedMessageBox asked;
+    asked.Answer(kIdNo);
+    Reopen(again);
+    ExpectMessages(asked, {kMsgInterruptedWrite});
+    CloseDatabase(nullptr, again, kCloseNoQuestions);
+  }
 }
 
 TEST_F(IndexCannotGrowTest, ARebuildInTheSameRunPutsTheIndexBackInStepAndTheNoteGoes) {
