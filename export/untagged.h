@@ -42,13 +42,18 @@ extern const std::array<UntaggedItem, kUntaggedItemCount> UntaggedItemTable;
 int FindUntaggedItem(char16_t letter);
 
 // ---- the layout setting ----------------------------------------------------------------
-// The program-wide untagged layout: the setting ([QibTransferFile]) and the two
-// flags of the layout dialog, which are not saved.
+// The program-wide untagged layout: the setting ([QibTransferFile]), shared by
+// the import and the export, and the flags of the layout dialog, which are not
+// saved. The first-record box of the dialog is a choice of each use on its own:
+// the import's dialog sets only ignoreFirstRecord, the export's only
+// writeItemNames, so that ticking the export's box never drops a record of a
+// later import.
 struct UntaggedLayout {
   std::u16string order = kDefaultFieldOrder;  // at most 79 letters
   int separator = kUntaggedNewline;           // 0..3
-  int firstRecordFlag = 0;  // import: ignore the first record; export: write the item names
-  int includeDeleted = 0;   // export only: write deleted records too
+  int ignoreFirstRecord = 0;  // import only: the first record of a run is dropped
+  int writeItemNames = 0;     // export only: a line of item names first
+  int includeDeleted = 0;     // export only: write deleted records too
 };
 
 // Takes an order string (cut at 79 letters) and a separator kind as the setting;

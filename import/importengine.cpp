@@ -261,7 +261,7 @@ int InstallImportReader(ImportContext& context, ImportRun& run) {
     case kTargetUntagged:
       run.readerOrder = context.layout->order;
       run.readerSeparator = context.layout->separator;
-      run.ignoreFirst = context.layout->firstRecordFlag;
+      run.ignoreFirst = context.layout->ignoreFirstRecord;
       run.reader = ParseUntaggedRecord;
       return 0;
     case kTargetSpecial:

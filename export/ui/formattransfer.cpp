@@ -27,6 +27,11 @@ std::u16string ToU16(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
 }
 
+// The first-record flag of a use: the import's and the export's are apart.
+int& FirstRecordFlagOf(UntaggedLayout& layout, int use) {
+  return use == kTransferUseImport ? layout.ignoreFirstRecord : layout.writeItemNames;
+}
+
 }  // namespace
 
 QibFormatTransfer::QibFormatTransfer(QWidget* parent, FormatTransferContext& context, int use)
@@ -75,7 +80,7 @@ QibFormatTransfer::QibFormatTransfer(QWidget* parent, FormatTransferContext& con
   firstRecord_ = new QCheckBox(ToQString(use == kTransferUseImport ? kTransferIgnoreFirstText : kTransferWriteNamesText),
                                this);
   SetControlId(firstRecord_, kIdTransferFirstRecord);
-  firstRecord_->setChecked(context.layout->firstRecordFlag != 0);
+  firstRecord_->setChecked(FirstRecordFlagOf(*context.layout, use) != 0);
   layout->addWidget(firstRecord_);
   includeDeleted_ = new QCheckBox(ToQString(kTransferIncludeDeletedText), this);
   SetControlId(includeDeleted_, kIdTransferIncludeDeleted);
@@ -122,7 +127,7 @@ void QibFormatTransfer::accept() {
   if (ValidateFieldOrder(ToWindowHandle(this), order) == 0) {
     SetUntaggedFormat(layout, order, separator_);
     bool flagOffered = separator_ == kUntaggedTab || separator_ == kUntaggedCsv;
-    layout.firstRecordFlag = flagOffered && firstRecord_->isChecked() ? 1 : 0;
+    FirstRecordFlagOf(layout, use_) = flagOffered && firstRecord_->isChecked() ? 1 : 0;
     layout.includeDeleted = use_ == kTransferUseExport && includeDeleted_->isChecked() ? 1 : 0;
     result_ = 1;
   }
@@ -144,7 +149,8 @@ int EditUntaggedOutputFormat(WindowHandle owner, FormatTransferContext& context,
     return -1;
   }
   order = layout.order.substr(0, kFieldOrderMaxLetters);
-  return layout.separator + 4 * layout.includeDeleted + 8 * layout.firstRecordFlag;
+  const int names = exportFlag != 0 ? layout.writeItemNames : layout.ignoreFirstRecord;
+  return layout.separator + 4 * layout.includeDeleted + 8 * names;
 }
 
 }  // namespace qib

@@ -1,7 +1,8 @@
 // The untagged layout dialog (QibFormatTransfer), shared by the untagged import
-// and the untagged export: the field-order string, the separator kind and the
-// first-record flag (import: ignore it; export: write item names) with the
-// export's include-deleted flag. On OK a valid order becomes the setting, and
+// and the untagged export: the field-order string and the separator kind, which
+// both uses share, and the first-record box, which sets the flag of the use the
+// dialog runs for (import: ignore the first record; export: write item names),
+// with the export's include-deleted flag. On OK a valid order becomes the setting, and
 // [QibTransferFile] of Qib.ini is written with the setting in every case.
 #pragma once
 #include <functional>

@@ -83,7 +83,7 @@ class FormatTransferTest : public QObject {
     QVERIFY(clipboard.content.text == u"A");
     QVERIFY(layout_.order == u"DATS");
     QCOMPARE(layout_.separator, kUntaggedCsv);
-    QCOMPARE(layout_.firstRecordFlag, 1);
+    QCOMPARE(layout_.ignoreFirstRecord, 1);
     QVERIFY(StoredOrder() == u"DATS");
     QCOMPARE(StoredSeparator(), 3);
     QVERIFY(boxes.calls().empty());
@@ -92,7 +92,7 @@ class FormatTransferTest : public QObject {
   // Choosing the kind already chosen beeps; newline and "|" clear the flag.
   void sameRadioBeepsAndNewlineClearsFlag() {
     layout_.separator = kUntaggedTab;
-    layout_.firstRecordFlag = 1;
+    layout_.ignoreFirstRecord = 1;
     WhenDialogShows("QibFormatTransfer", [this](QDialog* d) {
       Control<QRadioButton>(d, kIdTransferTab)->click();
       QCOMPARE(beeps_, 1);
@@ -106,7 +106,33 @@ class FormatTransferTest : public QObject {
     });
     QCOMPARE(ShowFormatTransferDialog(nullptr, context_, kTransferUseImport), 1);
     QCOMPARE(layout_.separator, kUntaggedTab);
-    QCOMPARE(layout_.firstRecordFlag, 0);
+    QCOMPARE(layout_.ignoreFirstRecord, 0);
+  }
+
+  // The export's "write the item names" and the import's "ignore the first
+  // record" are two choices: each use of the dialog shows and sets its own only.
+  void exportNamesAndImportIgnoreAreApart() {
+    layout_.separator = kUntaggedCsv;
+    auto tick = [](bool shown, bool wanted) {
+      WhenDialogShows("QibFormatTransfer", [shown, wanted](QDialog* d) {
+        auto* flag = Control<QCheckBox>(d, kIdTransferFirstRecord);
+        const bool was = flag->isChecked();
+        flag->setChecked(wanted);
+        Control<QPushButton>(d, kCtlOk)->click();
+        QCOMPARE(was, shown);
+      });
+    };
+    std::u16string order;
+    tick(false, true);
+    QCOMPARE(EditUntaggedOutputFormat(nullptr, context_, order, 1), kUntaggedCsv + 8);
+    tick(false, true);  // the export's tick is not shown to the import
+    QCOMPARE(ShowFormatTransferDialog(nullptr, context_, kTransferUseImport), 1);
+    tick(true, false);  // the export still shows its own; clearing it...
+    QCOMPARE(EditUntaggedOutputFormat(nullptr, context_, order, 1), kUntaggedCsv);
+    tick(true, true);  // ...leaves the import's tick
+    QCOMPARE(ShowFormatTransferDialog(nullptr, context_, kTransferUseImport), 1);
+    tick(false, false);
+    QCOMPARE(EditUntaggedOutputFormat(nullptr, context_, order, 1), kUntaggedCsv);
   }
 
   // A refused order closes the dialog with 0, keeps the setting and still writes it.

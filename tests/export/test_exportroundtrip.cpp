@@ -87,7 +87,7 @@ class RoundTrip : public ExportFixture {
     UntaggedLayout layout;
     layout.order = kAllFields;
     layout.separator = separator;
-    layout.firstRecordFlag = names ? 1 : 0;
+    layout.ignoreFirstRecord = names ? 1 : 0;
     ImportContext context;
     context.db = &target;
     context.folders = &folders;

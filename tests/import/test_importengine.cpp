@@ -172,7 +172,7 @@ TEST(ImportEngine, CsvInCp932AndUtf8) {
     ScriptedMessageBox boxes;
     f.layout.order = u"DATSYK";
     f.layout.separator = kUntaggedCsv;
-    f.layout.firstRecordFlag = 1;
+    f.layout.ignoreFirstRecord = 1;
     f.folders.textEncoding = c.encoding;
     const std::u16string path = f.dir.File(c.name);
     WriteFileBytes(ToUtf8(path), c.bytes);
@@ -526,7 +526,7 @@ TEST(ImportEngine, RecordAfterADroppedOrStoredOneHoldsNothingOfIt) {
       if (!isCsv) return;
       f.layout.order = u"DATSYK";
       f.layout.separator = kUntaggedCsv;
-      f.layout.firstRecordFlag = c.how == kIgnoredFirst ? 1 : 0;
+      f.layout.ignoreFirstRecord = c.how == kIgnoredFirst ? 1 : 0;
     };
     const int target = isCsv ? kTargetUntagged : kTargetTagged;
     // What the short record gives when it is imported alone.
@@ -535,7 +535,7 @@ TEST(ImportEngine, RecordAfterADroppedOrStoredOneHoldsNothingOfIt) {
       ImportFixture f;
       ScriptedMessageBox boxes;
       prepare(f);
-      f.layout.firstRecordFlag = 0;
+      f.layout.ignoreFirstRecord = 0;
       const std::u16string path = f.dir.File("short.txt");
       WriteFileBytes(ToUtf8(path), isCsv ? kShortCsv : kShortRecord);
       ASSERT_EQ(ImportFile(f, path, target), 1);

@@ -50,18 +50,25 @@ TEST_F(PluginHostTest, DebugFolderReplacesTheFamilyFolderAndIsCounted) {
   EXPECT_TRUE(boxes_.calls().empty());
 }
 
-TEST_F(PluginHostTest, NoLibraryShowsTheFamilyMessage) {
+// The family's message names the plug-in file as the program looks for it: a
+// ".so" file, as the message of a plug-in that does not fit names it.
+TEST_F(PluginHostTest, NoLibraryShowsTheFamilyMessageNamingTheSoFile) {
   struct Case {
     PluginFamily family;
     int message;
-  } cases[] = {{PluginFamily::kRead, 274}, {PluginFamily::kWrite, 275}, {PluginFamily::kDownload, 276},
-               {PluginFamily::kUtility, 271}};
+    std::u16string_view text;
+  } cases[] = {{PluginFamily::kRead, 274, u"特定形式ファイル読み込みの.soファイルが存在しません"},
+               {PluginFamily::kWrite, 275, u"特定形式ファイル書き込みの.soファイルが存在しません"},
+               {PluginFamily::kDownload, 276, u"直接ダウンロードの.soファイルが存在しません"},
+               {PluginFamily::kUtility, 271, u"プラグイン機能に必要な.soファイルが存在しません"},
+               {PluginFamily::kRecord, 271, u"プラグイン機能に必要な.soファイルが存在しません"}};
   for (const Case& c : cases) {
     boxes_.ClearCalls();
     std::vector<PluginListEntry> entries;
     EXPECT_EQ(EnumeratePlugins(folder_.env(), c.family, nullptr, entries), 0);
     ASSERT_EQ(boxes_.calls().size(), 1u);
     EXPECT_EQ(boxes_.calls()[0].text, LoadMessageText(c.message));
+    EXPECT_EQ(boxes_.calls()[0].text, c.text);
   }
 }
 

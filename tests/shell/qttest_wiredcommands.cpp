@@ -247,6 +247,94 @@ class WiredCommandsTest : public QObject {
     QCOMPARE(ToQString(GetFieldText(h.state.db.buffers->edit, kFieldTitle)), ToQString(title));
     QCOMPARE(h.state.db.buffers->edit.changed, 0);
   }
+
+  // The export's "write the item names" is the export's own choice: ticked in
+  // the export's layout dialog (the export then cancelled), a later CSV import
+  // stores every line; the import's own "ignore the first record" still drops
+  // the first line of its file.
+  void exportItemNamesChoiceLeavesCsvImportsWhole() {
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;
+    ScriptedClipboard clipboard;
+    ScriptedTimer timer;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    // Two files of three lines each: "Csv title 1" to 3, then 4 to 6.
+    auto writeCsv = [&](const char* name, int first) {
+      QFile file(ToQString(h.File(name)));
+      if (!file.open(QIODevice::WriteOnly)) return false;
+      for (int n = first; n < first + 3; ++n)
+        file.write(QStringLiteral("05/01/23,Csv Author %1,Csv title %1\r\n").arg(n).toUtf8());
+      return true;
+    };
+    QVERIFY(writeCsv("first.csv", 1));
+    QVERIFY(writeCsv("second.csv", 4));
+
+    // The export: untagged, its layout CSV with the item names ticked; then cancelled.
+    bool namesTicked = false;
+    WhenDialog(QStringLiteral("QibExport"), [&](QDialog* d) {
+      Click(d, kIdExportUntagged);
+      WhenDialog(QStringLiteral("QibFormatTransfer"), [&](QDialog* t) {
+        Click(t, kIdTransferCsv);
+        auto* names = Ctl<QCheckBox>(t, kIdTransferFirstRecord);
+        QCOMPARE(names->text(), QStringLiteral("ﾌｧｲﾙの先頭に項目名を書き込む(&F)"));
+        names->setChecked(true);
+        namesTicked = true;
+        Click(t, kCtlOk);
+      });
+      Click(d, kIdExportUntaggedLayout);
+      Click(d, kCtlCancel);
+    });
+    h.frame->routeCommand(kCmdExport);
+    QVERIFY(namesTicked);
+    QCOMPARE(h.state.untaggedLayout.separator, kUntaggedCsv);  // the layout itself is shared
+
+    // A CSV import of a file in continuous mode; `ignoreFirst` opens the import's own
+    // layout dialog (which must show its box unticked) and ticks the box.
+    auto importCsv = [&](const char* name, bool ignoreFirst) {
+      files.Choose(h.File(name));
+      WhenDialog(QStringLiteral("QibSetImport"), [&](QDialog* d) {
+        Click(d, kIdTargetUntagged);
+        Click(d, kIdModeContinuous);
+        if (ignoreFirst) {
+          WhenDialog(QStringLiteral("QibFormatTransfer"), [&](QDialog* t) {
+            auto* ignore = Ctl<QCheckBox>(t, kIdTransferFirstRecord);
+            QCOMPARE(ignore->text(), QStringLiteral("先頭のﾚｺｰﾄﾞを無視して読み込む(&F)"));
+            const bool shownTicked = ignore->isChecked();
+            ignore->setChecked(true);
+            Click(t, kCtlOk);
+            QVERIFY2(!shownTicked, "the import's box shows the export's choice");
+          });
+          Click(d, kIdUntaggedDetails);
+        }
+        Click(d, kCtlOk);
+        WhenDialog(QStringLiteral("QibGetImport"), [&](QDialog* g) {
+          Click(g, kCtlOk);
+          RunImportTimer(timer, g);
+          if (g->isVisible()) Click(g, kCtlOk);  // 終了 at the end
+        });
+      });
+      h.frame->routeCommand(kCmdImport);
+    };
+    auto titleOf = [&](int n) {
+      RecordBuffer b;
+      ReadRecord(h.state.db, b, n);
+      return ToQString(GetFieldText(b, kFieldTitle));
+    };
+
+    importCsv("first.csv", false);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(h.state.db.list.recordTotal, 3 + 3);
+    QCOMPARE(titleOf(4), QStringLiteral("Csv title 1"));
+    QCOMPARE(titleOf(6), QStringLiteral("Csv title 3"));
+
+    importCsv("second.csv", true);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(h.state.db.list.recordTotal, 6 + 2);
+    QCOMPARE(titleOf(7), QStringLiteral("Csv title 5"));
+    QCOMPARE(titleOf(8), QStringLiteral("Csv title 6"));
+  }
 };
 
 QTEST_MAIN(WiredCommandsTest)

@@ -114,6 +114,21 @@ TEST(HelpPages, FileTreeTopicsDescribeTheTree) {
   }
 }
 
+// The record difference passes over a partner whose database has this one's
+// name, as it passes over this instance itself; with no other partner it ends
+// without a message. The page says so beside the cases that do give one.
+TEST(HelpPages, RecordDifferencePageSaysASameNamedPartnerIsPassedOverSilently) {
+  const std::string html = ReadFile(HelpFolder() / "374.html");
+  const size_t cases = html.find("<h2>調べられないとき</h2>");
+  ASSERT_NE(cases, std::string::npos);
+  const size_t item = html.find("同じ名前", cases);
+  ASSERT_NE(item, std::string::npos) << "the page does not speak of a partner of the same name";
+  const size_t end = html.find("</li>", item);
+  ASSERT_NE(end, std::string::npos);
+  const std::string said = html.substr(item, end - item);
+  EXPECT_NE(said.find("ﾒｯｾｰｼﾞは表示されません"), std::string::npos) << said;
+}
+
 bool ValidUtf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
