@@ -15,6 +15,7 @@
 #include "platform/keymodifiers.h"
 #include "storage/dictionary.h"
 #include "platform/qt/beep_qt.h"
+#include "platform/qt/captionwidth.h"
 #include "platform/qt/clipboard_qt.h"
 #include "platform/qt/colordialog_qt.h"
 #include "platform/qt/filedialog_qt.h"
@@ -125,6 +126,7 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
 }  // namespace
 
 int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFrame>& frame) {
+  InstallCaptionWidthFit();  // every dialog opened from here on shows its whole title
   s.windowsVersion = kWindowsVersionVista;
   s.systemName = RunningSystemName();
   if (ResolveDataFolders(s.folders, options.environment) < 0) return kStartupStopped;

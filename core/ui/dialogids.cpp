@@ -3,7 +3,6 @@
 #include "core/ui/dialogids.h"
 
 #include <QAbstractButton>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,7 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVariant>
-#include <algorithm>
 
 namespace qib {
 
@@ -41,6 +39,12 @@ QPoint CentredDialogPoint(const QRect& screenArea, const QSize& size) {
   return {screenArea.x() + x, screenArea.y() + y};
 }
 
+QLabel* LabelFor(QWidget* parent, const QString& text, QWidget* control) {
+  auto* label = new QLabel(text, parent);
+  label->setBuddy(control);
+  return label;
+}
+
 QKeySequence AccessKeyOf(const QWidget* control) {
   if (auto* button = qobject_cast<const QAbstractButton*>(control)) return QKeySequence::mnemonic(button->text());
   if (auto* label = qobject_cast<const QLabel*>(control); label != nullptr && label->buddy() != nullptr)
@@ -57,12 +61,6 @@ bool TakesAccessKeyOf(const QWidget* window, const QWidget* control) {
     if (other != control && other->isVisibleTo(window) && AccessKeyOf(other) == key) return true;
   }
   return false;
-}
-
-int CaptionWidthNeeded(const QWidget* window) {
-  QFont caption = window->font();
-  caption.setBold(true);
-  return QFontMetrics(caption).horizontalAdvance(window->windowTitle()) + kCaptionButtonsAllowance;
 }
 
 QibDialogBase::QibDialogBase(QWidget* parent, const QString& templateName, const QString& title, int helpTopic,
@@ -106,19 +104,15 @@ void QibDialogBase::ShowHelp() {
   if (showHelp_ && helpTopic_ != 0) showHelp_(helpTopic_);
 }
 
-void QibDialogBase::FitCaption() {
-  const int need = std::min(CaptionWidthNeeded(this), maximumWidth());
-  if (width() < need) resize(need, height());
-}
-
 void QibDialogBase::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  if (event->type() == QEvent::WindowTitleChange && isVisible()) FitCaption();
+  // A title set while the dialog shows widens it too.
+  if (event->type() == QEvent::WindowTitleChange && isVisible()) FitWidthToCaption(this);
 }
 
 void QibDialogBase::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  FitCaption();
+  FitWidthToCaption(this);
   // The Help button's access key is this program's own: where a control of the
   // dialog has the same letter (a standard text), the Help button gives it up
   // and F1 alone presses it, so each access key reaches one control.

@@ -11,7 +11,10 @@
 #include <QString>
 #include <functional>
 
+#include "platform/qt/captionwidth.h"  // the caption-width rule the dialogs follow
+
 class QBoxLayout;
+class QLabel;
 class QPushButton;
 class QKeyEvent;
 class QShowEvent;
@@ -37,22 +40,20 @@ T* FindControl(const QWidget* dialog, int id) {
 // / 2, relative to the area's top-left corner.
 QPoint CentredDialogPoint(const QRect& screenArea, const QSize& size);
 
+// A label naming `control`: the label's access key ("項目(&F)" gives F) moves the
+// focus to that control, and the key shows underlined rather than as an "&".
+QLabel* LabelFor(QWidget* parent, const QString& text, QWidget* control);
+
 // The access key a control's text gives it (a button, a label naming its buddy,
 // a group box), or an empty sequence.
 QKeySequence AccessKeyOf(const QWidget* control);
 // Whether another control shown in `window` has the access key of `control`.
 bool TakesAccessKeyOf(const QWidget* window, const QWidget* control);
 
-// Room beside the caption text for the window icon and the caption buttons.
-constexpr int kCaptionButtonsAllowance = 96;
-// The width a window needs so that its caption shows whole: the title in the
-// caption font (the window's font in bold, as window managers draw captions) plus
-// the room for the icon and buttons.
-int CaptionWidthNeeded(const QWidget* window);
-
 // A storage dialog: objectName = template name, centred on the screen when it is
-// shown, at least as wide as its caption needs, F1 presses the Help button (id
-// 101) when there is one. Help calls the callback with the dialog's topic.
+// shown, at least as wide as its caption needs (FitWidthToCaption), F1 presses
+// the Help button (id 101) when there is one. Help calls the callback with the
+// dialog's topic.
 class QibDialogBase : public QDialog {
   Q_OBJECT
 
@@ -77,9 +78,6 @@ class QibDialogBase : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Widens the dialog to its caption's width (a title set while it shows too).
-  void FitCaption();
-
   int helpTopic_;
   std::function<void(int topic)> showHelp_;
   QPushButton* help_ = nullptr;

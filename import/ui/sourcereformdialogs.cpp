@@ -46,9 +46,9 @@ int ShowMakeSourceDialog(QWidget* parent, std::u16string& sourceTemplate, int& o
   warning->setWordWrap(true);
   layout->addWidget(warning);
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("出典の書式(&T)"), &dialog));
   auto* edit = new QLineEdit(ToQString(sourceTemplate), &dialog);
   SetControlId(edit, kIdReformTemplate);
+  row->addWidget(LabelFor(&dialog, QStringLiteral("出典の書式(&T)"), edit));
   edit->setMaxLength(kSourceTemplateMaxText);
   row->addWidget(edit);
   layout->addLayout(row);
@@ -87,9 +87,9 @@ ReformConfirmHook MakeReformConfirmHook(std::function<std::u16string(QWidget* pa
     SetControlId(old, kIdReformOld);
     old->setReadOnly(true);
     layout->addWidget(old);
-    layout->addWidget(new QLabel(QStringLiteral("整形後の出典(&S)"), &dialog));
     auto* edit = new QLineEdit(ToQString(result), &dialog);
     SetControlId(edit, kIdReformNew);
+    layout->addWidget(LabelFor(&dialog, QStringLiteral("整形後の出典(&S)"), edit));
     edit->setMaxLength(kSourceCapacity - 1);
     layout->addWidget(edit);
     auto* noMore = MakeCheck(&dialog, QStringLiteral("この次のﾚｺｰﾄﾞから画面上でのﾁｪｯｸをおこなわない(&Q)"),

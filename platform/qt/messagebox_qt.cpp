@@ -1,15 +1,29 @@
-// Message boxes over QMessageBox: title, buttons, icon, default button, and a box
-// brought to the front when asked.
+// Message boxes over QMessageBox: title, buttons, icon, default button, a box
+// brought to the front when asked, and a width that shows the whole title.
 #include "platform/qt/messagebox_qt.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include "platform/qt/captionwidth.h"
 #include "platform/qt/qtext.h"
 
 namespace qib {
 namespace {
+
+// QMessageBox fixes its own size as it shows, leaving room for the title by a
+// narrower measure than the program's; the caption rule widens it after that.
+class QibMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    FitWidthToCaption(this);
+  }
+};
 
 
 QMessageBox::StandardButton StandardButtonOf(int id) {
@@ -46,7 +60,7 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
 
 int ShowQtMessageBox(const MessageBoxRequest& request) {
   QWidget* owner = ToQWidget(request.owner);
-  QMessageBox box(IconOf(request.icon), ToQString(request.title), ToQString(request.text), QMessageBox::NoButton,
+  QibMessageBox box(IconOf(request.icon), ToQString(request.title), ToQString(request.text), QMessageBox::NoButton,
                   owner);
   box.setObjectName(QStringLiteral("QibMessageBox"));
   int count = MessageButtonCount(request.buttons);

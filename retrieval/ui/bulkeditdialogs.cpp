@@ -102,11 +102,11 @@ class ReplaceDialog : public QibDialogBase {
     with_ = TextBox(this, ToQString(state.replacement), kCtlReplaceWith, kReplaceTextLength, font);
     InstallSearchBoxMenu(search_, characterTable);
     InstallSearchBoxMenu(with_, characterTable);
-    grid->addWidget(new QLabel(QStringLiteral("項目(&F)"), this), 0, 0);
+    grid->addWidget(LabelFor(this, QStringLiteral("項目(&F)"), field_), 0, 0);
     grid->addWidget(field_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("検索する文字列(&S)"), this), 1, 0);
+    grid->addWidget(LabelFor(this, QStringLiteral("検索する文字列(&S)"), search_), 1, 0);
     grid->addWidget(search_, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("置換する文字列(&R)"), this), 2, 0);
+    grid->addWidget(LabelFor(this, QStringLiteral("置換する文字列(&R)"), with_), 2, 0);
     grid->addWidget(with_, 2, 1);
     layout->addLayout(grid);
     all_ = Check(this, QStringLiteral("全て置換する(&A)"), kCtlReplaceAll, state.replaceAll);
@@ -159,9 +159,9 @@ class TransferDialog : public QibDialogBase {
     auto* fields = new QGridLayout;
     a_ = BulkFieldList(this, kCtlTransferA, false, state.fieldA);
     b_ = BulkFieldList(this, kCtlTransferB, true, state.fieldB);
-    fields->addWidget(new QLabel(QStringLiteral("項目A(&A)"), this), 0, 0);
+    fields->addWidget(LabelFor(this, QStringLiteral("項目A(&A)"), a_), 0, 0);
     fields->addWidget(a_, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("項目B(&B)"), this), 1, 0);
+    fields->addWidget(LabelFor(this, QStringLiteral("項目B(&B)"), b_), 1, 0);
     fields->addWidget(b_, 1, 1);
     layout->addLayout(fields);
     head_ = Radio(this, QStringLiteral("項目Aを項目Bの先頭に移動(&H)"), kCtlBulkHead);
@@ -232,7 +232,7 @@ class ModifyDialog : public QibDialogBase {
     AddCountRow(this, layout, list);
     field_ = BulkFieldList(this, kCtlModifyField, false, state.writeField);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("項目(&F)"), this));
+    row->addWidget(LabelFor(this, QStringLiteral("項目(&F)"), field_));
     row->addWidget(field_);
     layout->addLayout(row);
     text_ = TextBox(this, ToQString(state.text), kCtlModifyText, kBulkWriteTextLength, font);

@@ -91,9 +91,9 @@ bool RunSetSelectBufferDialog(QWidget* owner, const RecordList& list, SelectBuff
   letters->setCurrentRow(std::clamp(choice.index, 0, std::max(0, list.selectionCount - 1)));
   layout->addWidget(letters);
   auto* numberRow = new QHBoxLayout;
-  numberRow->addWidget(new QLabel(QStringLiteral("選択記録の数(&N)"), &dialog));
   auto* number = new QLineEdit(QStringLiteral("  %1").arg(choice.number), &dialog);
   SetControlId(number, kCtlSelectionEdit);
+  numberRow->addWidget(LabelFor(&dialog, QStringLiteral("選択記録の数(&N)"), number));
   number->setMaximumWidth(60);
   numberRow->addWidget(number);
   numberRow->addStretch();
@@ -140,9 +140,9 @@ class CombineDialog : public QibDialogBase {
     lists->addWidget(sources_);
     layout->addLayout(lists);
     auto* resultRow = new QHBoxLayout;
-    resultRow->addWidget(new QLabel(QStringLiteral("結果を書き込む選択記録(&W)"), this));
     result_ = new QComboBox(this);
     SetControlId(result_, kCtlSelectionEdit);
+    resultRow->addWidget(LabelFor(this, QStringLiteral("結果を書き込む選択記録(&W)"), result_));
     for (int i = 0; i < list.selectionCount; ++i) result_->addItem(Letter(list, i));
     result_->setCurrentIndex(std::clamp(choice.result, 0, list.selectionCount - 1));
     resultRow->addWidget(result_);

@@ -39,7 +39,7 @@ class SetSortWindow : public QibDialogBase {
       SetControlId(keys_[k], kCtlSortKey1 + k);
       for (int row = 0; row < kSortDialogKeyRows; ++row) keys_[k]->addItem(QString::fromUtf16(table.rows[row].name));
       reverse_[k] = Check(this, QStringLiteral("逆順"), kCtlSortReverse1 + k);
-      grid->addWidget(new QLabel(kLabels[k], this), 0, k);
+      grid->addWidget(LabelFor(this, kLabels[k], keys_[k]), 0, k);
       grid->addWidget(keys_[k], 1, k);
       grid->addWidget(reverse_[k], 2, k);
     }
@@ -53,15 +53,19 @@ class SetSortWindow : public QibDialogBase {
     layout->addWidget(case_);
     layout->addWidget(autoSave_);
     auto* rangeRow = new QHBoxLayout;
-    rangeRow->addWidget(new QLabel(QStringLiteral("整列対象ﾚｺｰﾄﾞの範囲(&S)"), this));
     range_ = new QComboBox(this);
     SetControlId(range_, kCtlSortRange);
+    QLabel* rangeLabel = LabelFor(this, QStringLiteral("整列対象ﾚｺｰﾄﾞの範囲(&S)"), range_);
+    rangeRow->addWidget(rangeLabel);
     if (!headerMode) {
       range_->addItems({QStringLiteral("全ﾚｺｰﾄﾞ"), QStringLiteral("先頭から現在のﾚｺｰﾄﾞまで"),
                         QStringLiteral("現在のﾚｺｰﾄﾞから最後まで"), QStringLiteral("整列範囲を入力")});
       range_->setCurrentIndex(0);
     }
+    // In header-click mode the label goes grey with its box, and its letter
+    // reaches only 実例から選択(&S).
     range_->setEnabled(!headerMode);
+    rangeLabel->setEnabled(!headerMode);
     rangeRow->addWidget(range_, 1);
     layout->addLayout(rangeRow);
     QBoxLayout* buttons = AddOkCancelRow(layout, QString::fromUtf16(kOkText), true);

@@ -205,6 +205,38 @@ class RetrievalDialogsTest : public QObject {
     QVERIFY(!RunReplaceCheckDialog(nullptr, state, 12, {}));
   }
 
+  // Alt with a label's letter moves to the box the label names: Alt+S from the
+  // field list types into the search text and leaves the field as it was, Alt+R
+  // into the replacement, Alt+F back to the field list.
+  void replaceLabelKeysReachTheirBoxes() {
+    ReplaceState state;
+    QString field, search, with;
+    QWidget* afterF = nullptr;
+    QWidget* fieldList = nullptr;
+    WhenDialog(QStringLiteral("QibReplace"), [&](QDialog* dlg) {
+      dlg->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(dlg));
+      auto* fields = Control<QComboBox>(dlg, kCtlReplaceField);
+      fieldList = fields;
+      fields->setFocus();
+      QTest::keyClick(fields, Qt::Key_S, Qt::AltModifier);
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xy"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::AltModifier);
+      afterF = QApplication::focusWidget();
+      field = fields->currentText();
+      search = Control<QLineEdit>(dlg, kCtlReplaceSearch)->text();
+      with = Control<QLineEdit>(dlg, kCtlReplaceWith)->text();
+      Click(dlg, kCtlCancel);
+    });
+    QVERIFY(!RunReplaceDialog(nullptr, state, QApplication::font(), {}));
+    QCOMPARE(field, QStringLiteral("Author(s)"));
+    QCOMPARE(search, QStringLiteral("abc"));
+    QCOMPARE(with, QStringLiteral("xy"));
+    QCOMPARE(afterF, fieldList);
+  }
+
   void transferTrashBoxAsks220() {
     ScriptedMessageBox boxes;
     RecordList list = MakeList(5, 2);

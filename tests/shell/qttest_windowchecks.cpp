@@ -1,20 +1,21 @@
-// Checks over the program's windows: every dialog the menu commands of the list
-// and record windows open (and the long-titled ones opened from within others)
-// is as wide as its caption needs and gives each access key to one control; the
-// menus give each access key to one item; in the record window Alt+letter
-// reaches the field or command of its letter, not a menu. A picture of one of the
-// long-titled dialogs goes to screenshots/.
+// Checks over the program's windows: every window the menu commands of the list
+// and record windows open (and the long-titled ones opened from within others),
+// file dialogs and sheets as well as the dialogs on the dialog base, is as wide
+// as its caption needs; every dialog gives each access key to one control, each
+// label's access key reaches the control it names, and no text shows a literal
+// "&"; the menus give each access key to one item; in the record window
+// Alt+letter reaches the field or command of its letter, not a menu. A picture of
+// one of the long-titled dialogs goes to screenshots/.
 #include <QAbstractButton>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <algorithm>
 #include <map>
@@ -22,14 +23,23 @@
 
 #include "citation/ui/makelistdialogs.h"
 #include "citation/ui/printdialogs.h"
+#include "format/ui/formatdialogs.h"
+#include "format/ui/formateditor.h"
 #include "import/pluginconst.h"
+#include "import/ui/importdialogs.h"
 #include "import/ui/pluginchooser.h"
+#include "import/ui/sourcereformdialogs.h"
+#include "platform/qt/filedialog_qt.h"
+#include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
 #include "resources/menus.h"
+#include "retrieval/ui/bulkeditdialogs.h"
 #include "retrieval/ui/multifiledialogs.h"
+#include "retrieval/ui/searchdialogs.h"
 #include "shell/commandids.h"
 #include "shell/fieldedit.h"
 #include "shell/record.h"
+#include "storage/ui/maintenancedialogs.h"
 #include "storage/ui/startupfiledialog.h"
 #include "tests/qt_screenshots.h"
 #include "tests/shell/record_fixture.h"
@@ -41,13 +51,15 @@ using namespace qib::testing;
 namespace {
 
 // Offscreen windows have no title bar, so the caption is measured as a window
-// manager draws it: the title in the dialog's font made bold, plus a fixed
+// manager draws it: the title in bold, in a caption font a quarter larger than
+// the dialog's text (11-point captions over 9-point text), plus a fixed
 // allowance for the icon and the close button of the title bar.
 constexpr int kTitleBarButtons = 64;
 
 int CaptionNeed(const QWidget* dialog) {
   QFont caption = dialog->font();
   caption.setBold(true);
+  caption.setPointSizeF(caption.pointSizeF() * 1.25);
   return QFontMetrics(caption).horizontalAdvance(dialog->windowTitle()) + kTitleBarButtons;
 }
 
@@ -78,15 +90,125 @@ std::map<int, QStringList> AccessKeys(QWidget* window) {
   return keys;
 }
 
-QStringList SharedKeys(const std::map<int, QStringList>& keys) {
+// Letters that two standard texts of one dialog share: Alt with the letter
+// moves between the two controls and presses neither.
+const std::set<std::pair<QString, int>> kSharedStandardKeys = {
+    {QStringLiteral("QibSetSort"), Qt::Key_S},  // "整列対象ﾚｺｰﾄﾞの範囲(&S)" and "実例から選択(&S)"
+};
+
+QStringList SharedKeys(const std::map<int, QStringList>& keys, const QString& dialog = {}) {
   QStringList shared;
   for (const auto& [key, texts] : keys)
-    if (texts.size() > 1) shared << texts.join(QStringLiteral(" / "));
+    if (texts.size() > 1 && !kSharedStandardKeys.count({dialog, key})) shared << texts.join(QStringLiteral(" / "));
   return shared;
 }
 
-// Checks every dialog of the program that comes up and closes it, until stopped.
-// A dialog with buttons that open dialogs of their own has those opened first.
+// Whether a text holds an access-key mark: an "&" before a letter or digit, not
+// doubled. Where a text gives no access key (a label that names no control, a
+// window title) Qt shows the mark as it stands.
+bool HasAccessKeyMark(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    if (text[i + 1].isLetterOrNumber()) return true;
+  }
+  return false;
+}
+
+// The texts of a window that show an "&" literally.
+QStringList LiteralAmpersands(QWidget* window) {
+  QStringList texts;
+  if (HasAccessKeyMark(window->windowTitle())) texts << window->windowTitle();
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(window) || label->buddy() != nullptr) continue;
+    if (label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+      continue;
+    if (HasAccessKeyMark(label->text())) texts << label->text();
+  }
+  return texts;
+}
+
+QString Describe(const QWidget* w) {
+  if (w == nullptr) return QStringLiteral("nothing");
+  return QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+}
+
+// Whether `w` can take the focus from the keyboard.
+bool TakesFocus(const QWidget* w, const QWidget* window) {
+  return w->isEnabled() && w->isVisibleTo(window) && (w->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+// Presses Alt with the access key of every label that names a control and of
+// every group box the window shows, each time from a control elsewhere: the
+// focus must reach the control the label names (a control inside the group). A
+// letter two standard texts share moves between their controls, so it is
+// pressed once for each.
+QStringList UnreachedKeys(QWidget* window, const std::map<int, QStringList>& keys) {
+  QStringList problems;
+  const auto children = window->findChildren<QWidget*>();
+  for (QWidget* w : children) {
+    if (!w->isVisibleTo(window)) continue;
+    QWidget* target = nullptr;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->buddy() != nullptr) {
+      target = label->buddy();
+      text = label->text();
+    } else if (auto* group = qobject_cast<QGroupBox*>(w); group != nullptr && !group->isCheckable()) {
+      target = group;
+      text = group->title();
+    }
+    const int key = target != nullptr ? AccessKey(text) : 0;
+    if (key == 0 || !target->isEnabled() || !target->isVisibleTo(window)) continue;
+    if (qobject_cast<QAbstractButton*>(target) != nullptr) continue;  // the key would press it
+    auto inside = [target](const QWidget* f) { return f != nullptr && (f == target || target->isAncestorOf(f)); };
+    if (qobject_cast<QGroupBox*>(target) != nullptr &&
+        std::none_of(children.begin(), children.end(),
+                     [&](QWidget* c) { return inside(c) && c != target && TakesFocus(c, window); }))
+      continue;  // a group with nothing to focus
+    for (QWidget* other : children) {
+      if (!inside(other) && TakesFocus(other, window)) {
+        other->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+    }
+    // The window that opened the dialog may still be taking the activation.
+    if (!window->isActiveWindow()) {
+      QTest::qWait(20);
+      window->activateWindow();
+      if (!QTest::qWaitForWindowActive(window)) return {QStringLiteral("never became active")};
+    }
+    const int presses = keys.count(key) ? static_cast<int>(keys.at(key).size()) : 1;
+    bool reached = false;
+    for (int i = 0; i < presses && !reached; ++i) {
+      QWidget* from = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+      QTest::keyClick(from, static_cast<Qt::Key>(key), Qt::AltModifier);
+      reached = inside(QApplication::focusWidget());
+    }
+    if (!reached)
+      problems << QStringLiteral("Alt+%1 of \"%2\" leaves the focus on %3 instead of %4")
+                      .arg(QKeySequence(key).toString(), text, Describe(QApplication::focusWidget()), Describe(target));
+  }
+  return problems;
+}
+
+// Whether a top-level widget is a window with a caption (not a menu or tip).
+bool IsCaptioned(const QWidget* w) {
+  const Qt::WindowType type = w->windowType();
+  return w->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet);
+}
+
+QString WindowName(const QWidget* window) {
+  return window->objectName() + QStringLiteral(" \"") + window->windowTitle() + u'"';
+}
+
+// Checks every window of the program that comes up, and closes every dialog,
+// until stopped: each window (dialog, file dialog, sheet or main window) for the
+// width of its caption, each dialog for its access keys and texts. A dialog with
+// buttons that open dialogs of their own has those opened first.
 class DialogSweep : public QObject {
  public:
   DialogSweep() {
@@ -97,13 +219,23 @@ class DialogSweep : public QObject {
   QStringList problems;  // one line per fault found
   QStringList seen;      // the dialogs checked, by template name
 
+  void CheckWidth(QWidget* window) {
+    if (window->width() < CaptionNeed(window))
+      problems << QStringLiteral("%1: %2 wide, its caption needs %3")
+                      .arg(WindowName(window))
+                      .arg(window->width())
+                      .arg(CaptionNeed(window));
+  }
+
   void Check(QDialog* dialog) {
-    const QString name = dialog->objectName() + QStringLiteral(" \"") + dialog->windowTitle() + u'"';
+    const QString name = WindowName(dialog);
     seen << dialog->objectName();
-    if (dialog->width() < CaptionNeed(dialog))
-      problems << QStringLiteral("%1: %2 wide, its caption needs %3").arg(name).arg(dialog->width()).arg(CaptionNeed(dialog));
-    for (const QString& shared : SharedKeys(AccessKeys(dialog)))
+    const std::map<int, QStringList> keys = AccessKeys(dialog);
+    for (const QString& shared : SharedKeys(keys, dialog->objectName()))
       problems << QStringLiteral("%1: one access key for %2").arg(name, shared);
+    for (const QString& text : LiteralAmpersands(dialog))
+      problems << QStringLiteral("%1: shows \"%2\" with its \"&\"").arg(name, text);
+    for (const QString& unreached : UnreachedKeys(dialog, keys)) problems << name + QStringLiteral(": ") + unreached;
   }
 
  private:
@@ -118,8 +250,13 @@ class DialogSweep : public QObject {
   }
 
   void Poll() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || !IsCaptioned(top) || widthChecked_.contains(top)) continue;
+      widthChecked_ << top;
+      CheckWidth(top);
+    }
     QDialog* dialog = Shown();
-    if (dialog == nullptr || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog)) return;
+    if (dialog == nullptr) return;
     if (!checked_.contains(dialog)) {
       checked_ << dialog;
       Check(dialog);
@@ -140,8 +277,14 @@ class DialogSweep : public QObject {
   // The buttons of a dialog that open further dialogs.
   inline static const std::map<QString, std::vector<int>> kInnerDialogs = {
       {QStringLiteral("QibPrint"), {202, 203}},
+      {QStringLiteral("QibWarning"), {kCtlOk}},  // on to the replace and bulk-edit dialogs
+      {QStringLiteral("QibSetImport"), {kIdTaggedDetails}},         // the import-method sheet
+      {QStringLiteral("QibEditFormat"), {kIdFormatEdit}},            // the first format of the library
+      {QStringLiteral("QibEditFormatFirst"), {kIdFirstDefinition}},  // the definition-file choice
+      {QStringLiteral("QibFormatDefFile"), {kCtlOk}},                // its file dialog
   };
   QTimer timer_;
+  QList<QPointer<QWidget>> widthChecked_;
   QList<QPointer<QDialog>> checked_;
   std::map<const QDialog*, std::vector<int>> pending_;  // inner dialogs still to open
 };
@@ -214,10 +357,17 @@ class WindowChecksTest : public QObject {
     SetQuietMessageFlag(0);
   }
 
-  // Every dialog the list and record menus open is as wide as its caption and
-  // gives each access key to one control.
+  // Every window the list and record menus open, with the Qt file dialogs and
+  // the dialogs opened from within others, is as wide as its caption; every
+  // dialog gives each access key to one control, each label's key reaches the
+  // control it names, and no text shows an "&".
   void dialogsOfTheMenusFitTheirCaptionsAndKeys() {
     StartOnTest();
+    // The program's own file dialogs in place of the scripted ones.
+    struct QtFileDialogs {
+      FileDialogHook scripted = SetFileDialogHook(&ShowQtFileDialog);
+      ~QtFileDialogs() { SetFileDialogHook(std::move(scripted)); }
+    } qtFileDialogs;
     DialogSweep sweep;
     for (int id : MenuIds(FrameMenuFileOpen())) {
       if (h_->frame->recordWindow() != nullptr) h_->frame->CloseRecordFrame();
@@ -241,14 +391,26 @@ class WindowChecksTest : public QObject {
     ShowMultiFileFindDialog(nullptr, query, MultiFindLook{}, {});
     int mode = 0;
     ShowRecordDiffDialog(nullptr, mode, {});
-    for (const char* name : {"QibFormatPage", "QibSetStartupFile", "QibMultiFileFind", "QibRecordDiff"})
+    // The bulk edits of the selected records (the test database has none selected).
+    BulkEditState bulk;
+    RunTransferDialog(nullptr, h_->state.db.list, bulk, {});
+    RunModifyDialog(nullptr, h_->state.db.list, bulk, QApplication::font(), {});
+    // The check of one reformed source.
+    std::u16string reformed = u"J Test 12:1";
+    bool confirmEach = true;
+    MakeReformConfirmHook({}, {})(nullptr, u"J Test 12: 1", reformed, true, confirmEach);
+    for (const char* name : {"QibFormatPage", "QibSetStartupFile", "QibMultiFileFind", "QibRecordDiff",
+                             "QibOpenFileName", "ImportMethodSheet", "QibFormatDefFile", "QibSetSort", "QibReplace",
+                             "QibTransferRecord", "QibModifyRecord", "QibSetSelectBuffer", "QibCombineSelect",
+                             "QibMakeSourceWarning", "QibReformString"})
       QVERIFY2(sweep.seen.contains(QLatin1String(name)), name);
     QVERIFY2(sweep.seen.size() > 30, qPrintable(sweep.seen.join(u' ')));
     QVERIFY2(sweep.problems.isEmpty(), qPrintable(sweep.problems.join(u'\n')));
   }
 
-  // The long-titled dialogs opened from within others: a title such as
-  // "LaTeX-BibTeX形式ﾌｧｲﾙの処理方法の設定" shows whole.
+  // The long-titled dialogs opened from within others, the result windows of the
+  // index list-up and of the check, and a message box under a file dialog's
+  // title: a title such as "LaTeX-BibTeX形式ﾌｧｲﾙの処理方法の設定" shows whole.
   void longTitledDialogsShowTheirWholeCaption() {
     DialogSweep sweep;
     bool saved = false;
@@ -264,7 +426,23 @@ class WindowChecksTest : public QObject {
     entries[0].baseName = u"Utility";
     entries[0].description = u"A utility";
     RunPluginChooser(nullptr, {PluginFamily::kUtility, &entries, 0});
-    QCOMPARE(sweep.seen, QStringList({QStringLiteral("QibSetLaTeXOption"), QStringLiteral("QibGetDllFunction2")}));
+    // The result windows of the index list-up and of the check.
+    IndexListingCounts counts;
+    counts.keys = 12;
+    counts.entries = 34;
+    MakeIndexListUpDialogs(SearchToolHost{}).result(u"ｸﾘｯﾌﾟﾎﾞｰﾄﾞ", counts);
+    QibCheckOverflowDialog check(nullptr, OverflowCheckReport{});
+    check.exec();
+    // A message box under a file dialog's title, as its question before a file is created.
+    MessageBoxRequest ask;
+    ask.title = u"書式定義ﾃｷｽﾄﾌｧｲﾙをｵｰﾌﾟﾝする";
+    ask.text = u"a.def\nこのファイルは存在しません。\nファイルを作成しますか?";
+    ask.buttons = MessageButtons::kYesNo;
+    ask.icon = MessageIcon::kWarning;
+    ShowQtMessageBox(ask);
+    QCOMPARE(sweep.seen, QStringList({QStringLiteral("QibSetLaTeXOption"), QStringLiteral("QibGetDllFunction2"),
+                                      QStringLiteral("QibIdxListupResult"), QStringLiteral("QibCheckOverflow"),
+                                      QStringLiteral("QibMessageBox")}));
     QVERIFY2(sweep.problems.isEmpty(), qPrintable(sweep.problems.join(u'\n')));
   }
 
@@ -277,6 +455,22 @@ class WindowChecksTest : public QObject {
     QVERIFY(dialog.width() >= CaptionNeed(&dialog));
     dialog.setWindowTitle(QStringLiteral("ﾌﾟﾗｸﾞｲﾝDLLとして登録されている機能を一覧表示します"));
     QVERIFY(dialog.width() >= CaptionNeed(&dialog));
+  }
+
+  // A dialog the program opens that is not built on the dialog base (as the Qt
+  // file dialogs and the import-method sheet are not) shows its whole caption
+  // too, also after a title set while it shows.
+  void aDialogOffTheBaseShowsItsWholeCaption() {
+    StartOnTest();
+    QDialog dialog(h_->frame.get());
+    dialog.setWindowTitle(QStringLiteral("ｲﾝﾃﾞｯｸｽのﾘｽﾄｱｯﾌﾟの結果を表示します"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("OK"), &dialog));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(dialog.width() >= CaptionNeed(&dialog), qPrintable(QString::number(dialog.width())));
+    dialog.setWindowTitle(QStringLiteral("ﾀｸﾞ付きﾌｧｲﾙの読み込み方式を設定します ― 書式定義ﾃｷｽﾄﾌｧｲﾙをｵｰﾌﾟﾝする"));
+    QVERIFY2(dialog.width() >= CaptionNeed(&dialog), qPrintable(QString::number(dialog.width())));
   }
 
   // The page set-up: Alt+H switches the file-name header on ("あり(&H)"); the
