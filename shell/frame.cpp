@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 
 #include "format/formatsettings.h"
@@ -386,12 +387,24 @@ void QibFrame::EnableMainWindows(bool enable, bool alsoFrame) {
     centralWidget()->setEnabled(enable);
   }
   if (popup_) {
-    popup_->setEnabled(enable);
-    if (enable && recordWindow() != nullptr) recordWindow()->raise();
+    // The record frame's contents, not the window: a disabled window would
+    // disable the dialogs and messages it owns along with it.
+    popup_->menuBar()->setEnabled(enable);
+    if (QWidget* central = popup_->centralWidget()) central->setEnabled(enable);
+    for (QToolBar* bar : popup_->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) bar->setEnabled(enable);
+    if (enable) popup_->raise();
   } else if (list_ != nullptr && enable) {
     list_->raise();
   }
   if (enable && client_ != nullptr) client_->UpdateToolbarEnabling();
+}
+
+int QibFrame::RunCommandFor(QWidget* owner, int id) {
+  QPointer<QWidget> previous = commandOwner_;
+  commandOwner_ = owner;
+  const int result = onCommand(id);
+  commandOwner_ = previous;
+  return result;
 }
 
 int QibFrame::onCommand(int id, intptr_t arg) {
@@ -454,7 +467,7 @@ int QibFrame::onCommand(int id, intptr_t arg) {
       OpenPersonalMemo();
       return 1;
     case kCmdAbout:
-      ShowAboutDialog(this);
+      ShowAboutDialog(CommandOwner());
       update();
       return 1;
     default:
@@ -748,10 +761,11 @@ void QibFrame::ShowHelp(int topic) {
   if (!exists(page) && exists(pageOf(kHelpTopicNoFile))) page = pageOf(kHelpTopicNoFile);
   const int result = OpenDocumentWaiting(page);
   if (result == kLaunchNotFound) {
-    ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+    ShowMessage(ToWindowHandle(CommandOwner()), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {
     // No opener took the page: the user can still open it by hand.
-    ShowFormattedMessage(handle(), kMsgHelpPageNotOpened, page.c_str(), -1, nullptr, kMsgKindOk);
+    ShowFormattedMessage(ToWindowHandle(CommandOwner()), kMsgHelpPageNotOpened, page.c_str(), -1, nullptr,
+                         kMsgKindOk);
   }
 }
 
@@ -779,9 +793,9 @@ void QibFrame::OpenPersonalMemo() {
   }
   const int result = OpenDocumentWaiting(path);
   if (result == kLaunchNotFound) {
-    ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+    ShowMessage(ToWindowHandle(CommandOwner()), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {
-    ShowMessage(handle(), kMsgCouldNotRun, kMsgKindOk, 0);
+    ShowMessage(ToWindowHandle(CommandOwner()), kMsgCouldNotRun, kMsgKindOk, 0);
   }
 }
 
