@@ -1,7 +1,8 @@
 // The record window inside the program: the frame started on the "Test" database,
 // the list opening the record frame by Enter, double-click and New record, the
 // record window moving the list, saving to disk across a reopen, the Ctrl map in
-// the fields, and the record frame's close committing and asking once.
+// the fields, the record frame's close committing and asking once, and the
+// record window's commands keeping their dialogs and messages over the record frame.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
