@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 
 #include "format/formatsettings.h"
@@ -387,12 +388,24 @@ void QibFrame::EnableMainWindows(bool enable, bool alsoFrame) {
     centralWidget()->setEnabled(enable);
   }
   if (popup_) {
-    popup_->setEnabled(enable);
-    if (enable && recordWindow() != nullptr) recordWindow()->raise();
+    // The record frame's contents, not the window: a disabled window would
+    // disable the dialogs and messages it owns along with it.
+    popup_->menuBar()->setEnabled(enable);
+    if (QWidget* central = popup_->centralWidget()) central->setEnabled(enable);
+    for (QToolBar* bar : popup_->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) bar->setEnabled(enable);
+    if (enable) popup_->raise();
   } else if (list_ != nullptr && enable) {
     list_->raise();
   }
   if (enable && client_ != nullptr) client_->UpdateToolbarEnabling();
+}
+
+int QibFrame::RunCommandFor(QWidget* owner, int id) {
+  QPointer<QWidget> previous = commandOwner_;
+  commandOwner_ = owner;
+  const int result = onCommand(id);
+  commandOwner_ = previous;
+  return result;
 }
 
 int QibFrame::onCommand(int id, intptr_t arg) {
@@ -455,7 +468,7 @@ int QibFrame::onCommand(int id, intptr_t arg) {
       OpenPersonalMemo();
       return 1;
     case kCmdAbout:
-      ShowAboutDialog(this);
+      ShowAboutDialog(CommandOwner());
       update();
       return 1;
     default:
@@ -752,11 +765,11 @@ void QibFrame::ShowHelp(int topic) {
   auto notOpened = [page](WindowHandle owner) {
     ShowFormattedMessage(owner, kMsgHelpPageNotOpened, page.c_str(), -1, nullptr, kMsgKindOk);
   };
-  const int result = OpenDocumentWaiting(page, ReportFailedEnd(handle(), notOpened));
+  const int result = OpenDocumentWaiting(page, ReportFailedEnd(ToWindowHandle(CommandOwner()), notOpened));
   if (result == kLaunchNotFound) {
-    ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+    ShowMessage(ToWindowHandle(CommandOwner()), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {
-    notOpened(handle());
+    notOpened(ToWindowHandle(CommandOwner()));
   }
 }
 
@@ -783,11 +796,11 @@ void QibFrame::OpenPersonalMemo() {
     path = firstExisting(JoinPath(folder, u"Qib"), {u"htm", u"html", u"doc"});
   }
   auto couldNotRun = [](WindowHandle owner) { ShowMessage(owner, kMsgCouldNotRun, kMsgKindOk, 0); };
-  const int result = OpenDocumentWaiting(path, ReportFailedEnd(handle(), couldNotRun));
+  const int result = OpenDocumentWaiting(path, ReportFailedEnd(ToWindowHandle(CommandOwner()), couldNotRun));
   if (result == kLaunchNotFound) {
-    ShowMessage(handle(), kMsgFileNotFound, kMsgKindOk, 0);
+    ShowMessage(ToWindowHandle(CommandOwner()), kMsgFileNotFound, kMsgKindOk, 0);
   } else if (result != kSpawnOk) {
-    couldNotRun(handle());
+    couldNotRun(ToWindowHandle(CommandOwner()));
   }
 }
 

@@ -87,13 +87,18 @@ class QibFrame : public QMainWindow {
   int routeCommand(int id, intptr_t arg = 0);
   // The frame's own commands.
   int onCommand(int id, intptr_t arg = 0);
+  // A frame command started from another window (the record window's help,
+  // memo and about items): its dialogs and messages are owned by `owner`.
+  int RunCommandFor(QWidget* owner, int id);
 
   enum class Target { kFrame, kList, kRecord };
   // Called with every routed command and where it went (tests watch it).
   std::function<void(Target target, int id)> commandTrace;
 
   // Enables or disables the frame's menu bar and central widget (also-frame), and
-  // the record frame; brings the record window, else the list, to the top.
+  // the record frame's menu bar, toolbars and record window (the record frame
+  // itself stays enabled, so the dialogs it owns take input); brings the record
+  // frame, else the list, to the top.
   void EnableMainWindows(bool enable, bool alsoFrame);
   void UpdateTitleBar();
   void SetFrameMenu(const MenuData& menu);
@@ -168,6 +173,8 @@ class QibFrame : public QMainWindow {
   int CommandDeleteDatabase();
   void FileOpened();
   void BuildMenu(QMenuBar* bar, const MenuData& menu, bool forRecordFrame);
+  // The owner of the dialogs and messages of the frame command in hand.
+  QWidget* CommandOwner() { return commandOwner_ != nullptr ? commandOwner_.data() : this; }
 
   ShellState& state_;
   QibList* list_ = nullptr;
@@ -176,6 +183,7 @@ class QibFrame : public QMainWindow {
   QWidget* empty_ = nullptr;  // the central widget while nothing is open
   QString menuName_;
   QPointer<QWidget> modeless_;
+  QPointer<QWidget> commandOwner_;  // set by RunCommandFor while its command runs
   int modelessKind_ = 0;
   bool firstPaint_ = true;
   bool shutDown_ = false;

@@ -1120,13 +1120,14 @@ void QibList::OutputFontsCommand() {
   SetOutputFontFromRtf(handle(), s.folders, hooks.outputFonts, s.makeListSession.fontChoices, s.rtfFonts);
 }
 
-void QibList::NumberWritingCommand(int id, int row) {
+void QibList::NumberWritingCommand(int id, int row, WindowHandle owner) {
   ShellState& s = state_;
+  if (owner == nullptr) owner = handle();
   if (id == kCmdNumberFormat) {
-    const WriteNumberModeDialog dialog = [&s](WindowHandle owner, WriteNumberModeData& data) {
-      return RunSetWriteNumberModeDialog(owner, data, [] { BeepIfEnabled(); }, s.folders.showHelp);
+    const WriteNumberModeDialog dialog = [&s](WindowHandle over, WriteNumberModeData& data) {
+      return RunSetWriteNumberModeDialog(over, data, [] { BeepIfEnabled(); }, s.folders.showHelp);
     };
-    ChooseWriteNumberMode(handle(), s.settingsFile(), s.numberWriting, dialog, true);
+    ChooseWriteNumberMode(owner, s.settingsFile(), s.numberWriting, dialog, true);
     // The select-on-write flag changes at once, also when the dialog is cancelled.
     QibClientArea* client = frame_.clientArea();
     SetWriteNumberButtonImage(s.numberWriting.selectOnWrite ? 1 : 0, client ? client->toolbar() : nullptr,
@@ -1135,11 +1136,11 @@ void QibList::NumberWritingCommand(int id, int row) {
   }
   frame_.RequestRecordSave();
   if (id == kCmdSelectedNumbers) {
-    WriteSelectedRecordNumbers(handle(), s.settingsFile(), s.db, s.db.buffers->scratch);
+    WriteSelectedRecordNumbers(owner, s.settingsFile(), s.db, s.db.buffers->scratch);
     return;
   }
   if (row >= 1 && row <= rowCount() &&
-      WriteRecordNumber(handle(), s.settingsFile(), s.db, s.db.buffers->scratch, nullptr, row, s.numberWriting) == 1 &&
+      WriteRecordNumber(owner, s.settingsFile(), s.db, s.db.buffers->scratch, nullptr, row, s.numberWriting) == 1 &&
       SelectRecordAtPosition(s.db.list, row) == 1) {
     // With select-on-write the record written is selected; one selected already stays so.
     SetSelectedCount(s.db.list, s.selection.view, s.db.list.selectedCount);

@@ -36,8 +36,9 @@ class QibList : public QAbstractScrollArea {
   // The list window's command dispatch (ids 21..185).
   int onCommand(int id, intptr_t arg = 0);
   // Commands 176-178: the mark of the record at `row` (176), the mark form (177),
-  // the marks of the selection (178).
-  void NumberWritingCommand(int id, int row);
+  // the marks of the selection (178); their dialogs and messages over `owner`
+  // (the list window when none).
+  void NumberWritingCommand(int id, int row, WindowHandle owner = nullptr);
   // Toggles the selection of the record at `row` (Space, Ctrl-click, command
   // 100, the record window's Select): its row repainted, the record window told.
   void ToggleSelectionAt(int row, bool notify = true);

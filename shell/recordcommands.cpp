@@ -117,6 +117,30 @@ bool ClipboardHasText(QWidget* owner) {
 
 std::u16string U16(const QString& text) { return text.toStdU16String(); }
 
+// A command started in the record frame leaves it in front: when what the
+// command opened handed the activation to the main window, or to no window at
+// all, the record frame is raised and activated again. A window the command
+// left open on purpose (a guide, find in the screen) keeps the activation, and
+// a record frame the command closed is left alone.
+class KeepRecordFrameInFront {
+ public:
+  explicit KeepRecordFrameInFront(QWidget* record)
+      : frame_(record->window()), wasInFront_(record->window()->isActiveWindow()) {}
+  ~KeepRecordFrameInFront() {
+    if (!wasInFront_ || frame_ == nullptr || !frame_->isVisible() || frame_->isActiveWindow()) return;
+    QWidget* front = QApplication::activeWindow();
+    if (front != nullptr && front != frame_->parentWidget()) return;
+    frame_->raise();
+    frame_->activateWindow();
+  }
+  KeepRecordFrameInFront(const KeepRecordFrameInFront&) = delete;
+  KeepRecordFrameInFront& operator=(const KeepRecordFrameInFront&) = delete;
+
+ private:
+  QPointer<QWidget> frame_;
+  bool wasInFront_;
+};
+
 }  // namespace
 
 const RecordCommand* FindRecordCommand(int id) {
@@ -160,6 +184,7 @@ int QibRecord::RunCommand(int id, int argument) {
   }
   if (!IsRecordCommandAvailable(id)) return 0;
   const RecordCommand* entry = FindRecordCommand(id);
+  const KeepRecordFrameInFront keepInFront(this);
   if (id == kCmdUtilityPlugin && !host_.runUtilityPlugin) return 0;  // a host without plug-ins
   if (id == kCmdLinks && !host_.showLinks) return 0;
   if (id == kCmdAddinImport && !host_.runRecordAddin) return 0;

@@ -29,12 +29,16 @@ namespace qib {
 
 namespace {
 
-// What the record window's commands open their dialogs over: the record window
-// (the frame before it exists), so that they, and the window after them, stay
-// in front of the list window.
+// What the record window's commands open their dialogs and messages over: the
+// record frame (the frame before it exists), so that they, and the window after
+// them, stay in front of the list window. The record frame itself, not the
+// record window inside it: while a command runs the frame's windows are
+// disabled down to the record frame's contents, and a dialog over a disabled
+// parent would take no input.
 QWidget* RecordWindowOwner(QibFrame& frame) {
-  return frame.recordWindow() != nullptr ? static_cast<QWidget*>(frame.recordWindow()) : &frame;
+  return frame.recordWindow() != nullptr ? frame.recordWindow()->window() : static_cast<QWidget*>(&frame);
 }
+WindowHandle RecordOwnerHandle(QibFrame& frame) { return ToWindowHandle(RecordWindowOwner(frame)); }
 
 }  // namespace
 
@@ -51,11 +55,11 @@ RecordWindowFactory MakeRecordWindowFactory() {
     host.refreshStatusBar = [&frame] {
       if (QibList* list = frame.list()) list->RefreshStatusBar();
     };
-    host.frameCommand = [&frame](int id) { frame.onCommand(id); };
+    host.frameCommand = [&frame](int id) { frame.RunCommandFor(RecordWindowOwner(frame), id); };
     host.jumpDialog = [&frame, &s] {
-      int row = ShowJumpDialog(frame, s, s.cursor.currentRow);
+      int row = ShowJumpDialog(frame, s, s.cursor.currentRow, RecordWindowOwner(frame));
       if (row < 0) {
-        ShowMessage(frame.handle(), kMsgBadNumber, kMsgKindOk, 0);
+        ShowMessage(RecordOwnerHandle(frame), kMsgBadNumber, kMsgKindOk, 0);
         return 0;
       }
       return row;
@@ -80,24 +84,24 @@ RecordWindowFactory MakeRecordWindowFactory() {
       context.state = &s.format;
       context.folders = &s.folders;
       context.beep = [] { BeepIfEnabled(); };
-      return EditFieldSplitMarkers(frame.handle(), context);
+      return EditFieldSplitMarkers(RecordOwnerHandle(frame), context);
     };
     host.sendCurrentRecord = [&frame, &s] {
-      ExportContext context = MakeListExportContext(s, frame.handle());
+      ExportContext context = MakeListExportContext(s, RecordOwnerHandle(frame));
       ExportState state;
       return SendCurrentRecord(context, state);
     };
     host.checkDuplicate = [&frame](const RecordBuffer& record, int position, int mode, int hideJump,
                                    int showStop) {
       ShellState& state = frame.state();
-      return CheckRecordDuplicate(frame.handle(), state.db, record, nullptr, position, mode, hideJump, showStop,
+      return CheckRecordDuplicate(RecordOwnerHandle(frame), state.db, record, nullptr, position, mode, hideJump, showStop,
                                   MakeShellDuplicateDialog(state));
     };
     host.pasteRecordFromClipboard = [&frame, &s](RecordBuffer& target) {
       ImportOptions options;
       UntaggedLayout layout;
       ImportContext context;
-      context.owner = frame.handle();
+      context.owner = RecordOwnerHandle(frame);
       context.db = &s.db;
       context.folders = &s.folders;
       context.options = &options;
@@ -105,16 +109,16 @@ RecordWindowFactory MakeRecordWindowFactory() {
       return PasteRecordFromClipboard(context, target, nullptr, nullptr);
     };
     host.writeNumber = [&frame](int row) {
-      if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdWriteNumber, row);
+      if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdWriteNumber, row, RecordOwnerHandle(frame));
     };
     host.toggleSelection = [&frame](int row) {
       if (QibList* list = frame.list()) list->ToggleSelectionAt(row, false);
     };
     host.numberFormat = [&frame] {
-      if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdNumberFormat, 0);
+      if (QibList* list = frame.list()) list->NumberWritingCommand(kCmdNumberFormat, 0, RecordOwnerHandle(frame));
     };
     host.searchCommand = [&frame, &s](int command, int row) {
-      return RecordSearchCommand(s, frame, frame.recordWindow(), command, row);
+      return RecordSearchCommand(s, frame, RecordWindowOwner(frame), command, row);
     };
     host.resetFindInScreen = [&s] { ResetFindInScreen(s.search.findInScreen); };
     host.refreshStatusBar = [&frame] {
@@ -148,7 +152,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
         if (s.db.hooks.waitCursor) s.db.hooks.waitCursor(on);
       };
       frame.EnableMainWindows(false, true);
-      const int r = RunRecordAddin(s.addins, frame.handle(), record, s.format.SplitMarkers, busy);
+      const int r = RunRecordAddin(s.addins, RecordOwnerHandle(frame), record, s.format.SplitMarkers, busy);
       frame.EnableMainWindows(true, true);
       // Details read into the record leave every field to be saved; a record
       // shown on the Web stays as it was.
@@ -156,7 +160,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
       return r;
     };
     host.reformSource = [&frame, &s](RecordBuffer& record) {
-      return RecordSourceReformCommand(s, ToQWidget(frame.handle()), record);
+      return RecordSourceReformCommand(s, RecordWindowOwner(frame), record);
     };
     host.pickFromDictionary = [&s](QWidget* owner, std::u16string_view key, const QRect* placeAt) {
       return PickFromDictionary(owner, MakeDictionaryPickContext(s), key, placeAt);
@@ -171,7 +175,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
       return DropLinkFile(owner, s, record, path);
     };
     host.openLinkLine = [&frame, &s](const std::u16string& line) {
-      return OpenLinkLine(frame.handle(), s.db.file, s.folders, line);
+      return OpenLinkLine(RecordOwnerHandle(frame), s.db.file, s.folders, line);
     };
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;

@@ -132,10 +132,10 @@ void QibJumpDialog::accept() {
   QDialog::accept();
 }
 
-int ShowJumpDialog(QibFrame& frame, ShellState& state, int currentRow) {
+int ShowJumpDialog(QibFrame& frame, ShellState& state, int currentRow, QWidget* owner) {
   const int numbering = state.numberingById;
   frame.EnableMainWindows(false, true);
-  QibJumpDialog dialog(&frame, state, state.folders.showHelp);
+  QibJumpDialog dialog(owner != nullptr ? owner : &frame, state, state.folders.showHelp);
   const int code = dialog.exec();
   int answer = code == QDialog::Accepted ? dialog.answer() : 0;
   if (code == QDialog::Accepted && answer > 0 && dialog.typed()) {

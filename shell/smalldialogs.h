@@ -56,8 +56,9 @@ constexpr int kHelpListDisplay = 355;
 inline constexpr char16_t kAboutVersion[] = u"3.82";
 inline constexpr char16_t kAboutDate[] = u"2009/02/23";
 
-// The jump dialog: a row to go to, 0 for nothing, -1 for a bad number.
-int ShowJumpDialog(QibFrame& frame, ShellState& state, int currentRow);
+// The jump dialog over `owner` (the frame when none): a row to go to, 0 for
+// nothing, -1 for a bad number.
+int ShowJumpDialog(QibFrame& frame, ShellState& state, int currentRow, QWidget* owner = nullptr);
 
 class QibJumpDialog : public QibDialogBase {
   Q_OBJECT

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTreeView>
 
 #include "platform/qt/messagebox_qt.h"
@@ -214,6 +215,10 @@ int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result)
       int topic = request.helpContextId;
       auto onHelp = request.onHelp;
       QObject::connect(box, &QDialogButtonBox::helpRequested, &dlg, [onHelp, topic] { onHelp(topic); });
+      // F1 presses it from whichever control has the focus. A shortcut, not a
+      // key handler: the name box takes every key it is given, F1 included.
+      auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &dlg);
+      QObject::connect(f1, &QShortcut::activated, help, &QPushButton::click);
     }
   }
 

@@ -3,13 +3,16 @@
 // F1 in the import dialog and the Help button of the jump dialog open their own
 // pages, a topic without a page opens the contents page, and a page that no
 // opener takes is named in a message.
-// The file choices of open, open in a new window and delete open their own topics.
+// The file choices of open, open in a new window and delete open their own topics,
+// and F1 in every file dialog opens the topic its Help button opens.
 // The contents page and five dialog pages, rendered by Qt's own HTML view with the
 // pages' style sheet, are saved as PNG files in screenshots/ of the test build folder.
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -20,6 +23,7 @@
 #include "core/messages.h"
 #include "core/ui/dialogids.h"
 #include "platform/filedialog.h"
+#include "platform/qt/filedialog_qt.h"
 #include "import/ui/importdialogs.h"
 #include "platform/scripted_hooks.h"
 #include "platform/spawn.h"
@@ -149,6 +153,77 @@ class HelpPagesTest : public QObject {
       h.frame->routeCommand(c.command);
       QCOMPARE(files.calls().size(), size_t{1});
       QCOMPARE(files.calls()[0].helpContextId, c.dialogTopic);
+    }
+  }
+
+  // F1 in a file dialog, from the control that has the focus (the name box,
+  // which takes every key it is given), opens the same page as its Help
+  // button: the dialog's own topic. Create and open without a
+  // file, open in a new window, delete, and the import's tagged-file dialog.
+  void f1InEveryFileDialogOpensItsTopic() {
+    const struct {
+      int command;
+      bool withFile;
+      const char* title;
+      int topic;
+    } dialogs[] = {
+        {kCmdCreate, false, "文献ﾌｧｲﾙの新規作成", 503},
+        {kCmdOpen, false, "文献ﾌｧｲﾙをｵｰﾌﾟﾝする", 510},
+        {kCmdOpenNewWindow, true, "文献ﾌｧｲﾙをｵｰﾌﾟﾝする", 511},
+        {kCmdDeleteDatabase, true, "文献ﾌｧｲﾙをｵｰﾌﾟﾝする", 504},
+        {kCmdImport, true, "ﾀｸﾞ付きﾌｧｲﾙをｵｰﾌﾟﾝする", 506},
+    };
+    // The program's own file dialogs, for this test only.
+    struct QtFileDialogs {
+      QtFileDialogs() : previous(SetFileDialogHook(ShowQtFileDialog)) {}
+      ~QtFileDialogs() { SetFileDialogHook(previous); }
+      FileDialogHook previous;
+    } qtFileDialogs;
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(InstallPages(h));
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(h.Start(), 0);
+    h.state.folders.dataFolder = h.Folder();
+    h.state.folders.documentFolder = h.Folder();
+    for (const auto& d : dialogs) {
+      const QString title = QString::fromUtf8(d.title);
+      if (d.withFile && !h.state.fileOpen()) {
+        h.state.db.file.chosenPath = h.File("Lib.qib");
+        PrepareStartupFile(h.state);
+        QCOMPARE(h.frame->routeCommand(kCmdOpen), 1);
+      }
+      const std::u16string page = h.File("help/" + std::to_string(d.topic) + ".html");
+      QVERIFY(QFileInfo::exists(ToQString(page)));
+      if (d.command == kCmdImport) WhenDialog(QStringLiteral("QibSetImport"), [](QDialog* set) { set->accept(); });
+      std::vector<std::u16string> byF1, byButton;
+      bool seen = false;
+      std::function<void(int)> waitForIt = [&](int triesLeft) {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dlg == nullptr || !dlg->isVisible() || dlg->windowTitle() != title) {
+          if (triesLeft > 0) QTimer::singleShot(10, [&, triesLeft] { waitForIt(triesLeft - 1); });
+          else CloseModal();
+          return;
+        }
+        seen = true;
+        const size_t before = launcher.calls().size();
+        dlg->activateWindow();  // as the user's dialog is when F1 is pressed
+        QTRY_VERIFY(dlg->isActiveWindow());
+        QWidget* focus = dlg->focusWidget() != nullptr ? dlg->focusWidget() : dlg;
+        QTest::keyClick(focus, Qt::Key_F1);
+        for (size_t i = before; i < launcher.calls().size(); ++i) byF1.push_back(launcher.calls()[i].target);
+        const size_t afterF1 = launcher.calls().size();
+        for (QPushButton* button : dlg->findChildren<QPushButton*>())
+          if (button->text() == QStringLiteral("ﾍﾙﾌﾟ(&H)")) button->click();
+        for (size_t i = afterF1; i < launcher.calls().size(); ++i) byButton.push_back(launcher.calls()[i].target);
+        dlg->reject();
+      };
+      QTimer::singleShot(10, [&] { waitForIt(300); });
+      h.frame->routeCommand(d.command);
+      QVERIFY2(seen, d.title);
+      QCOMPARE(byButton, std::vector<std::u16string>{page});
+      QCOMPARE(byF1, std::vector<std::u16string>{page});
     }
   }
 

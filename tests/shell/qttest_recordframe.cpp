@@ -1,22 +1,30 @@
 // The record window inside the program: the frame started on the "Test" database,
 // the list opening the record frame by Enter, double-click and New record, the
 // record window moving the list, saving to disk across a reopen, the Ctrl map in
-// the fields, and the record frame's close committing and asking once.
+// the fields, the record frame's close committing and asking once, and the
+// record window's commands keeping their dialogs and messages over the record frame.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 #include "core/messages.h"
 #include "storage/recordstore.h"
 #include "settings/settings.h"
 #include "platform/clock.h"
 #include "platform/clipboard.h"
+#include "platform/profile.h"
+#include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
+#include "shell/commandids.h"
 #include "shell/fieldeditui.h"
 #include "shell/recordcommands.h"
 #include "shell/record.h"
@@ -31,6 +39,27 @@ namespace {
 
 QString PaneText(QibRecord* record, const char* name) {
   return record->findChild<QWidget*>(name)->property("text").toString();
+}
+
+// The top-level window that owns a dialog or message (its parent's window).
+QWidget* OwnerWindow(QWidget* owned) {
+  return owned != nullptr && owned->parentWidget() != nullptr ? owned->parentWidget()->window() : nullptr;
+}
+QWidget* OwnerWindow(WindowHandle owner) {
+  QWidget* widget = ToQWidget(owner);
+  return widget != nullptr ? widget->window() : nullptr;
+}
+
+// Runs `step` on the next modal dialog shown, whichever it is.
+void WhenAnyDialog(std::function<void(QDialog*)> step, int triesLeft = 300) {
+  QTimer::singleShot(10, [step, triesLeft] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dlg != nullptr && dlg->isVisible()) {
+      step(dlg);
+    } else if (triesLeft > 0) {
+      WhenAnyDialog(step, triesLeft - 1);
+    }
+  });
 }
 
 }  // namespace
@@ -245,6 +274,83 @@ class RecordFrameTest : public QObject {
 
   // The record frame's menus: every item is enabled exactly when its command is
   // available and the state allows it; 148 carries its check while asking.
+  // Every record-window command that opens a dialog or a message: the record
+  // frame owns it (its parent and its window's transient parent), and after the
+  // command the record frame is the active window again, never the main window
+  // with the list. The frame's own items (about) run from the record window are
+  // owned by it too. The database holds a pair of duplicates (rows 1 and 4) and
+  // the record add-in is configured.
+  void recordWindowCommandsKeepTheirDialogsOverTheRecordFrame() {
+    h_ = std::make_unique<Harness>();
+    std::vector<Fields> records = NumberedRecords(3);
+    records.push_back(records.front());
+    QCOMPARE(BuildDatabase(h_->File("Lib.qib"), records), 4);
+    const std::string addin = ToUtf8(h_->File("Addin/ReadAddin.so"));
+    std::filesystem::create_directories(ToUtf8(h_->File("Addin")));
+    std::filesystem::copy_file(std::string(QIB_FAKE_DIR) + "/fake_utility.so", addin,
+                               std::filesystem::copy_options::overwrite_existing);
+    ::chmod(addin.c_str(), 0755);
+    WriteProfileString(u"AddinRead", u"DllFile", u"Addin\\ReadAddin.dll", h_->File("Addin/Addin.ini"));
+    QCOMPARE(h_->Start({u"Lib.qib"}), 0);
+    h_->list()->SetCurrentRow(1, 0);
+    h_->frame->routeCommand(kCmdCurrentRecord);
+    QibRecord* record = Record();
+    QVERIFY(record != nullptr);
+    QWidget* recordFrame = record->window();
+    QVERIFY(recordFrame != h_->frame.get());
+
+    const struct {
+      int command;
+      int row;
+      bool dialog;        // a dialog, else a message box
+      int answer;         // the message box's answer
+      const char* what;
+    } commands[] = {
+        {kCmdRecordDuplicateCheck, 1, true, 0, "duplicate check, a similar record"},
+        {kCmdRecordDuplicateCheck, 2, false, kIdOk, "duplicate check, none found (22)"},
+        {kCmdSourceReform, 2, true, 0, "source reform"},
+        {kCmdAddinImport, 2, true, 0, "record add-in"},
+        {kCmdJump, 2, true, 0, "jump"},
+        {kCmdSplitMarkers, 2, true, 0, "field split markers"},
+        {kCmdNumberFormat, 2, true, 0, "write-number format"},
+        {kCmdFind, 2, true, 0, "find"},
+        {kCmdUserGroups, 2, true, 0, "user groups"},
+        {kCmdSaveConfirmation, 2, true, 0, "save confirmation"},
+        {kCmdAbout, 2, true, 0, "about"},
+        {kCmdEraseRecord, 2, false, kIdCancel, "erase record (24)"},
+        {kCmdPasteRecord, 2, false, kIdCancel, "paste record (25)"},
+    };
+    for (const auto& c : commands) {
+      record->RunCommand(kCmdGoToRow, c.row);
+      WaitActive(recordFrame);
+      box_->ClearCalls();
+      QWidget* owner = nullptr;
+      QWindow* transientParent = nullptr;
+      bool shown = false;
+      if (c.dialog) {
+        WhenAnyDialog([&](QDialog* d) {
+          shown = true;
+          owner = OwnerWindow(d);
+          transientParent = d->windowHandle() != nullptr ? d->windowHandle()->transientParent() : nullptr;
+          d->reject();
+        });
+      } else {
+        box_->Answer(c.answer);
+      }
+      record->RunCommand(c.command);
+      if (!c.dialog && !box_->calls().empty()) {
+        shown = true;
+        owner = OwnerWindow(box_->calls().back().owner);
+      }
+      QVERIFY2(shown, c.what);
+      QVERIFY2(owner == recordFrame, c.what);
+      if (c.dialog) QVERIFY2(transientParent == recordFrame->windowHandle(), c.what);
+      QCoreApplication::processEvents();
+      QVERIFY2(QApplication::activeWindow() == recordFrame, c.what);
+      QVERIFY2(recordFrame->isEnabled() && record->isEnabled(), c.what);
+    }
+  }
+
   void recordMenus() {
     StartOnTest();
     h_->list()->SetCurrentRow(3, 0);
