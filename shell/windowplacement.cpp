@@ -29,11 +29,18 @@ bool InNormalState(const QWidget* w) {
 }
 
 // Watches a newly placed window until the window manager has framed it, then
-// makes its client size again from the real frame margins.
+// makes its client size again from the real frame margins. A window manager that
+// keeps the client where it was sends no event when it adds its frame, so the
+// margins are also looked at on a short timer for a while after the window shows.
 class PendingPlacement : public QObject {
  public:
   PendingPlacement(QWidget* window, const WindowRect& rect, std::function<void()> settled)
       : QObject(window), window_(window), rect_(rect), settled_(std::move(settled)) {
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+      if (++polls_ >= kPollLimit) poll_.stop();  // no frame came: events still count
+      Check();
+    });
     window->installEventFilter(this);
   }
 
@@ -45,6 +52,7 @@ class PendingPlacement : public QObject {
         case QEvent::Show:
         case QEvent::WindowStateChange:
           Check();
+          if (!done_ && Shown() && !poll_.isActive() && polls_ < kPollLimit) poll_.start();
           break;
         default:
           break;
@@ -54,11 +62,20 @@ class PendingPlacement : public QObject {
   }
 
  private:
+  static constexpr int kPollMs = 50;
+  static constexpr int kPollLimit = 100;  // five seconds of a shown window
+
+  bool Shown() const { return window_->isVisible() && InNormalState(window_); }
+
   void Check() {
-    if (!window_->isVisible() || !InNormalState(window_)) return;
+    if (!Shown()) {
+      poll_.stop();
+      return;
+    }
     const QMargins m = WindowFrameMargins(window_);
     if (m.isNull()) return;  // not framed yet (or never: then nothing is to be corrected)
     done_ = true;
+    poll_.stop();
     window_->removeEventFilter(this);
     // Out of the event being delivered: the correction sends events of its own.
     QTimer::singleShot(0, window_, [window = window_, rect = rect_, settled = std::move(settled_), self = this] {
@@ -74,6 +91,8 @@ class PendingPlacement : public QObject {
   QWidget* window_;
   WindowRect rect_;
   std::function<void()> settled_;
+  QTimer poll_;
+  int polls_ = 0;
   bool done_ = false;
 };
 

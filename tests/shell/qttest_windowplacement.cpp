@@ -204,11 +204,11 @@ class WindowPlacementTest : public QObject {
     h.Set(u"RecordSize", u"SetRecordBelow", u"0");
     QVERIFY(StartOn(h, h.File("Lib.qib")));
     QCOMPARE(h.frame->isMaximized(), zoomed);
-    if (!zoomed) QCOMPARE(h.frame->frameGeometry().topLeft(), main.topLeft());
+    if (!zoomed) QTRY_COMPARE_WITH_TIMEOUT(h.frame->frameGeometry().topLeft(), main.topLeft(), 5000);
     QibPopup* popup = OpenRecord(h);
     QVERIFY(popup != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(popup->frameGeometry().topLeft(), h.frame->frameGeometry().topLeft(), 5000);
     const QRect outer = popup->frameGeometry();
-    QCOMPARE(outer.topLeft(), h.frame->frameGeometry().topLeft());
     QVERIFY2(outer.top() >= Available().top(), qPrintable(QStringLiteral("record frame at %1").arg(outer.top())));
     QVERIFY(popup->geometry().top() > outer.top());  // the caption is above the client area
     QVERIFY(popup->menuBar()->mapToGlobal(QPoint(0, 0)).y() >= Available().top());
@@ -219,13 +219,13 @@ class WindowPlacementTest : public QObject {
   // Stored rectangles are the windows' outer ones: the windows come back as they
   // were stored, and save, restore and save give the same numbers, three restarts
   // running (the main window may lose part of a line once, to fit the list to
-  // whole lines).
+  // whole lines: 797 pixels high does here).
   void placementSurvivesThreeRestarts() {
     ScriptedMessageBox box;
     QTemporaryDir keep;
     const std::u16string database = keep.path().toStdU16String() + u"/Lib.qib";
     QVERIFY(BuildDatabase(database, NumberedRecords(3)) == 3);
-    const WindowRect mainStored{60, 40, 60 + 900, 40 + 790};
+    const WindowRect mainStored{60, 40, 60 + 900, 40 + 797};
     const WindowRect recordStored{140, 90, 140 + 760, 90 + 815};
     std::u16string ini;  // the settings of the run before
     WindowRect mainSaved{}, recordSaved{};
@@ -242,10 +242,11 @@ class WindowPlacementTest : public QObject {
       QVERIFY(StartOn(h, database));
       const WindowRect mainStart = StoredRect(h.Ini(), u"ScreenSize");
       const WindowRect recordStart = StoredRect(h.Ini(), u"RecordSize");
+      QTRY_COMPARE_WITH_TIMEOUT(h.frame->frameGeometry().topLeft(), QPoint(mainStart.left, mainStart.top), 5000);
+      if (run > 0) QTRY_COMPARE_WITH_TIMEOUT(h.frame->frameGeometry(), QRectOf(mainStart), 5000);
       QibPopup* popup = OpenRecord(h);
       QVERIFY(popup != nullptr);
-      QCOMPARE(popup->frameGeometry(), QRectOf(recordStart));
-      if (run > 0) QCOMPARE(h.frame->frameGeometry(), QRectOf(mainStart));
+      QTRY_COMPARE_WITH_TIMEOUT(popup->frameGeometry(), QRectOf(recordStart), 5000);
       popup->close();
       h.frame->close();
       const WindowRect mainNow = StoredRect(h.Ini(), u"ScreenSize");
@@ -281,17 +282,17 @@ class WindowPlacementTest : public QObject {
     h.Set(u"RecordSize", u"SaveRecordScreen", u"1");
     h.Set(u"RecordSize", u"SetRecordBelow", u"0");
     QVERIFY(StartOn(h, h.File("Lib.qib")));
-    QCOMPARE(h.frame->frameGeometry().topLeft(), area.topLeft());
+    QTRY_COMPARE_WITH_TIMEOUT(h.frame->frameGeometry().topLeft(), area.topLeft(), 5000);
     QCOMPARE(h.frame->frameGeometry().width(), 900);
     QibPopup* popup = OpenRecord(h);
     QVERIFY(popup != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(popup->frameGeometry().size(), QSize(760, 815), 5000);
     QVERIFY2(area.contains(popup->frameGeometry()),
              qPrintable(QStringLiteral("record frame %1,%2 %3x%4")
                             .arg(popup->frameGeometry().x())
                             .arg(popup->frameGeometry().y())
                             .arg(popup->frameGeometry().width())
                             .arg(popup->frameGeometry().height())));
-    QCOMPARE(popup->frameGeometry().size(), QSize(760, 815));
     popup->close();
     h.frame->close();
   }
