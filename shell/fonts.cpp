@@ -63,6 +63,10 @@ ListFontMetrics MeasureListFont(const QFont& font) {
   m.fixedPitch = QFontInfo(font).fixedPitch();
   m.digits4Width = fm.horizontalAdvance(QStringLiteral("8888"));
   m.digits5Width = fm.horizontalAdvance(QStringLiteral("88888"));
+  // The stored widths scale with the average character from the default font
+  // on (ScaleListLayoutWidths); the narrow last column follows the same measure.
+  static const double defaultCharWidth = QFontMetricsF(MakeDisplayFont(FontDescription{})).averageCharWidth();
+  m.narrowLastWidth = NarrowLastColumnWidth(QFontMetricsF(font).averageCharWidth(), defaultCharWidth);
   return m;
 }
 

@@ -45,6 +45,7 @@
 #include "shell/recentfiles.h"
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
+#include "shell/windowplacement.h"
 
 namespace qib {
 namespace {
@@ -658,12 +659,15 @@ bool QibFrame::OpenRecordFrame() {
                                         std::max<int>(1, s.cursor.lineHeight), client_->recordToolbarHeight());
   popup_ = new QibPopup(*this, s);
   if (s.switches.toolBar) client_->ShowRecordToolbar(popup_, true);
-  int width = r.right - r.left;
+  // The rectangle is the record frame's outer one; until the window manager has
+  // framed the new window its frame is taken to be as wide as the main window's.
+  const QMargins margins = WindowFrameMargins(this);
   if (RecordWindowBase* record = popup_->recordWindow()) {
-    QSize needed = record->measuredSize(QSize(width, r.bottom - r.top));
-    if (needed.width() > width) width = needed.width();
+    const int clientWidth = r.right - r.left - margins.left() - margins.right();
+    QSize needed = record->measuredSize(QSize(clientWidth, r.bottom - r.top - margins.top() - margins.bottom()));
+    if (needed.width() > clientWidth) r.right = r.left + needed.width() + margins.left() + margins.right();
   }
-  popup_->setGeometry(r.left, r.top, width, r.bottom - r.top);
+  PlaceWindow(popup_, r, margins);
   UpdateTitleBar();
   popup_->show();
   popup_->activateWindow();
@@ -697,7 +701,7 @@ void QibFrame::RecordFrameClosing(QibPopup* popup) {
     WindowPlacement placement;
     placement.maximized = popup->isMaximized();
     placement.minimized = popup->isMinimized();
-    placement.rect = RectOf(popup->geometry());
+    placement.rect = OuterWindowRect(popup);
     SaveRecordWindowPlacement(s.settingsFile(), &placement, s.switches.saveRecordScreen, s.switches.setRecordBelow);
   }
   s.recordFrameActive = false;
@@ -830,18 +834,21 @@ void QibFrame::showEvent(QShowEvent* event) {
 void QibFrame::FirstPaint() {
   state_.cursor.textHeight = static_cast<int16_t>(fontMetrics().height());
   ApplyDisplayFont();
-  // A window that was not saved zoomed is shortened so that the list area holds
-  // whole lines.
-  if (!state_.zoomed && !isMaximized() && !isMinimized()) {
-    const int lh = std::max<int>(1, state_.cursor.lineHeight);
-    const int area = list_ != nullptr ? list_->viewport()->height()
-                                      : client_->stack()->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
-                                            2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    const int excess = area > lh ? area % lh : 0;
-    if (excess > 0) resize(width(), height() - excess);
-  }
+  FitListToWholeLines();
   if (state_.db.openState == kOpenRequested) routeCommand(kCmdOpen);
   emit firstPaintDone();
+}
+
+void QibFrame::FitListToWholeLines() {
+  // A window that was not saved zoomed is shortened so that the list area holds
+  // whole lines.
+  if (state_.zoomed || isMaximized() || isMinimized()) return;
+  const int lh = std::max<int>(1, state_.cursor.lineHeight);
+  const int area = list_ != nullptr ? list_->viewport()->height()
+                                    : client_->stack()->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                                          2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const int excess = area > lh ? area % lh : 0;
+  if (excess > 0) resize(width(), height() - excess);
 }
 
 void QibFrame::ShutDown() {
@@ -871,7 +878,7 @@ void QibFrame::ShutDown() {
   WindowPlacement placement;
   placement.maximized = isMaximized() || (s.zoomed && !isVisible());
   placement.minimized = isMinimized();
-  placement.rect = isVisible() ? RectOf(normalGeometry()) : s.mainRect;
+  placement.rect = isVisible() ? OuterWindowRect(this) : s.mainRect;
   SaveMainWindowPlacement(ini, &placement, nullptr);
   SaveDisplayFileTree(ini, s.fileTree);
   SaveRecentFiles(ini, s.recentFiles);  // WriteRecentFiles

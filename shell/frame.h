@@ -145,6 +145,9 @@ class QibFrame : public QMainWindow {
   void OpenPersonalMemo();
   // Re-measures the display font and lays the list out again.
   void ApplyDisplayFont();
+  // Shortens a window that is not zoomed so that the list area holds whole lines
+  // (at the first paint, and again once the window manager has framed the window).
+  void FitListToWholeLines();
   // The frame destruction steps (settings written, the file closed); runs once.
   void ShutDown();
   bool shutDown() const { return shutDown_; }

@@ -114,7 +114,7 @@ void ComputeListColumnWidths(ListView& view) {
   const int code = cols[last].kindCode;
   cols[last].width = (code == kColumnKindYear || code == kColumnKindUid || code == kColumnKindVolume ||
                       code == kColumnKindIssue)
-                         ? kNarrowLastColumnWidth
+                         ? view.narrowLastWidth
                          : view.screenWidth;
   for (int k = 1; k < kColumnSlotCount; ++k) {
     const int second = k == 1 ? 2 : 1;
@@ -136,6 +136,7 @@ void ComputeListLayout(ListView& view, ListCursor& cursor, const ListFontMetrics
   cursor.averageWidth = static_cast<int16_t>(m.fixedPitch ? cw : cw * 3 / 2);
   cursor.lineHeight = static_cast<int16_t>(std::max(1, m.height + m.externalLeading));
   cursor.virtualWidth = static_cast<int16_t>(std::min(32767, 256 * cw));
+  view.narrowLastWidth = m.narrowLastWidth;
   const int digits = view.fiveDigits ? m.digits5Width : m.digits4Width;
   view.columns[0].x = digits + 2;
   view.columns[1].x = cw + digits + 2;
@@ -165,6 +166,12 @@ void ScaleListLayoutWidths(ListView& view, double before, double after) {
   }
   ApplyListLayout(view, view.current);
   ComputeListColumnWidths(view);
+}
+
+int NarrowLastColumnWidth(double charWidth, double defaultCharWidth) {
+  if (!(charWidth > 0) || !(defaultCharWidth > 0)) return kNarrowLastColumnWidth;
+  const double scaled = std::round(kNarrowLastColumnWidth * charWidth / defaultCharWidth);
+  return static_cast<int>(std::clamp(scaled, 1.0, static_cast<double>(kListColumnWidthMax)));
 }
 
 void CycleListLayout(ListView& view, int direction) {

@@ -58,6 +58,9 @@ struct ListFontMetrics {
   bool fixedPitch = false;
   int digits4Width = 32;  // width of "8888"
   int digits5Width = 40;  // width of "88888"
+  // A last Year, UID, Volume or Issue column: 80 pixels at the default display
+  // font, scaled by this font's average character as the stored widths are.
+  int narrowLastWidth = kNarrowLastColumnWidth;
 };
 
 struct ListView {
@@ -67,6 +70,7 @@ struct ListView {
   std::array<ListColumn, kColumnSlotCount> columns;
   bool fiveDigits = false;  // once set, for the rest of the run
   int screenWidth = 1024;
+  int narrowLastWidth = kNarrowLastColumnWidth;  // from the font at the last layout
 };
 
 // LoadListLayouts: the five layouts and CurrentList; previous = current.
@@ -82,6 +86,10 @@ void SetListColumnWidth(ListView& view, int slot, int width);
 // the change of the font's average character width (from `before` to `after`
 // pixels), so that each column keeps room for as many characters as it had.
 void ScaleListLayoutWidths(ListView& view, double before, double after);
+// The narrow last column for a font whose average character is `charWidth`
+// pixels, where the default display font's is `defaultCharWidth`: 80 scaled
+// alike (80 when either measure is not positive).
+int NarrowLastColumnWidth(double charWidth, double defaultCharWidth);
 // 107 (+1) and 108 (-1).
 void CycleListLayout(ListView& view, int direction);
 bool IsListNumberingById(const ListView& view);

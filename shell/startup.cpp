@@ -38,6 +38,7 @@
 #include "shell/smalldialogs.h"
 #include "shell/startuplogic.h"
 #include "shell/termination.h"
+#include "shell/windowplacement.h"
 
 namespace qib {
 namespace {
@@ -188,7 +189,10 @@ int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFr
   InstallRecordTransfer(s, *f);
 
   const WindowRect& r = s.mainRect;
-  f->setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+  // The rectangle is the frame's outer one; the list is fitted to whole lines
+  // again once the window manager has framed the window and its client size is known.
+  PlaceWindow(f, WindowRect{r.left, r.top, r.left + std::max(1, r.right - r.left), r.top + std::max(1, r.bottom - r.top)},
+              QMargins(), [f] { f->FitListToWholeLines(); });
   if (options.show) {
     if (s.zoomed) {
       f->showMaximized();

@@ -85,4 +85,15 @@ WindowRect ComputeRecordFrameRect(const WindowRect& saved, bool useSaved, bool p
   return out;
 }
 
+WindowRect KeepCaptionOnScreen(const WindowRect& rect, const WindowRect& area) {
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (area.right <= area.left || area.bottom <= area.top) return rect;
+  WindowRect out;
+  out.left = std::max(std::min(rect.left, area.right - width), area.left);
+  out.top = std::max(std::min(rect.top, area.bottom - height), area.top);
+  out.right = out.left + width;
+  out.bottom = out.top + height;
+  return out;
+}
+
 }  // namespace qib

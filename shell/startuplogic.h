@@ -39,6 +39,9 @@ bool IsRectTooSmall(const WindowRect& rect, int minWidth, int minHeight);
 // frame's, the screen and the line and toolbar heights.
 WindowRect ComputeRecordFrameRect(const WindowRect& saved, bool useSaved, bool placeBelow, const WindowRect& frame,
                                   int screenWidth, int screenHeight, int lineHeight, int toolbarHeight);
+// A window's outer rectangle moved, its size kept, so that its top-left lies in
+// `area` (the caption is never off the screen) and, where it fits, the whole of it.
+WindowRect KeepCaptionOnScreen(const WindowRect& rect, const WindowRect& area);
 constexpr int kRecordFrameMinHeight = 405;
 constexpr int kRecordFrameMaxHeight = 900;
 

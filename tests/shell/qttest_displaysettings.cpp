@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QtTest>
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -171,6 +172,40 @@ class DisplaySettingsTest : public QObject {
   // average character, so the Year column still shows "2001:" whole; the
   // stripes stay at the new line height; the scaled widths are stored at once
   // and a restart lays the list out the same.
+  // A last column of Year (80 pixels at the default font) widens with a larger
+  // display font by the same measure as the stored widths, and stays so after a
+  // restart, when the stored widths come back scaled.
+  void lastYearColumnScalesWithTheFontAsTheStoredWidths() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    h.Set(u"RecordDisplay", u"ListItem1", u"0, 101 4 0 0 0, 175 53 0 0 0, First Author-Year");
+    QCOMPARE(h.Start(), 0);
+    OpenAt(h, h.File("Lib.qib"), 0);
+    h.list()->viewport()->repaint();
+    QCOMPARE(h.state.view.columns[2].kindCode, kColumnKindYear);
+    QCOMPARE(h.state.view.columns[2].width, 80);  // the default font
+    WhenDialog(QStringLiteral("QibDisplayFont"), [](QDialog* d) {
+      Ctl<QSpinBox>(d, kCtlFontPoints)->setValue(16);
+      Click(d, kCtlOk);
+    });
+    h.list()->onCommand(kCmdListDisplayFont);
+    h.list()->viewport()->repaint();
+    const int first = h.state.view.layouts[0].widths[0];
+    QVERIFY(first > 175 + 20);
+    auto scaledLike = [first](int width) { return std::abs(width * 175.0 - 80.0 * first) <= 175.0; };
+    const int last = h.state.view.columns[2].width;
+    QVERIFY2(scaledLike(last), qPrintable(QStringLiteral("last %1, first %2").arg(last).arg(first)));
+    h.frame->close();
+    Harness again;
+    QVERIFY(QFile::copy(ToQString(h.Ini()), ToQString(again.Ini())));
+    QCOMPARE(again.Start(), 0);
+    OpenAt(again, h.File("Lib.qib"), 0);
+    again.list()->viewport()->repaint();
+    QCOMPARE(again.state.view.layouts[0].widths[0], first);
+    QCOMPARE(again.state.view.columns[2].width, last);
+  }
+
   void fourteenPointFontScalesTheColumnsAndKeepsTheStripes() {
     Harness h;
     ScriptedMessageBox box;
