@@ -20,6 +20,7 @@
 #include "core/messages.h"
 #include "platform/qt/messagebox_qt.h"
 #include "platform/qt/qtext.h"
+#include "platform/qt/spawn_qt.h"
 #include "settings/settings.h"
 
 namespace qib {
@@ -219,7 +220,8 @@ void QibLink::ChangeOptions() {
 void QibLink::accept() {
   const int row = list_->currentRow();
   if (row < 0 || row >= static_cast<int>(links_.size())) return;
-  OpenLink(ToWindowHandle(this), state_.db.file, state_.folders, links_[static_cast<size_t>(row)]);
+  OpenLink(ToWindowHandle(this), state_.db.file, state_.folders, links_[static_cast<size_t>(row)],
+           LinkOpenerEnd(this));
   QDialog::accept();
 }
 
@@ -304,6 +306,11 @@ int QibSetLinkOption::Value() const {
 
 // ---- entry points ------------------------------------------------------------------------------
 
+ProgramEndHandler LinkOpenerEnd(QWidget* owner) {
+  return ReportFailedEnd(ToWindowHandle(owner),
+                         [](WindowHandle window) { ShowMessage(window, kMsgCouldNotRun, kMsgKindOk, 0); });
+}
+
 int ShowRecordLinks(QWidget* owner, ShellState& state, RecordBuffer& record, bool shortForm) {
   if (shortForm) {
     const std::vector<std::u16string> links = ReadMemoLinks(GetFieldText(record, kFieldMemo));
@@ -312,14 +319,15 @@ int ShowRecordLinks(QWidget* owner, ShellState& state, RecordBuffer& record, boo
       return 0;
     }
     if (links.size() == 1) {
-      OpenLink(ToWindowHandle(owner), state.db.file, state.folders, links.front());
+      OpenLink(ToWindowHandle(owner), state.db.file, state.folders, links.front(), LinkOpenerEnd(owner));
       return 0;
     }
     QibLinkMini dialog(owner, links, state.folders.showHelp);
     if (dialog.exec() != QDialog::Accepted) return 0;
     const int row = dialog.chosen();
     if (row >= 0 && row < static_cast<int>(links.size()))
-      OpenLink(ToWindowHandle(owner), state.db.file, state.folders, links[static_cast<size_t>(row)]);
+      OpenLink(ToWindowHandle(owner), state.db.file, state.folders, links[static_cast<size_t>(row)],
+               LinkOpenerEnd(owner));
     return 0;
   }
   QibLink dialog(owner, state, record);

@@ -113,6 +113,11 @@ class QibSetLinkOption : public QibDialogBase {
   QRadioButton* askSource_ = nullptr;
 };
 
+// The end handler of a link's opener started for `owner`: a failing end shows
+// message 234, owned by `owner` while that window lasts (the link dialogs close as
+// the link opens), else by no window.
+ProgramEndHandler LinkOpenerEnd(QWidget* owner);
+
 // Command 179 (ShowRecordLinks): the short form opens the single link at once (no
 // link: message 303) or lets one of several be chosen; the full form shows
 // QibLink. 1 when the Memo of `record` was changed.

@@ -8,7 +8,6 @@
 #include "core/fileutil.h"
 #include "core/messages.h"
 #include "platform/file.h"
-#include "platform/qt/spawn_qt.h"
 #include "platform/spawn.h"
 #include "shell/backup.h"
 #include "storage/fields.h"
@@ -351,13 +350,24 @@ int ResolveLinkedFile(const DatabaseFile& db, const FolderState& folders, std::u
   return -1;
 }
 
-// The failure message of an opener that fails when it ends is owned by `owner`
-// while that window lasts (the link dialog closes as the link opens).
-int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view link) {
-  auto couldNotRun = [](WindowHandle window) { ShowMessage(window, kMsgCouldNotRun, kMsgKindOk, 0); };
+namespace {
+
+void ShowCouldNotRun(WindowHandle window) { ShowMessage(window, kMsgCouldNotRun, kMsgKindOk, 0); }
+
+ProgramEndHandler ReportLinkFailureUnowned() {
+  return [](bool succeeded) {
+    if (!succeeded) ShowCouldNotRun(nullptr);
+  };
+}
+
+}  // namespace
+
+int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view link,
+             ProgramEndHandler onEnd) {
+  if (!onEnd) onEnd = ReportLinkFailureUnowned();
   if (IsWebLink(link)) {
-    if (OpenUrl(link, ReportFailedEnd(owner, couldNotRun)) != kSpawnOk) {
-      ShowMessage(owner, kMsgCouldNotRun, kMsgKindOk, 0);
+    if (OpenUrl(link, std::move(onEnd)) != kSpawnOk) {
+      ShowCouldNotRun(owner);
       return -1;
     }
     return 1;
@@ -369,17 +379,18 @@ int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& fold
   }
   DirectoryEntry entry;
   if (path.empty() || path[0] != u'/' || LookupFile(path, entry) != kFileOk || IsExecutableOrSpecial(entry) ||
-      OpenDocument(path, ReportFailedEnd(owner, couldNotRun)) != kSpawnOk) {
-    ShowMessage(owner, kMsgCouldNotRun, kMsgKindOk, 0);
+      OpenDocument(path, std::move(onEnd)) != kSpawnOk) {
+    ShowCouldNotRun(owner);
     return -1;
   }
   return 1;
 }
 
-int OpenLinkLine(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view line) {
+int OpenLinkLine(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view line,
+                 ProgramEndHandler onEnd) {
   std::u16string link;
   if (!ReadLinkLine(line, link)) return 0;
-  return OpenLink(owner, db, folders, link);
+  return OpenLink(owner, db, folders, link, std::move(onEnd));
 }
 
 }  // namespace qib

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/spawn.h"
 #include "settings/folders.h"
 #include "storage/database.h"
 #include "storage/recordbuffer.h"
@@ -79,10 +80,14 @@ int ResolveLinkedFile(const DatabaseFile& db, const FolderState& folders, std::u
 // resolved (message 236 when not found) and opened with the desktop's handler
 // when it is a regular file that nobody may execute and not a ".desktop" file,
 // else message 234. 1 when the handler was started (never waited for: should it
-// fail when it ends, message 234 comes then, from the event loop), -1 not.
-int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view link);
+// fail when it ends, `onEnd` is told, from the event loop), -1 not. Without an
+// `onEnd`, a failing end shows message 234 owned by no window: the window that
+// asked may be gone by then, and only the caller can watch it.
+int OpenLink(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view link,
+             ProgramEndHandler onEnd = {});
 // A double-clicked Memo line: opened only when it is a link line. 1 opened, 0 not
 // a link line, -1 failed.
-int OpenLinkLine(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view line);
+int OpenLinkLine(WindowHandle owner, const DatabaseFile& db, const FolderState& folders, std::u16string_view line,
+                 ProgramEndHandler onEnd = {});
 
 }  // namespace qib

@@ -175,7 +175,8 @@ RecordWindowFactory MakeRecordWindowFactory() {
       return DropLinkFile(owner, s, record, path);
     };
     host.openLinkLine = [&frame, &s](const std::u16string& line) {
-      return OpenLinkLine(RecordOwnerHandle(frame), s.db.file, s.folders, line);
+      QWidget* owner = RecordWindowOwner(frame);
+      return OpenLinkLine(ToWindowHandle(owner), s.db.file, s.folders, line, LinkOpenerEnd(owner));
     };
     RecordDisplayOptions options;
     options.showRemark = s.switches.showRemark;
