@@ -31,26 +31,6 @@ std::u16string Setting(const Harness& h, std::u16string_view section, std::u16st
   return value;
 }
 
-std::u16string StoredTitle(const Harness& h, int number) {
-  DatabaseState db;
-  db.file.chosenPath = h.File("Lib.qib");
-  if (DeriveDatabaseFileNames(db.file) != 0 || OpenDatabase(nullptr, db, kBlockModeReadOnly) < 3) return u"<no open>";
-  RecordBuffer record;
-  std::u16string title = ReadRecord(db, record, number) == 0 ? std::u16string(GetFieldText(record, kFieldTitle))
-                                                              : u"<no record>";
-  CloseDatabase(nullptr, db, kCloseNoQuestions);
-  return title;
-}
-
-// The text field of the record window with the focus in it, `text` typed at its end.
-void TypeIntoTitle(QibRecord* record, const QString& text) {
-  QWidget* field = record->GetFieldEditWindow(kFieldTitle);
-  QVERIFY(field != nullptr);
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(field, text);
-}
-
 }  // namespace
 
 class TerminationTest : public QObject {

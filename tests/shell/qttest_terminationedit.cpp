@@ -24,26 +24,6 @@ using namespace qib::testing;
 
 namespace {
 
-std::u16string StoredTitle(const Harness& h, int number) {
-  DatabaseState db;
-  db.file.chosenPath = h.File("Lib.qib");
-  if (DeriveDatabaseFileNames(db.file) != 0 || OpenDatabase(nullptr, db, kBlockModeReadOnly) < 3) return u"<no open>";
-  RecordBuffer record;
-  std::u16string title = ReadRecord(db, record, number) == 0 ? std::u16string(GetFieldText(record, kFieldTitle))
-                                                              : u"<no record>";
-  CloseDatabase(nullptr, db, kCloseNoQuestions);
-  return title;
-}
-
-// `text` typed at the end of the record window's Title field.
-void TypeIntoTitle(QibRecord* record, const QString& text) {
-  QWidget* field = record->GetFieldEditWindow(kFieldTitle);
-  QVERIFY(field != nullptr);
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(field, text);
-}
-
 // The text of the message box on the screen, empty when there is none.
 QString OpenBoxText() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

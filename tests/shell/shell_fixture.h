@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "shell/frame.h"
 #include "shell/listwindow.h"
+#include "shell/record.h"
 #include "shell/startup.h"
 #include "tests/shell/record_fixture.h"
 
@@ -167,6 +168,28 @@ inline void StartOnRecordTestDatabase(std::unique_ptr<Harness>& h) {
   }
   QCOMPARE(h->Start({u"Test.qib"}), 0);
   QCOMPARE(h->list()->rowCount(), 7);
+}
+
+// The Title of record `number` of the database "Lib.qib" in `h`'s folder, read
+// from the files (opened read-only); "<no open>" or "<no record>" when unreadable.
+inline std::u16string StoredTitle(const Harness& h, int number) {
+  DatabaseState db;
+  db.file.chosenPath = h.File("Lib.qib");
+  if (DeriveDatabaseFileNames(db.file) != 0 || OpenDatabase(nullptr, db, kBlockModeReadOnly) < 3) return u"<no open>";
+  RecordBuffer record;
+  std::u16string title = ReadRecord(db, record, number) == 0 ? std::u16string(GetFieldText(record, kFieldTitle))
+                                                              : u"<no record>";
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  return title;
+}
+
+// `text` typed at the end of the record window's Title field, which takes the focus.
+inline void TypeIntoTitle(QibRecord* record, const QString& text) {
+  QWidget* field = record->GetFieldEditWindow(kFieldTitle);
+  QVERIFY(field != nullptr);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(field, text);
 }
 
 }  // namespace qib::testing
