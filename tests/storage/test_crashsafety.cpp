@@ -401,6 +401,31 @@ class IndexCannotGrowTest : public ::testing::Test {
     const KeyEntries keys = Sorted(WalkIndex(state, walked));
     return walked == 0 && keys == CalledForKeys(state);
   }
+  // Records 1 to 120 saved while the index file cannot grow: the index needed to.
+  void SaveWhileTheIndexCannotGrow() {
+    ScriptedMessageBox box;
+    FileCannotGrow full("Db.idx", limit);
+    for (int i = 1; i <= 120; ++i) ASSERT_EQ(1, Save(i)) << "save " << i;
+    ASSERT_FALSE(box.calls().empty()) << "the index never needed to grow";
+  }
+  // An open for writing that offers the check and the rebuild, answered No.
+  void OpenAnsweringNo() {
+    DatabaseState again;
+    ScriptedMessageBox asked;
+    asked.Answer(kIdNo);
+    Reopen(again);
+    ExpectMessages(asked, {kMsgInterruptedWrite});
+    CloseDatabase(nullptr, again, kCloseNoQuestions);
+  }
+  // An open for writing that asks nothing, on an index in step.
+  void ExpectQuietOpen() {
+    DatabaseState quiet;
+    ScriptedMessageBox none;
+    Reopen(quiet);
+    EXPECT_TRUE(none.calls().empty());
+    EXPECT_TRUE(InStep(quiet));
+    CloseDatabase(nullptr, quiet, kCloseNoQuestions);
+  }
 
   TempDir dir;
   FixedToday today;
@@ -451,24 +476,14 @@ TEST_F(IndexCannotGrowTest, SavesStoreEveryRecordTellEachCommandOnceAndTheNextOp
     CloseDatabase(nullptr, again, kCloseNoQuestions);
   }
   EXPECT_FALSE(PathExists(NotePath()));
-  DatabaseState quiet;
-  ScriptedMessageBox none;
-  Reopen(quiet);
-  EXPECT_TRUE(none.calls().empty());
-  EXPECT_TRUE(InStep(quiet));
-  CloseDatabase(nullptr, quiet, kCloseNoQuestions);
+  ExpectQuietOpen();
 }
 
 // No to the question leaves the index short, and the database says so: every
 // later open for writing asks again (one that stores records meanwhile too),
 // until Yes has rebuilt the index; then the settings folder holds nothing more.
 TEST_F(IndexCannotGrowTest, NoKeepsAskingAtEveryOpenUntilARebuildPutsTheIndexBackInStep) {
-  {
-    ScriptedMessageBox box;
-    FileCannotGrow full("Db.idx", limit);
-    for (int i = 1; i <= 120; ++i) ASSERT_EQ(1, Save(i));
-    ASSERT_FALSE(box.calls().empty()) << "the index never needed to grow";
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveWhileTheIndexCannotGrow());
   CloseDatabase(nullptr, db, kCloseNoQuestions);
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
@@ -499,11 +514,7 @@ TEST_F(IndexCannotGrowTest, NoKeepsAskingAtEveryOpenUntilARebuildPutsTheIndexBac
   EXPECT_EQ(0, std::distance(std::filesystem::directory_iterator(dir.Native("settings")),
                              std::filesystem::directory_iterator()))
       << "neither the note nor its mark stays after the rebuild";
-  DatabaseState quiet;
-  ScriptedMessageBox none;
-  Reopen(quiet);
-  EXPECT_TRUE(none.calls().empty());
-  CloseDatabase(nullptr, quiet, kCloseNoQuestions);
+  ExpectQuietOpen();
 }
 
 // The mark is on the disk as soon as the failure is seen: a run killed after it,
@@ -529,22 +540,12 @@ TEST_F(IndexCannotGrowTest, ARunKilledAfterTheFailureStillLeavesTheIndexMarkedSh
   ASSERT_EQ(0, WEXITSTATUS(status));
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
-    DatabaseState again;
-    ScriptedMessageBox asked;
-    asked.Answer(kIdNo);
-    Reopen(again);
-    ExpectMessages(asked, {kMsgInterruptedWrite});
-    CloseDatabase(nullptr, again, kCloseNoQuestions);
+    OpenAnsweringNo();
   }
 }
 
 TEST_F(IndexCannotGrowTest, ARebuildInTheSameRunPutsTheIndexBackInStepAndTheNoteGoes) {
-  {
-    ScriptedMessageBox box;
-    FileCannotGrow full("Db.idx", limit);
-    for (int i = 1; i <= 120; ++i) ASSERT_EQ(1, Save(i));
-    ASSERT_FALSE(box.calls().empty());
-  }
+  ASSERT_NO_FATAL_FAILURE(SaveWhileTheIndexCannotGrow());
   ASSERT_FALSE(InStep(db));
   // The rebuild message 132 advises, with room on the disk again.
   ScriptedMessageBox box;
@@ -555,11 +556,7 @@ TEST_F(IndexCannotGrowTest, ARebuildInTheSameRunPutsTheIndexBackInStepAndTheNote
   EXPECT_TRUE(InStep(db));
   CloseDatabase(nullptr, db, kCloseNoQuestions);
   EXPECT_FALSE(PathExists(NotePath()));
-  DatabaseState again;
-  ScriptedMessageBox none;
-  Reopen(again);
-  EXPECT_TRUE(none.calls().empty());
-  CloseDatabase(nullptr, again, kCloseNoQuestions);
+  ExpectQuietOpen();
 }
 
 TEST_F(IndexCannotGrowTest, AFailedSyncOfTheIndexLeavesTheNoteToo) {
@@ -571,12 +568,7 @@ TEST_F(IndexCannotGrowTest, AFailedSyncOfTheIndexLeavesTheNoteToo) {
   ExpectMessages(box, {kMsgWriteFailed});
   CloseDatabase(nullptr, db, kCloseNoQuestions);
   EXPECT_TRUE(PathExists(NotePath()));
-  DatabaseState again;
-  ScriptedMessageBox asked;
-  asked.Answer(kIdNo);
-  Reopen(again);
-  ExpectMessages(asked, {kMsgInterruptedWrite});
-  CloseDatabase(nullptr, again, kCloseNoQuestions);
+  OpenAnsweringNo();
 }
 
 // ---- Damage found at open ----
