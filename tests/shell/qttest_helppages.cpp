@@ -38,6 +38,19 @@ using namespace qib::testing;
 
 namespace {
 
+// The event loop's turns, counted by a 20 ms timer, and the time, both from when
+// the watch is made: a window that waits on a program counts no turns meanwhile.
+struct LoopWatch {
+  int ticks = 0;
+  QTimer timer;
+  QElapsedTimer clock;
+  LoopWatch() {
+    QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+    timer.start(20);
+    clock.start();
+  }
+};
+
 const QString kBuiltHelp = QStringLiteral(QIB_HELP_DIR);
 
 // Copies the built pages into the help folder beside the harness's program.
@@ -321,19 +334,14 @@ class HelpPagesTest : public QObject {
     for (const auto& c : cases) {
       ScriptedMessageBox box;
       FakeOpener opener(3, 2);
-      int ticks = 0;
-      QTimer ticker;
-      QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-      ticker.start(20);
-      QElapsedTimer clock;
-      clock.start();
+      LoopWatch watch;
       h.frame->routeCommand(c.command);
-      const qint64 returnedMs = clock.elapsed();
+      const qint64 returnedMs = watch.clock.elapsed();
       QVERIFY2(!ProcessesWithEnvironment(opener.environmentEntry()).empty(), "the call waited for the opener");
       QVERIFY(box.calls().empty());
-      while (box.calls().empty() && clock.elapsed() < 15000) QTest::qWait(10);
-      const qint64 messageMs = clock.elapsed();
-      const int ticksAtMessage = ticks;
+      while (box.calls().empty() && watch.clock.elapsed() < 15000) QTest::qWait(10);
+      const qint64 messageMs = watch.clock.elapsed();
+      const int ticksAtMessage = watch.ticks;
       QCOMPARE(box.calls().size(), size_t{1});
       QVERIFY2(ticksAtMessage > 0, "no event was handled while the opener ran");
       QCOMPARE(box.calls()[0].text, c.message);
@@ -353,22 +361,17 @@ class HelpPagesTest : public QObject {
     ScriptedMessageBox box;
     {
       FakeOpener opener(0, 10);
-      int ticks = 0;
-      QTimer ticker;
-      QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-      ticker.start(20);
-      QElapsedTimer clock;
-      clock.start();
+      LoopWatch watch;
       h.frame->routeCommand(kCmdInputHelp);
-      const qint64 returnedMs = clock.elapsed();
+      const qint64 returnedMs = watch.clock.elapsed();
       // Starting a program takes milliseconds; a wait for the opener would take seconds.
       QVERIFY2(returnedMs < 1000, qPrintable(QString::number(returnedMs)));
       QTest::qWait(1000);
-      QVERIFY(ticks > 0);
+      QVERIFY(watch.ticks > 0);
       QVERIFY(!ProcessesWithEnvironment(opener.environmentEntry()).empty());
       QVERIFY(box.calls().empty());
       qInfo("lingering opener: returned after %lld ms, %d ticks in the next second",
-            static_cast<long long>(returnedMs), ticks);
+            static_cast<long long>(returnedMs), watch.ticks);
     }  // ends the opener's sleep: the opener then exits with 0
     QTRY_VERIFY(ChildProcesses().empty());
     QVERIFY(box.calls().empty());
