@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+
 #include "platform/qt/captionwidth.h"
 #include "platform/qt/qtext.h"
 
@@ -24,7 +25,6 @@ class QibMessageBox : public QMessageBox {
     FitWidthToCaption(this);
   }
 };
-
 
 QMessageBox::StandardButton StandardButtonOf(int id) {
   switch (id) {
@@ -61,7 +61,7 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
 int ShowQtMessageBox(const MessageBoxRequest& request) {
   QWidget* owner = ToQWidget(request.owner);
   QibMessageBox box(IconOf(request.icon), ToQString(request.title), ToQString(request.text), QMessageBox::NoButton,
-                  owner);
+                    owner);
   box.setObjectName(QStringLiteral("QibMessageBox"));
   int count = MessageButtonCount(request.buttons);
   QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
