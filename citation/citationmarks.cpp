@@ -183,6 +183,22 @@ void CitationTables::BeginCollectingPass() {
   ids.reserve(room);
 }
 
+std::u16string DecodeRtfCopy(std::u16string_view units) {
+  std::u16string text;
+  std::string bytes;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == kRtfUnicodeTag && i + 1 < units.size()) {
+      text += DecodeAnsi(bytes);
+      bytes.clear();
+      text.push_back(units[++i]);
+    } else {
+      bytes.push_back(static_cast<char>(units[i] & 0xFF));
+    }
+  }
+  text += DecodeAnsi(bytes);
+  return text;
+}
+
 std::u16string_view CitationTables::FirstCitationText(int i) const {
   if (i < 1 || static_cast<std::size_t>(i) >= firstText.size()) return {};
   int t = firstText[static_cast<std::size_t>(i)];
@@ -338,11 +354,7 @@ void CitationParser::RegisterCitation(bool bare) {
 
 int CitationParser::NameDone() {
   if (pass_ == 0) return 0;
-  std::u16string title = name_;
-  if (rtf_) {
-    std::string bytes(name_.begin(), name_.end());
-    title = DecodeAnsi(bytes);
-  }
+  const std::u16string title = rtf_ ? DecodeRtfCopy(name_) : name_;
   int slot = OpenLinkedFile(context_.owner, *context_.linked, title);
   if (slot == -2) {
     ShowFormattedMessage(context_.owner, kMsgTooManyReadFiles, nullptr, kLinkedFileSlots, nullptr, kMsgKindOk);
@@ -545,6 +557,20 @@ int CitationParser::ScanCitationChar(unsigned char byte, int64_t start, int64_t 
   }
   char16_t unit = byte;
   return Plain(byte, std::u16string_view(&unit, 1), start, end, kRtfMarkDigits);
+}
+
+int CitationParser::ScanCitationUnicode(char16_t unit, int64_t start, int64_t end) {
+  rtf_ = true;
+  if (leadByte_ != 0) {
+    char16_t lead = leadByte_;
+    leadByte_ = 0;
+    if (Plain(kPairBit | lead, std::u16string_view(&lead, 1), leadStart_, start, kRtfMarkDigits) < 0) return -1;
+  }
+  // Two units in the copy, as a double-byte pair takes: a database name holds
+  // one only while fewer than 256 units are held. An ASCII character is itself
+  // to the machine; any other never reads as part of the mark's grammar.
+  const char16_t units[2] = {kRtfUnicodeTag, unit};
+  return Plain(unit, std::u16string_view(units, 2), start, end, kRtfMarkDigits);
 }
 
 int CitationParser::Finish(int64_t end) {

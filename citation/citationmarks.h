@@ -124,9 +124,16 @@ int FindRecordByUid(DatabaseState& database, std::u16string_view key);
 
 // ---- the cited-record table -------------------------------------------------
 
+// In the copy of an RTF mark every unit is an ANSI byte, except that a character
+// the paper wrote as a Unicode word is this tag followed by its UTF-16 unit.
+constexpr char16_t kRtfUnicodeTag = 0xFFFF;
+// The text of an RTF mark's copy: its ANSI bytes decoded, its Unicode
+// characters as themselves.
+std::u16string DecodeRtfCopy(std::u16string_view units);
+
 struct CitationTables {
   std::vector<CitationEntry> entries;      // paper order, then the terminator
-  std::vector<std::u16string> texts;       // the marks as written (RTF: one ANSI byte per unit)
+  std::vector<std::u16string> texts;       // the marks as written (RTF: see kRtfUnicodeTag)
   std::vector<int32_t> ids;                // 1-based: slot << 16 | record
   std::vector<int> firstText;              // 1-based: entry whose text first cited ids[i]
   std::vector<int> groupStarts;            // 1-based: table size when group g + 1 began
@@ -185,6 +192,10 @@ class CitationParser {
   // The RTF machine over ANSI bytes: a lead byte is held and the pair handled
   // as one ordinary character.
   int ScanCitationChar(unsigned char byte, int64_t start, int64_t end);
+  // The RTF machine fed a character the paper writes as a Unicode word: one
+  // character of the mark's text (a held lead byte is taken alone first); its
+  // copy holds it as kRtfUnicodeTag followed by the unit.
+  int ScanCitationUnicode(char16_t unit, int64_t start, int64_t end);
 
   // Ends the paper: a bare mark whose number reaches the end is registered, a
   // held lead byte is taken alone. 0 or -1.

@@ -24,12 +24,10 @@ namespace {
 
 constexpr std::string_view kSuperOpen = "{\\super ";
 
-// The bytes of an RTF mark's copy (one ANSI byte per unit) as text.
+// An RTF mark's copy as the log writes it: its bytes decoded, its Unicode
+// characters as themselves.
 std::u16string MarkText(std::u16string_view units) {
-  std::string bytes;
-  bytes.reserve(units.size());
-  for (char16_t u : units) bytes.push_back(static_cast<char>(u & 0xFF));
-  std::u16string text = DecodeAnsi(bytes);
+  std::u16string text = DecodeRtfCopy(units);
   if (text.size() > kGeneratedTextMax) text.resize(kGeneratedTextMax);
   return text;
 }
@@ -63,11 +61,14 @@ int RtfCitationPass::ParsePaper(int pass) {
   if (pass == 1) tables_.BeginCollectingPass();
   CitationParser parser(pc, tables_, pass);
   scannerStopped_ = false;
-  RtfReader reader(paper_, [&](unsigned char byte, int64_t start, int64_t end) {
-    const int r = parser.ScanCitationChar(byte, start, end);
+  auto stopped = [this](int r) {
     if (r != 0) scannerStopped_ = true;
     return r;
-  });
+  };
+  RtfReader reader(
+      paper_,
+      [&](unsigned char byte, int64_t start, int64_t end) { return stopped(parser.ScanCitationChar(byte, start, end)); },
+      [&](char16_t unit, int64_t start, int64_t end) { return stopped(parser.ScanCitationUnicode(unit, start, end)); });
   const int parsed = reader.ParseRtf();
   if (parsed < 0) return parsed;
   if (parser.Finish(static_cast<int64_t>(paper_.size())) < 0) {
@@ -349,7 +350,9 @@ int RtfCitationPass::WriteRtfWithCitations() {
     return 0;
   };
 
-  RtfReader reader(paper_, sink);
+  // A Unicode word with its fallback is one visible construct like any other:
+  // inside a mark it goes with the mark.
+  RtfReader reader(paper_, sink, [&](char16_t, int64_t start, int64_t end) { return sink(0, start, end); });
   if (reader.ParseRtf() < 0) {
     if (writeFailed) ShowMessage(ctx_.owner, kMsgTextWriteFailed, kMsgKindOk, 0);
     return -1;

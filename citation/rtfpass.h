@@ -9,8 +9,9 @@
 // paper's font table lacks join it at its end under free numbers.
 //
 // Replacing a mark drops only the bytes of the constructs that produced its
-// visible characters; group braces, control words and destinations inside it are
-// copied after the generated text, so the paper's groups stay balanced.
+// visible characters (a Unicode word "\uN" with its fallback among them); group
+// braces, other control words and destinations inside it are copied after the
+// generated text, so the paper's groups stay balanced.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -111,9 +111,10 @@ const std::array<RtfSymbol, kRtfSymbolCount> RtfSymbolTable = {{
     {"\\", 0, false, K::kCharacter, '\\'},
 }};
 
-void RtfReader::ResetRtfReader(std::string_view paper, RtfCharSink sink) {
+void RtfReader::ResetRtfReader(std::string_view paper, RtfCharSink sink, RtfUnicodeSink unicode) {
   paper_ = paper;
   sink_ = std::move(sink);
+  unicode_ = std::move(unicode);
   position_ = 0;
   internal_ = kNormal;
   rawCount_ = 0;
@@ -124,6 +125,7 @@ void RtfReader::ResetRtfReader(std::string_view paper, RtfCharSink sink) {
   depth_ = 0;
   destination_ = 0;
   skipUnknown_ = false;
+  fallbackBytes_ = kRtfUnicodeFallbackBytes;
   properties_ = Properties{};
   stack_.clear();
 }
@@ -141,7 +143,7 @@ int RtfReader::ReadRtfByte(unsigned char& out, int step) {
 
 int RtfReader::PushRtfState() {
   try {
-    stack_.push_back({properties_, destination_, internal_});
+    stack_.push_back({properties_, destination_, internal_, fallbackBytes_});
   } catch (const std::bad_alloc&) {
     return kRtfParseNoMemory;
   }
@@ -156,6 +158,7 @@ int RtfReader::PopRtfState() {
   properties_ = saved.properties;
   destination_ = saved.destination;
   internal_ = saved.internal;
+  fallbackBytes_ = saved.fallbackBytes;
   stack_.pop_back();
   --depth_;
   return 0;
@@ -171,7 +174,47 @@ int RtfReader::ParseRtfChar(unsigned char byte, int64_t start, int64_t end) {
   return 0;
 }
 
+int RtfReader::ParseRtfUnicode(char16_t unit) {
+  const int64_t start = keywordStart_;
+  // The fallback: text bytes and "\'hh" escapes, one byte each; CR and LF of the
+  // file do not count. A brace or any other control word ends it early and is
+  // read as usual, so groups and formatting stay with the paper.
+  for (int left = fallbackBytes_; left > 0;) {
+    const int64_t at = position_;
+    unsigned char c = 0;
+    if (ReadRtfByte(c, 1) < 0) break;
+    if (c == '\r' || c == '\n') continue;
+    if (c == '{' || c == '}') {
+      position_ = at;
+      break;
+    }
+    if (c == '\\') {
+      unsigned char quote = 0, high = 0, low = 0;
+      if (ReadRtfByte(quote, 1) < 0 || quote != '\'' || ReadRtfByte(high, 1) < 0 || HexValue(high) < 0 ||
+          ReadRtfByte(low, 1) < 0 || HexValue(low) < 0) {
+        position_ = at;  // another word, or a bad escape the main loop reports
+        break;
+      }
+    }
+    --left;
+  }
+  if (destination_ != 0) return 0;
+  if (unicode_ && unicode_(unit, start, position_) != 0) return kRtfParseBad;
+  return 0;
+}
+
 int RtfReader::TranslateRtfKeyword(std::string_view keyword, int parameter, bool hasParameter) {
+  // Unicode words, read apart from the table: "\ucN" (the fallback bytes of the
+  // group) and, for a caller that takes Unicode characters, "\uN".
+  if (keyword == "uc" && hasParameter) {
+    skipUnknown_ = false;
+    fallbackBytes_ = std::max(parameter, 0);
+    return 0;
+  }
+  if (keyword == "u" && hasParameter && unicode_) {
+    skipUnknown_ = false;
+    return ParseRtfUnicode(static_cast<char16_t>(parameter & 0xFFFF));
+  }
   const RtfSymbol* found = nullptr;
   for (const RtfSymbol& s : RtfSymbolTable) {
     if (keyword == s.keyword) {

@@ -6,6 +6,14 @@
 // with the span of the RTF construct that produced it: the byte itself, or the
 // whole escape ("\{", "\'7b", "\par ") from its backslash on, so that a caller
 // replacing a citation mark never leaves half an escape behind.
+//
+// A Unicode character ("\uN", N below 0 standing for N + 65536) goes to a second
+// sink when the caller gives one, as one UTF-16 unit whose span runs from its
+// backslash over the fallback that follows it (the "\ucN" count of bytes, 1
+// unless a "\uc" of the group or an enclosing one says otherwise; a "\'hh"
+// escape is one byte); the fallback itself then reaches no sink. Without that
+// sink "\uN" is passed over like any property word and the fallback is read as
+// text.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -59,14 +67,21 @@ extern const std::array<RtfSymbol, kRtfSymbolCount> RtfSymbolTable;
 // Receives one visible byte and the span [start, end) of the construct that
 // produced it; a non-zero answer stops the parse.
 using RtfCharSink = std::function<int(unsigned char byte, int64_t start, int64_t end)>;
+// Receives one "\uN" character as a UTF-16 unit and the span [start, end) of
+// the word with its fallback; a non-zero answer stops the parse.
+using RtfUnicodeSink = std::function<int(char16_t unit, int64_t start, int64_t end)>;
+
+constexpr int kRtfUnicodeFallbackBytes = 1;  // "\uc" in force before any is read
 
 class RtfReader {
  public:
   RtfReader() = default;
-  RtfReader(std::string_view paper, RtfCharSink sink) { ResetRtfReader(paper, std::move(sink)); }
+  RtfReader(std::string_view paper, RtfCharSink sink, RtfUnicodeSink unicode = {}) {
+    ResetRtfReader(paper, std::move(sink), std::move(unicode));
+  }
 
   // The reader at the start of `paper`, every state cleared.
-  void ResetRtfReader(std::string_view paper, RtfCharSink sink);
+  void ResetRtfReader(std::string_view paper, RtfCharSink sink, RtfUnicodeSink unicode = {});
   // step 1: the next byte (-1 at the end); step <= 0: steps back one byte and
   // returns it (-1 before the start). 0 or -1.
   int ReadRtfByte(unsigned char& out, int step);
@@ -79,6 +94,9 @@ class RtfReader {
   int TranslateRtfKeyword(std::string_view keyword, int parameter, bool hasParameter);
   // One byte for the sink, with its construct's span. 0, or -1 when the sink stopped.
   int ParseRtfChar(unsigned char byte, int64_t start, int64_t end);
+  // A "\uN" word just read: its fallback is passed over and the unit goes to the
+  // Unicode sink with the span of both. 0, or -1 when the sink stopped.
+  int ParseRtfUnicode(char16_t unit);
 
   // Bytes consumed so far.
   int64_t position() const { return position_; }
@@ -92,11 +110,13 @@ class RtfReader {
     Properties properties;
     int destination = 0;
     int internal = 0;
+    int fallbackBytes = kRtfUnicodeFallbackBytes;
   };
   enum Internal { kNormal = 0, kRawBytes = 1, kHex = 2 };
 
   std::string_view paper_;
   RtfCharSink sink_;
+  RtfUnicodeSink unicode_;
   int64_t position_ = 0;
   int internal_ = kNormal;
   int64_t rawCount_ = 0;
@@ -107,6 +127,7 @@ class RtfReader {
   int depth_ = 0;
   int destination_ = 0;       // 0 normal, 1 skip
   bool skipUnknown_ = false;  // "\*" seen: an unknown destination is skipped
+  int fallbackBytes_ = kRtfUnicodeFallbackBytes;  // "\ucN": fallback bytes after "\uN"
   Properties properties_;
   std::vector<SavedState> stack_;
 };

@@ -1,8 +1,10 @@
 // A real word processor reads the papers the RTF citation pass writes: the marks
 // replaced, the list before the last brace or in a separate file, a Japanese
-// record in Japanese.
+// record in Japanese, Japanese notes of marks in a paper LibreOffice wrote.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "format/rtfwriter.h"
@@ -90,6 +92,35 @@ TEST_F(RtfOffice, FontsOfTheInsertedTextAreDefinedInALibreOfficePaper) {
   const std::u16string text = Text("p2.rtf");
   EXPECT_NE(text.find(u"Hello, World! See [1]."), std::u16string::npos) << ToUtf8(text);
   EXPECT_NE(text.find(u"鈴木一郎: β-カテニンとαヘリックス. 生化学 8:1-9,2004"), std::u16string::npos) << ToUtf8(text);
+}
+
+// LibreOffice writes the Japanese of a paper as Unicode words. Its own paper,
+// with notes in Japanese inside the marks, processed and read back by it: the
+// numbers stand where the marks stood, the text around them stays, and nothing
+// of the notes is left.
+TEST_F(RtfOffice, JapaneseNotesInsideMarksOfALibreOfficePaperGoWithTheMarks) {
+  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
+  // Record 7, whose authors are none of the notes' names.
+  testing::Add(f.db, {{kFieldAuthors, u"佐藤花子"}, {kFieldTitle, u"方法の研究"}, {kFieldSource, u"医学 3:1-9"},
+                      {kFieldYear, u"1998"}});
+  testing::WriteBytes(f.dir.Native("written.txt"), "がある[#3 著者, 2009]。\n方法[#7 田中, 1998]と\n");
+  ASSERT_EQ(testing::RunProgram({soffice, "-env:UserInstallation=file://" + f.dir.Native("profile"), "--headless",
+                                 "--infilter=Text (encoded):UTF8", "--convert-to", "rtf", "--outdir",
+                                 f.dir.Native("written"), f.dir.Native("written.txt")}),
+            0);
+  const std::string paper = f.Read("written/written.rtf");
+  ASSERT_NE(paper.find("\\u33879"), std::string::npos) << paper;  // 著 as LibreOffice writes it
+  f.Run("p.rtf", paper);
+  ASSERT_TRUE(f.Exists("p2.rtf"));
+  const std::u16string text = Text("p2.rtf");
+  if (getenv("QIB_SHOW_RTF")) printf("%s\n", ToUtf8(text).c_str());
+  EXPECT_NE(text.find(u"がある[1]。\n方法[2]と"), std::u16string::npos) << ToUtf8(text);
+  for (const std::u16string note : {u"著者", u"田中", u"2009", u"?"}) {
+    EXPECT_EQ(text.find(note), std::u16string::npos) << ToUtf8(note) << "\n" << ToUtf8(text);
+  }
+  EXPECT_NE(text.find(u"2.\t 佐藤花子: 方法の研究. 医学 3:1-9,1998"), std::u16string::npos) << ToUtf8(text);
+  EXPECT_NE(f.Read("p2.log").find(EncodeAnsi(u"[#3 著者, 2009] => [1]\r\n[#7 田中, 1998] => [2]\r\n")),
+            std::string::npos);
 }
 
 }  // namespace

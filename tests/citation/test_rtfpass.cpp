@@ -9,6 +9,7 @@
 
 #include "citation/rtfpass.h"
 #include "citation/rtfreader.h"
+#include "platform/codepage.h"
 #include "tests/citation/citation_fixture.h"
 
 namespace qib {
@@ -151,6 +152,52 @@ TEST(RtfCitationPass, MarkAfterJapaneseTextInHexEscapesIsFoundAtItsBytes) {
   // "あ" (82 A0) and "い" (82 A2) as escapes, then the mark.
   const std::string out = run.Run(kHead + "\\'82\\'a0\\'82\\'a2[#3]\\'82\\'a0\\par}");
   EXPECT_NE(out.find("\\'82\\'a0\\'82\\'a2{\\loch\\f0 [1]}\\'82\\'a0\\par"), std::string::npos) << out;
+}
+
+// LibreOffice writes every Japanese character as "\uN" with a one-byte fallback
+// ("\'3f" or "?"), in groups of their own between the Latin runs of a mark.
+TEST(RtfCitationPass, JapaneseUnicodeWordsInsideAMarkGoWithTheMark) {
+  const std::string head =
+      "{\\rtf1\\ansi\\ansicpg932\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+      "{\\f1\\fnil\\fcharset128 MS Mincho;}}\\pard\\plain ";
+  // がある[#3 著者, 2009]。 / 方法[#1 田中, 1998]と
+  const std::string first =
+      "{\\dbch\n\\u12364\\'3f\\u12354\\'3f\\u12427\\'3f}{\\loch\n[#3 }{\\dbch\n\\u33879\\'3f\\u32773\\'3f}"
+      "{\\loch\n, 2009]}{\\dbch\n\\u12290\\'3f}\n\\par ";
+  const std::string second =
+      "{\\dbch \\u26041?\\u27861?}{\\loch [#1 }{\\dbch \\u30000?\\u20013?}{\\loch , 1998]}{\\dbch \\u12392?}\\par }";
+  RtfRun run;
+  const std::string out = run.Run(head + first + second);
+  ASSERT_FALSE(out.empty());
+  // The notes go with their marks; the text around them, the groups and the
+  // other control words stay.
+  for (const char* note : {"\\u33879", "\\u32773", "\\u30000", "\\u20013"}) {
+    EXPECT_EQ(out.find(note), std::string::npos) << note << "\n" << out;
+  }
+  EXPECT_NE(out.find("{\\dbch\n\\u12364\\'3f\\u12354\\'3f\\u12427\\'3f}{\\loch\n{\\loch\\f0 [1]}}{\\dbch\n}"
+                     "{\\loch\n}{\\dbch\n\\u12290\\'3f}\n\\par "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("{\\dbch \\u26041?\\u27861?}{\\loch {\\loch\\f0 [2]}}{\\dbch }{\\loch }{\\dbch \\u12392?}\\par "),
+            std::string::npos)
+      << out;
+  int parsed = 1;
+  RtfRun::Visible(out, &parsed);
+  EXPECT_EQ(parsed, kRtfParseOk);
+  // The log writes the marks' Japanese as itself.
+  EXPECT_EQ(run.f.Read("p2.log"), LogHeader(run.f, "p.rtf", "p2.rtf") +
+                                      EncodeAnsi(u"[#3 著者, 2009] => [1]\r\n[#1 田中, 1998] => [2]\r\n"));
+  EXPECT_EQ(run.f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+}
+
+// A Unicode word of an ASCII character is that character to the scanner: a mark
+// and a database name written that way are read as such, and the whole words go
+// with the mark.
+TEST(RtfCitationPass, MarkWrittenInUnicodeWordsIsReadAsAMark) {
+  RtfRun run;
+  const std::string out = run.Run(kHead + "See \\u91?\\u60?\\u81?db>#3] now.\\par}");
+  EXPECT_NE(out.find("See {\\loch\\f0 [1]} now."), std::string::npos) << out;
+  EXPECT_EQ(run.f.Read("p2.log"), LogHeader(run.f, "p.rtf", "p2.rtf") + "[<Qdb>#3] => [1]\r\n");
 }
 
 TEST(RtfCitationPass, RefusedPapersLeaveNoOutputs) {

@@ -1,6 +1,6 @@
 // The RTF reader of the citation pass: what reaches the scanner and at which
 // positions, the papers it rejects, raw byte runs, oversized control words and
-// hostile nesting.
+// hostile nesting, Unicode words and their fallbacks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -116,6 +116,70 @@ TEST(RtfReader, DeepNestingNeedsNoRecursion) {
   EXPECT_EQ(t.text, "#1");
   // Cut inside the groups.
   EXPECT_EQ(Tap(paper.substr(0, 150000)).result, kRtfParseBad);
+}
+
+// What reaches the sinks when the caller takes Unicode characters: each "\uN"
+// once, as a unit in brackets, its fallback nowhere.
+struct TappedUnicode {
+  std::u16string text;
+  std::vector<std::pair<int64_t, int64_t>> spans;  // of the Unicode characters
+  int result = 0;
+};
+
+TappedUnicode TapUnicode(std::string_view paper) {
+  TappedUnicode t;
+  RtfReader reader(
+      paper, [&](unsigned char byte, int64_t, int64_t) { t.text.push_back(byte); return 0; },
+      [&](char16_t unit, int64_t start, int64_t end) {
+        t.text += u'<';
+        t.text.push_back(unit);
+        t.text += u'>';
+        t.spans.emplace_back(start, end);
+        return 0;
+      });
+  t.result = reader.ParseRtf();
+  return t;
+}
+
+TEST(RtfReader, UnicodeWordsReachTheUnicodeSinkOnceWithoutTheirFallback) {
+  struct Case {
+    const char* paper;
+    std::u16string text;
+  } cases[] = {
+      // LibreOffice's form: a hex-escaped "?" after each word, \uc1 by default.
+      {"{\\rtf1 a{\\dbch\n\\u33879\\'3f\\u32773\\'3f}b}", u"a<著><者>b"},
+      {"{\\rtf1\\uc1 \\u33879?\\u32773 ?c}", u"<著><者>c"},
+      // Negative values stand for value + 65536.
+      {"{\\rtf1 \\u-32768?\\u-1?}", u"<\u8000><\uffff>"},
+      // \uc2: two fallback bytes, as a Shift-JIS pair; a group restores the count.
+      {"{\\rtf1 {\\uc2 \\u33879\\'92\\'98x}\\u32773?y}", u"<著>x<者>y"},
+      {"{\\rtf1\\uc0 \\u33879?}", u"<著>?"},
+      // CR and LF of the file are no fallback; a brace or another control word
+      // ends the fallback early and is read as usual.
+      {"{\\rtf1 \\u33879\r\n?z}", u"<著>z"},
+      {"{\\rtf1 {\\u33879}z}", u"<著>z"},
+      {"{\\rtf1 \\uc3 \\u33879?\\par z}", u"<著>\nz"},
+      // Inside a skipped destination nothing is read, the fallback included.
+      {"{\\rtf1 {\\fonttbl \\u33879?}{\\*\\zz \\u33879?}z}", u"z"},
+      // "\u" without a number is the table's property word.
+      {"{\\rtf1 \\u z}", u"z"},
+  };
+  for (const Case& c : cases) {
+    TappedUnicode t = TapUnicode(c.paper);
+    EXPECT_EQ(t.result, kRtfParseOk) << c.paper;
+    EXPECT_EQ(t.text, c.text) << c.paper;
+  }
+  // The span of a character runs from its backslash over its fallback.
+  const std::string paper = "{\\rtf1 a\\u33879\\'3f\\u32773 ?b}";
+  TappedUnicode t = TapUnicode(paper);
+  const std::size_t first = paper.find("\\u33879"), second = paper.find("\\u32773");
+  ASSERT_EQ(t.spans.size(), 2u);
+  EXPECT_EQ(t.spans[0], std::make_pair(static_cast<int64_t>(first), static_cast<int64_t>(second)));
+  EXPECT_EQ(t.spans[1], std::make_pair(static_cast<int64_t>(second), static_cast<int64_t>(paper.find('b'))));
+  // A bad escape where the fallback stands is still refused.
+  EXPECT_EQ(TapUnicode("{\\rtf1 \\u33879\\'4g}").result, kRtfParseBad);
+  // Without a Unicode sink the fallback is what reads as text.
+  EXPECT_EQ(Tap("{\\rtf1 a\\u33879\\'3fb}").text, "a?b");
 }
 
 TEST(RtfReader, SinkStopsTheParse) {
