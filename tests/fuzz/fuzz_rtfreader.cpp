@@ -1,6 +1,7 @@
 // The RTF reader on bytes: the whole parse with the citation scanner behind it,
-// every span it reports checked against the input, and the font-table reader
-// with its entries' classes and names, and the output fonts joined to it.
+// every span it reports (Unicode words too) checked against the input, and the
+// font-table reader with its entries' classes and names, and the output fonts
+// joined to it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietMessageBoxes();
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   int64_t last = -1;
-  RtfReader reader(bytes, [&](unsigned char, int64_t start, int64_t end) {
-    // Spans lie inside the input, in order, never empty.
+  // Spans lie inside the input, in order, never empty; Unicode characters too.
+  auto check = [&](int64_t start, int64_t end) {
     if (start < 0 || end > static_cast<int64_t>(size) || start >= end || start < last) std::abort();
     last = start;
     return 0;
-  });
+  };
+  RtfReader reader(
+      bytes, [&](unsigned char, int64_t start, int64_t end) { return check(start, end); },
+      [&](char16_t, int64_t start, int64_t end) { return check(start, end); });
   reader.ParseRtf();
   FindRtfListPoint(bytes);
 
