@@ -3,6 +3,7 @@
 #include "citation/rtffonts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "core/fileutil.h"
@@ -83,6 +84,73 @@ std::size_t SkipRtfControlWord(std::string_view text, std::size_t at) {
   return ReadRtfControlWord(text, at, letters, parameter);
 }
 
+// Whether the text ends in a control word ("\froman", "\fprq2"), whose
+// delimiter a following text needs; an escaped backslash before letters is text.
+bool EndsWithControlWord(std::string_view text) {
+  std::size_t i = text.size();
+  while (i > 0 && (IsAsciiLetter(text[i - 1]) || IsAsciiDigit(text[i - 1]) || text[i - 1] == '-')) --i;
+  if (i == text.size() || i == 0 || text[i - 1] != '\\' || !IsAsciiLetter(text[i])) return false;
+  std::size_t backslashes = 0;
+  for (std::size_t k = i; k > 0 && text[k - 1] == '\\'; --k) ++backslashes;
+  return backslashes % 2 == 1;
+}
+
+// Whether `word` (a control word text beginning with a backslash, such as
+// "\fcharset0") stands in the entry as control words: a backslash of an escaped
+// backslash, brace or hex escape begins none, and the word ends where its last
+// letter or digit run ends.
+bool HasRtfWord(std::string_view entry, std::string_view word) {
+  if (word.empty()) return false;
+  if (word[0] != '\\') return entry.find(word) != std::string_view::npos;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    if (entry[i] != '\\') continue;
+    if (i + 1 < entry.size() && (entry[i + 1] == '\\' || entry[i + 1] == '{' || entry[i + 1] == '}' ||
+                                 entry[i + 1] == '\'')) {
+      ++i;
+      continue;
+    }
+    if (entry.compare(i, word.size(), word) != 0) continue;
+    const std::size_t after = i + word.size();
+    if (after >= entry.size()) return true;
+    const char last = word.back(), next = entry[after];
+    if (IsAsciiDigit(last) && IsAsciiDigit(next)) continue;
+    if (IsAsciiLetter(last) && IsAsciiLetter(next)) continue;
+    return true;
+  }
+  return false;
+}
+
+// The offset after the group opening at `at` when it closes inside the text,
+// npos when it does not.
+std::size_t ClosedGroupEnd(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '{') return std::string_view::npos;
+  int depth = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '{') {
+      ++depth;
+    } else if (text[i] == '}' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether the group at `at` is the destination `name` ("{\*\panose ...}").
+bool IsDestinationGroup(std::string_view text, std::size_t at, std::string_view name) {
+  std::size_t i = at + 1;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (text.compare(i, 2, "\\*") != 0) return false;
+  i += 2;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i >= text.size() || text[i] != '\\') return false;
+  std::string_view letters;
+  long parameter = 0;
+  ReadRtfControlWord(text, i, letters, parameter);
+  return letters == name;
+}
+
 // The parameter of the first control word `word` at the entry's own level
 // (outside its nested groups), -1 when it has none.
 long EntryParameter(std::string_view entry, std::string_view word) {
@@ -118,8 +186,16 @@ std::string RenumberedEntry(std::string_view entry, long number) {
       std::string_view letters;
       long parameter = 0;
       const std::size_t after = ReadRtfControlWord(entry, i, letters, parameter);
-      if (letters == "f" && parameter >= 0) dropped = true;
-      else rest.append(entry.substr(i, after - i));
+      if (letters == "f" && parameter >= 0) {
+        dropped = true;
+        // The word before the dropped one keeps its delimiter from the text after it.
+        const char next = after < entry.size() ? entry[after] : '}';
+        if (next != '\\' && next != '{' && next != '}' && next != ';' && EndsWithControlWord(rest)) {
+          rest.push_back(' ');
+        }
+      } else {
+        rest.append(entry.substr(i, after - i));
+      }
       i = after;
     } else {
       const std::size_t length = entry[i] == '\\' && i + 1 < entry.size() ? 2 : 1;
@@ -131,6 +207,36 @@ std::string RenumberedEntry(std::string_view entry, long number) {
   // The number word needs its delimiter when text follows it.
   if (!rest.empty() && rest[0] != '\\' && rest[0] != '{' && rest[0] != ';' && rest[0] != '}') out.push_back(' ');
   return out + rest;
+}
+
+bool IsRtfBlank(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+// The position just after the "{\fonttbl" of the second table of a Word "\upr"
+// pair, "{\upr{\fonttbl ...}{\*\ud{\fonttbl ...}}}", when the first table (its
+// text from `start`, its closing brace at `end`) is the first of one; else npos.
+std::size_t UnicodeTableStart(std::string_view document, std::size_t start, std::size_t end) {
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t before = start - kFontTableTag.size();
+  while (before > 0 && IsRtfBlank(document[before - 1])) --before;
+  constexpr std::string_view kUpr = "{\\upr";
+  if (before < kUpr.size() || document.substr(before - kUpr.size(), kUpr.size()) != kUpr) return npos;
+  std::size_t i = end + 1;
+  while (i < document.size() && IsRtfBlank(document[i])) ++i;
+  if (i >= document.size() || document[i] != '{' || !IsDestinationGroup(document, i, "ud")) return npos;
+  i = document.find("\\ud", i) + 3;
+  // Control words of the destination ("\uc0") may stand before the table.
+  for (;;) {
+    while (i < document.size() && IsRtfBlank(document[i])) ++i;
+    if (i + 1 < document.size() && document[i] == '\\' && IsAsciiLetter(document[i + 1])) {
+      i = SkipRtfControlWord(document, i);
+      continue;
+    }
+    break;
+  }
+  if (document.compare(i, kFontTableTag.size(), kFontTableTag) != 0) return npos;
+  const std::size_t after = i + kFontTableTag.size();
+  if (after < document.size() && IsAsciiLetter(document[after])) return npos;
+  return after;
 }
 
 void TrimBlanks(std::string& text) {
@@ -169,9 +275,9 @@ void DecodeRtfFontName(std::string& name, std::size_t room) {
 int ClassifyRtfFontEntry(std::string_view entry, std::string_view japaneseCharset, std::string& name) {
   name.clear();
   int cls = kRtfFontNone;
-  if (entry.find("\\fcharset0") != std::string_view::npos) cls = kRtfFontLatin;
-  else if (!japaneseCharset.empty() && entry.find(japaneseCharset) != std::string_view::npos) cls = kRtfFontMultibyte;
-  else if (entry.find("\\fcharset161") != std::string_view::npos) cls = kRtfFontGreek;
+  if (HasRtfWord(entry, "\\fcharset0")) cls = kRtfFontLatin;
+  else if (HasRtfWord(entry, japaneseCharset)) cls = kRtfFontMultibyte;
+  else if (HasRtfWord(entry, "\\fcharset161")) cls = kRtfFontGreek;
   // The name is the entry's own text: its control words (with their parameters
   // and delimiting blanks) and its nested groups are left out wherever they
   // stand, so "\fbidi \froman\fprq1{\*\panose ...}" before a name adds nothing.
@@ -269,12 +375,115 @@ int RtfFontTableCursor::NextRtfFontEntry(std::string& name, std::string& entry) 
   return cls;
 }
 
+std::size_t RtfFontEntryRoom(std::size_t table) {
+  constexpr std::size_t rooms[3] = {kRtfLatinEntryMax, kRtfMultibyteEntryMax, kRtfGreekEntryMax};
+  return table < 3 ? rooms[table] : 0;
+}
+
+std::string FitRtfFontEntry(std::string_view entry, std::size_t room) {
+  std::size_t first = 0;
+  while (first < entry.size() && entry[first] == ' ') ++first;
+  const std::size_t end = ClosedGroupEnd(entry, first);
+  if (end == std::string_view::npos || entry.find_first_not_of(' ', end) != std::string_view::npos) return {};
+  if (entry.size() <= room) return std::string(entry);
+  // Without the groups a reader needs least: the PANOSE numbers and the
+  // alternative name.
+  std::string fitted(entry.substr(first, 1));
+  std::size_t i = first + 1;
+  while (i < end) {
+    const char c = entry[i];
+    if (c == '{') {
+      const std::size_t after = SkipRtfGroup(entry, i);
+      if (IsDestinationGroup(entry, i, "panose") || IsDestinationGroup(entry, i, "falt")) {
+        const char next = after < entry.size() ? entry[after] : '}';
+        if (next != '\\' && next != '{' && next != '}' && next != ';' && EndsWithControlWord(fitted)) {
+          fitted.push_back(' ');
+        }
+      } else {
+        fitted.append(entry.substr(i, after - i));
+      }
+      i = after;
+    } else {
+      const std::size_t length = c == '\\' && i + 1 < end ? 2 : 1;
+      fitted.append(entry.substr(i, length));
+      i += length;
+    }
+  }
+  return fitted.size() <= room ? fitted : std::string();
+}
+
+std::string RtfUnicodeFontEntry(std::string_view entry) {
+  std::string out;
+  std::string text;  // ANSI bytes of the text read last
+  int count = -1;    // the "\uc" in force, -1 when unknown
+  auto flush = [&]() {
+    if (text.empty()) return;
+    for (char16_t c : DecodeAnsi(text)) {
+      if (c < 0x80) {
+        if (c == u'\\' || c == u'{' || c == u'}') out.push_back('\\');
+        out.push_back(static_cast<char>(c));
+        continue;
+      }
+      const std::string fallback = EncodeAnsi(std::u16string_view(&c, 1));
+      if (static_cast<int>(fallback.size()) != count) {
+        count = static_cast<int>(fallback.size());
+        out += "\\uc" + std::to_string(count);
+      }
+      out += "\\u" + std::to_string(static_cast<int16_t>(c)) + " ";
+      for (char b : fallback) {
+        const auto byte = static_cast<unsigned char>(b);
+        constexpr char kHex[] = "0123456789abcdef";
+        out += "\\'";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0xF]);
+      }
+    }
+    text.clear();
+  };
+  for (std::size_t i = 0; i < entry.size();) {
+    const char c = entry[i];
+    if (c == '{' || c == '}') {
+      flush();
+      out.push_back(c);
+      count = -1;  // a group begins or ends: the count in force is another
+      ++i;
+    } else if (c == '\\' && i + 3 < entry.size() && entry[i + 1] == '\'' &&
+               HexDigit(static_cast<unsigned char>(entry[i + 2])) >= 0 &&
+               HexDigit(static_cast<unsigned char>(entry[i + 3])) >= 0) {
+      text.push_back(static_cast<char>(HexDigit(static_cast<unsigned char>(entry[i + 2])) * 16 +
+                                       HexDigit(static_cast<unsigned char>(entry[i + 3]))));
+      i += 4;
+    } else if (c == '\\' && i + 1 < entry.size() &&
+               (entry[i + 1] == '\\' || entry[i + 1] == '{' || entry[i + 1] == '}')) {
+      text.push_back(entry[i + 1]);
+      i += 2;
+    } else if (c == '\\' && i + 1 < entry.size() && IsAsciiLetter(entry[i + 1])) {
+      flush();
+      const std::size_t after = SkipRtfControlWord(entry, i);
+      out.append(entry.substr(i, after - i));
+      i = after;
+    } else if (c == '\\') {
+      flush();
+      const std::size_t length = i + 1 < entry.size() ? 2 : 1;
+      out.append(entry.substr(i, length));
+      i += length;
+    } else {
+      text.push_back(c);
+      ++i;
+    }
+  }
+  flush();
+  return out;
+}
+
 std::size_t RtfFontTableCursor::TableEnd() const {
   return position_ < bytes_.size() && bytes_[position_] == '}' ? position_ : std::string_view::npos;
 }
 
-std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, std::string& added) {
+std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, std::string& added,
+                              UnicodeFontTableEntries* unicode) {
   added.clear();
+  if (unicode != nullptr) *unicode = {};
   const std::size_t start = FindRtfFontTable(document);
   if (start == std::string_view::npos) return std::string_view::npos;
   struct TableFont {
@@ -291,20 +500,33 @@ std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, 
   }
   const std::size_t end = cursor.TableEnd();
   if (end == std::string_view::npos) return end;
-  // Every number the table gives, in groups or not.
-  std::set<long> used;
-  for (std::size_t i = start; i < end; ++i) {
-    if (document[i] != '\\' || i + 1 >= end) continue;
-    if (!IsAsciiLetter(document[i + 1])) {
-      ++i;
-      continue;
+  // The second table of a "\upr" pair, whole.
+  const std::size_t unicodeStart = UnicodeTableStart(document, start, end);
+  std::size_t unicodeEnd = std::string_view::npos;
+  if (unicodeStart != std::string_view::npos) {
+    RtfFontTableCursor second(document, unicodeStart, {});
+    while (second.NextRtfFontEntry(name, entry) != kRtfFontEnd) {
     }
-    std::string_view letters;
-    long parameter = 0;
-    const std::size_t after = ReadRtfControlWord(document.substr(0, end), i, letters, parameter);
-    if (letters == "f" && parameter >= 0) used.insert(parameter);
-    i = after - 1;
+    unicodeEnd = second.TableEnd();
   }
+  // Every number the tables give, in groups or not.
+  std::set<long> used;
+  auto collect = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (document[i] != '\\' || i + 1 >= to) continue;
+      if (!IsAsciiLetter(document[i + 1])) {
+        ++i;
+        continue;
+      }
+      std::string_view letters;
+      long parameter = 0;
+      const std::size_t after = ReadRtfControlWord(document.substr(0, to), i, letters, parameter);
+      if (letters == "f" && parameter >= 0) used.insert(parameter);
+      i = after - 1;
+    }
+  };
+  collect(start, end);
+  if (unicodeEnd != std::string_view::npos) collect(unicodeStart, unicodeEnd);
   auto define = [&](std::string& own) {
     const long number = RtfEntryFontNumber(own);
     const long charset = EntryParameter(own, "fcharset");
@@ -325,6 +547,7 @@ std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, 
       if (defined.empty()) return;  // no group: nothing to define it by
       used.insert(chosen);
       added += defined;
+      if (unicode != nullptr && unicodeEnd != std::string_view::npos) unicode->added += RtfUnicodeFontEntry(defined);
     }
     own = RenumberedEntry(own, chosen);
   };
@@ -332,6 +555,7 @@ std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, 
   define(fonts.multibyteEntry);
   if (fonts.greekDeclared) define(fonts.greekEntry);
   BuildRtfFontPrefixes(fonts, 1, {});
+  if (unicode != nullptr && unicodeEnd != std::string_view::npos) unicode->tableEnd = unicodeEnd;
   return end;
 }
 
@@ -358,16 +582,24 @@ int ReadRtfFontTables(WindowHandle owner, std::string_view document, const RtfWr
     const int t = TableOf(cls);
     // An entry without its own font number could not be switched to.
     if (t < 0 || RtfEntryFontNumber(entry) < 0) continue;
+    // An entry longer than its class's room, even without the groups it can do
+    // without, could only be stored cut.
+    std::string fitted = FitRtfFontEntry(entry, RtfFontEntryRoom(static_cast<std::size_t>(t)));
+    if (fitted.empty()) continue;
     auto& table = tables.tables[static_cast<std::size_t>(t)];
-    if (static_cast<int>(table.size()) < kRtfFontsFromDocument) table.push_back({name, entry});
+    if (static_cast<int>(table.size()) < kRtfFontsFromDocument) table.push_back({name, std::move(fitted)});
   }
-  // A class the document lacks offers the font set now.
+  // A class the document lacks offers the font set now, or the program's own
+  // font of the class when the one set is no whole entry within its room.
   const std::string* current[3] = {&fonts.latinEntry, &fonts.multibyteEntry, &fonts.greekEntry};
+  const RtfWriterState builtIn;
+  const std::string* builtInEntries[3] = {&builtIn.latinEntry, &builtIn.multibyteEntry, &builtIn.greekEntry};
   for (std::size_t t = 0; t < 3; ++t) {
     auto& table = tables.tables[t];
     if (table.empty()) {
       RtfFontEntry own;
-      own.entry = *current[t];
+      own.entry = FitRtfFontEntry(*current[t], RtfFontEntryRoom(t));
+      if (own.entry.empty()) own.entry = *builtInEntries[t];
       ClassifyRtfFontEntry(own.entry, japanese, own.name);
       table.push_back(std::move(own));
     }
@@ -387,13 +619,15 @@ int ChooseOutputFonts(WindowHandle owner, const OutputFontDialogHook& dialog, co
   data.size = fonts.fontHeight;
   if (!dialog || dialog(owner, data) != 1) return 0;
   std::string* targets[3] = {&fonts.latinEntry, &fonts.multibyteEntry, &fonts.greekEntry};
-  const std::size_t limits[3] = {kRtfLatinEntryMax, kRtfMultibyteEntryMax, kRtfGreekEntryMax};
   for (std::size_t t = 0; t < 3; ++t) {
     const auto& table = tables.tables[t];
+    if (table.empty()) continue;
     int chosen = data.chosen[t];
     if (chosen < 0 || chosen >= static_cast<int>(table.size())) chosen = 0;
     choices.chosen[t] = chosen;
-    *targets[t] = table[static_cast<std::size_t>(chosen)].entry.substr(0, limits[t]);
+    // Never cut into an unclosed entry: one that cannot fit leaves the font as it is.
+    std::string fitted = FitRtfFontEntry(table[static_cast<std::size_t>(chosen)].entry, RtfFontEntryRoom(t));
+    if (!fitted.empty()) *targets[t] = std::move(fitted);
   }
   if (data.size >= kRtfFontSizeMin && data.size <= kRtfFontSizeMax) fonts.fontHeight = data.size;
   return 1;

@@ -77,7 +77,8 @@ class RtfFontTableCursor {
 // The class of an entry and its name: the entry's text up to ";" with its
 // control words (parameters and delimiting blanks included) and nested groups
 // left out wherever they stand, decoded, edge blanks trimmed. An entry without a
-// name gives kRtfFontNone.
+// name gives kRtfFontNone. The charset words are control words of the entry: an
+// escaped backslash ("\\fcharset0") is text.
 int ClassifyRtfFontEntry(std::string_view entry, std::string_view japaneseCharset, std::string& name);
 // Each "\'hh" of the name becomes the byte it stands for (hex digits in either
 // case); at most room - 1 bytes are kept.
@@ -85,10 +86,25 @@ void DecodeRtfFontName(std::string& name, std::size_t room);
 // "\" + DoubleByteFont, or "\fcharset128" when that setting is empty.
 std::string JapaneseCharsetText(std::u16string_view settingsFile);
 
+// The entry within `room` bytes: as it is when it fits, else without its
+// "{\*\panose ...}" and "{\*\falt ...}" groups; empty when it still does not fit
+// or is no whole group (an entry is never cut).
+std::string FitRtfFontEntry(std::string_view entry, std::size_t room);
+// The room of a chosen entry of a table (Latin 0, multibyte 1, Greek 2).
+std::size_t RtfFontEntryRoom(std::size_t table);
+
+// An entry as the "\ud" table of a Word "\upr" pair writes it: each character of
+// its text beyond ASCII a "\uN" word (N the UTF-16 code as a signed 16-bit
+// number) followed by the character's bytes in the ANSI code page as its
+// fallback, "\ucK" giving their count; control words and groups as they stand.
+std::string RtfUnicodeFontEntry(std::string_view entry);
+
 // Reads a document's font table into the tables, each entry of the three classes
-// that has its own font number (RtfEntryFontNumber); a table left empty receives
-// the settings' font of its class (from `fonts`), and a remembered choice not
-// below its table's size becomes 0. 0, or -1 after message 263 (no font table).
+// that has its own font number (RtfEntryFontNumber) and fits its class's room
+// (FitRtfFontEntry); a table left empty receives the settings' font of its class
+// (from `fonts`), or the program's own font of the class when that entry is no
+// whole group or does not fit, and a remembered choice not below its table's size
+// becomes 0. 0, or -1 after message 263 (no font table).
 int ReadRtfFontTables(WindowHandle owner, std::string_view document, const RtfWriterState& fonts,
                       std::u16string_view settingsFile, RtfFontTables& tables, RtfFontChoices& choices);
 
@@ -100,7 +116,19 @@ int ReadRtfFontTables(WindowHandle owner, std::string_view document, const RtfWr
 // (the document's own entries stay as they are). The entries and prefixes of
 // `fonts` follow the numbers. Returns the offset of the table's closing brace,
 // or npos when the document has no whole font table (nothing changed then).
-std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, std::string& added);
+//
+// Word writes a pair of tables when a font name needs it,
+// "{\upr{\fonttbl ...}{\*\ud{\fonttbl ...}}}": readers that know "\ud" read the
+// second, others the first. A font that joins the first table then joins the
+// second under the same number, in the second's form (RtfUnicodeFontEntry);
+// `unicode` receives the offset of the second table's closing brace and those
+// entries (npos and nothing for a document without such a pair).
+struct UnicodeFontTableEntries {
+  std::size_t tableEnd = std::string_view::npos;
+  std::string added;
+};
+std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, std::string& added,
+                              UnicodeFontTableEntries* unicode = nullptr);
 
 // What QibSetOutputFont shows and returns.
 struct OutputFontDialogData {

@@ -281,13 +281,18 @@ int RtfCitationPass::WriteRtfWithCitations() {
   auto copyTo = [&](int64_t to) {
     if (to <= copied) return 0;
     int r = 0;
-    // The fonts the inserted text needs join the paper's font table at its end.
-    const auto tableEnd = static_cast<int64_t>(fontTableEnd_);
-    if (!addedFonts_.empty() && fontTableEnd_ != std::string_view::npos && tableEnd >= copied && tableEnd < to) {
+    // The fonts the inserted text needs join the paper's font tables at their ends.
+    while (r >= 0 && !addedFonts_.empty()) {
+      const auto tableEnd = static_cast<int64_t>(addedFonts_.front().first);
+      if (tableEnd < copied) {
+        addedFonts_.erase(addedFonts_.begin());
+        continue;
+      }
+      if (tableEnd >= to) break;
       r = Emit(paper_.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(tableEnd - copied)));
-      if (r >= 0) r = Emit(addedFonts_);
+      if (r >= 0) r = Emit(addedFonts_.front().second);
       copied = tableEnd;
-      addedFonts_.clear();
+      addedFonts_.erase(addedFonts_.begin());
     }
     if (r >= 0) r = Emit(paper_.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(to - copied)));
     copied = to;
@@ -403,7 +408,14 @@ int RtfCitationPass::ChooseFonts() {
     }
   }
   // Every font the inserted text names is one of the processed paper's own.
-  fontTableEnd_ = DefineOutputFonts(paper_, fonts_, addedFonts_);
+  addedFonts_.clear();
+  std::string added;
+  UnicodeFontTableEntries unicode;
+  const std::size_t tableEnd = DefineOutputFonts(paper_, fonts_, added, &unicode);
+  if (tableEnd != std::string_view::npos && !added.empty()) addedFonts_.emplace_back(tableEnd, std::move(added));
+  if (unicode.tableEnd != std::string_view::npos && !unicode.added.empty()) {
+    addedFonts_.emplace_back(unicode.tableEnd, std::move(unicode.added));
+  }
   return 0;
 }
 

@@ -6,7 +6,8 @@
 // a hanging indent), or into a separate list file written afterwards.
 //
 // The fonts the inserted text uses are fonts of the processed paper: those the
-// paper's font table lacks join it at its end under free numbers.
+// paper's font table lacks join it at its end under free numbers (both tables of
+// a Word "\upr" pair, under the same numbers).
 //
 // Replacing a mark drops only the bytes of the constructs that produced its
 // visible characters (a Unicode word "\uN" with its fallback among them); group
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "citation/citationmarks.h"
@@ -72,8 +74,9 @@ class RtfCitationPass {
   CitationTables tables_;
   InTextCitations inText_;
   RtfWriterState fonts_;
-  std::size_t fontTableEnd_ = std::string_view::npos;  // the paper's font-table closing brace
-  std::string addedFonts_;  // entries the processed paper's font table gains there
+  // Entries the processed paper's font tables gain before their closing braces
+  // (offsets ascending): its table's, and in a Word "\upr" pair the second's too.
+  std::vector<std::pair<std::size_t, std::string>> addedFonts_;
   char16_t open_ = u'[', close_ = u']';
   bool scannerStopped_ = false;
   bool begun_ = false;

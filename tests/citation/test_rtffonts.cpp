@@ -242,6 +242,206 @@ TEST(RtfFonts, OnlyEntriesWithTheirOwnFontNumberAreOffered) {
   EXPECT_EQ(fonts.multibytePrefix, "{\\loch\\af\\hich\\af\\dbch\\f31501 ");
 }
 
+// An entry given a new number loses its own "\f<digits>" word; the word before
+// it keeps its delimiter from the name after it.
+TEST(RtfFonts, ARenumberedEntryKeepsItsWordsApartFromItsName) {
+  struct Case {
+    std::string own;
+    std::string defined;
+  } cases[] = {
+      {"{\\flomajor\\f31500 Arial;}", "{\\f1\\flomajor Arial;}"},
+      {"{\\fswiss\\f7\\fcharset0 Helvetica;}", "{\\f1\\fswiss\\fcharset0 Helvetica;}"},
+      {"{\\fswiss\\f7 \\fcharset0 Helvetica;}", "{\\f1\\fswiss\\fcharset0 Helvetica;}"},
+      {"{\\f7\\fcharset0 Geneva;}", "{\\f1\\fcharset0 Geneva;}"},
+      {"{\\f7 Geneva;}", "{\\f1 Geneva;}"},
+  };
+  for (const Case& c : cases) {
+    RtfWriterState fonts;
+    fonts.latinEntry = c.own;
+    std::string added;
+    ASSERT_NE(DefineOutputFonts(Document("{\\f0\\froman\\fcharset0 Times;}"), fonts, added), std::string::npos);
+    EXPECT_EQ(added.substr(0, c.defined.size()), c.defined) << c.own;
+    EXPECT_EQ(fonts.latinEntry, c.defined) << c.own;
+    std::string ownName, name;
+    ClassifyRtfFontEntry(c.own, kJapaneseCharsetDefault, ownName);
+    ClassifyRtfFontEntry(fonts.latinEntry, kJapaneseCharsetDefault, name);
+    EXPECT_EQ(name, ownName) << c.own;
+  }
+}
+
+// A chosen entry is stored within its room (Latin and Greek 127 bytes,
+// multibyte 255) and never cut: its PANOSE and alternative-name groups go first,
+// and an entry that still does not fit is not offered.
+TEST(RtfFonts, AnEntryLongerThanItsRoomIsNeverCut) {
+  const std::string longName(120, 'L');
+  const std::string current = "{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}" + longName +
+                              "{\\*\\falt Times};}";  // 203 bytes, 157 without its groups
+  const std::string shorter(70, 'S');
+  const std::string currentFits = "{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}" +
+                                  shorter + "{\\*\\falt Times};}";
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string current;
+    std::vector<std::u16string> latin;
+    std::string chosen;  // the Latin entry stored after choosing the first
+  } cases[] = {
+      {"a document's Latin entry of 150 bytes",
+       Document("{\\f1\\froman\\fcharset0 " + std::string(125, 'L') + ";}{\\f2\\froman\\fcharset0 Short;}"),
+       RtfWriterState{}.latinEntry, {u"Short"}, "{\\f2\\froman\\fcharset0 Short;}"},
+      {"the current font fits without its groups", Document("{\\f1\\froman\\fcharset161 Greek;}"), currentFits,
+       {DecodeAnsi(shorter)}, "{\\f0\\fbidi \\froman\\fcharset0\\fprq2 " + shorter + ";}"},
+      {"the current font does not fit even so", Document("{\\f1\\froman\\fcharset161 Greek;}"), current,
+       {u"Times New Roman"}, RtfWriterState{}.latinEntry},
+  };
+  for (const Case& c : cases) {
+    RtfWriterState fonts;
+    fonts.latinEntry = c.current;
+    RtfFontTables tables;
+    RtfFontChoices choices;
+    ASSERT_EQ(ReadRtfFontTables(nullptr, c.document, fonts, u"", tables, choices), 0) << c.what;
+    EXPECT_EQ(Names(tables, 0), c.latin) << c.what;
+    OutputFontDialogHook first = [](WindowHandle, OutputFontDialogData& data) {
+      data.chosen = {0, 0, 0};
+      return 1;
+    };
+    RtfWriterState picked;
+    ASSERT_EQ(ChooseOutputFonts(nullptr, first, tables, choices, picked), 1) << c.what;
+    EXPECT_EQ(picked.latinEntry, c.chosen) << c.what;
+    EXPECT_LE(picked.latinEntry.size(), static_cast<std::size_t>(kRtfLatinEntryMax)) << c.what;
+  }
+  // A multibyte entry of 200 bytes has room.
+  const std::string wide = "{\\f3\\fnil\\fcharset128 " + std::string(175, 'W') + ";}";
+  RtfFontChoices choices;
+  RtfFontTables t = Read(Document(wide), choices);
+  ASSERT_EQ(t.tables[1].size(), 1u);
+  EXPECT_EQ(t.tables[1][0].entry, wide);
+}
+
+// The font set now is offered for a class the document lacks only when it is a
+// whole entry; one left unclosed (as a cut entry is) gives way to the
+// program's own font of its class.
+TEST(RtfFonts, AnEntryWhoseGroupIsNotClosedIsNotOffered) {
+  struct Case {
+    std::string current;
+    std::string offered;
+  } cases[] = {
+      {"{\\f0\\froman\\fcharset0 Times New", RtfWriterState{}.latinEntry},
+      {"{\\f0\\froman\\fcharset0 Times{\\*\\falt Tms;}", RtfWriterState{}.latinEntry},
+      {"{\\f5\\froman\\fcharset0 Book;} trailing", RtfWriterState{}.latinEntry},
+      {"{\\f5\\froman\\fcharset0 Book;}", "{\\f5\\froman\\fcharset0 Book;}"},
+  };
+  for (const Case& c : cases) {
+    RtfWriterState fonts;
+    fonts.latinEntry = c.current;
+    RtfFontTables tables;
+    RtfFontChoices choices;
+    ASSERT_EQ(ReadRtfFontTables(nullptr, Document("{\\f1\\froman\\fcharset161 Greek;}"), fonts, u"", tables, choices),
+              0);
+    ASSERT_EQ(tables.tables[0].size(), 1u) << c.current;
+    EXPECT_EQ(tables.tables[0][0].entry, c.offered) << c.current;
+  }
+}
+
+// The charset words of an entry are its control words; an escaped backslash
+// before "fcharset" is part of the name.
+TEST(RtfFonts, AnEscapedBackslashIsTextNotACharsetWord) {
+  struct Case {
+    std::string entry;
+    int cls;
+    std::u16string name;
+  } cases[] = {
+      {"{\\f1\\fcharset128 Foo\\\\fcharset0;}", kRtfFontMultibyte, u"Foo\\fcharset0"},
+      {"{\\f2\\fnil Bar\\\\fcharset161;}", kRtfFontNone, u"Bar\\fcharset161"},
+      {"{\\f3\\fnil Baz\\\\fcharset128;}", kRtfFontNone, u"Baz\\fcharset128"},
+      {"{\\f4\\fnil\\\\\\fcharset0 Qux;}", kRtfFontLatin, u"\\Qux"},
+      {"{\\f5\\fcharset0 Plain;}", kRtfFontLatin, u"Plain"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    EXPECT_EQ(ClassifyRtfFontEntry(c.entry, kJapaneseCharsetDefault, name), c.cls) << c.entry;
+    EXPECT_EQ(DecodeAnsi(name), c.name) << c.entry;
+  }
+}
+
+// Word's "\ud" tables write the characters of a name beyond ASCII as "\uN"
+// words, each followed by its ANSI bytes as the fallback that "\ucK" counts.
+TEST(RtfFonts, TheUnicodeTableFormWritesNamesAsUnicodeWords) {
+  struct Case {
+    std::string entry;
+    std::string unicode;
+  } cases[] = {
+      {std::string("{\\f1\\fcharset128 ") + kMinchoLower + ";}",
+       "{\\f1\\fcharset128 \\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72 \\u26126 \\'96\\'be\\u26397 \\'92\\'a9;}"},
+      {"{\\f2\\fcharset128 \\'82l\\'82r;}", "{\\f2\\fcharset128 \\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72;}"},
+      {"{\\f3\\fcharset128 \\'b1\\'82\\'a0{\\*\\falt \\'b1};}",
+       "{\\f3\\fcharset128 \\uc1\\u-143 \\'b1\\uc2\\u12354 \\'82\\'a0{\\*\\falt \\uc1\\u-143 \\'b1};}"},
+      {"{\\f4\\froman\\fcharset0\\fprq2{\\*\\panose 0202}Times New Roman;}",
+       "{\\f4\\froman\\fcharset0\\fprq2{\\*\\panose 0202}Times New Roman;}"},
+      {"{\\f5\\fnil A\\\\B\\{C\\};}", "{\\f5\\fnil A\\\\B\\{C\\};}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RtfUnicodeFontEntry(c.entry), c.unicode) << c.entry;
+}
+
+// In a Word paper with a "\upr" pair of font tables a font joins both under the
+// same number, free in either table; a paper with one table gains nothing more.
+TEST(RtfFonts, AFontJoinsBothTablesOfAWordPair) {
+  const std::string mincho = std::string("\\froman\\fcharset128\\fprq1 ") + kMinchoLower + ";}";
+  const std::string minchoUnicode =
+      "\\froman\\fcharset128\\fprq1 \\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72 \\u26126 \\'96\\'be\\u26397 \\'92\\'a9;}";
+  const std::string upr = testing::ReadBytes(std::string(QIB_REAL_DATA) + "/rtf/rtfparserkit__testUpr.rtf");
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string added;
+    std::string unicodeAdded;  // empty: no second table
+    std::string afterSecond;   // what follows the second table's closing brace
+  } cases[] = {
+      {"Word for Mac", upr, "{\\f1" + mincho, "{\\f1" + minchoUnicode, "}}}{\\colortbl"},
+      {"a number only the second table gives",
+       "{\\rtf1{\\upr{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}\r\n{\\*\\ud\\uc0 {\\fonttbl{\\f0\\fcharset0 Times New "
+       "Roman;}{\\f1\\fcharset0 Other;}}}}x}",
+       "{\\f2" + mincho, "{\\f2" + minchoUnicode, "}}}x}"},
+      {"one table", Document("{\\f0\\fcharset0 Times New Roman;}"), "{\\f1" + mincho, "", ""},
+      {"a \"\\ud\" group that is no pair",
+       "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}{\\*\\ud{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}}x}",
+       "{\\f1" + mincho, "", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.document.empty()) << c.what;
+    RtfWriterState fonts;
+    fonts.latinEntry = "{\\f0\\froman\\fcharset0\\fprq2 Times New Roman;}";
+    fonts.multibyteEntry = "{\\f23" + mincho;
+    BuildRtfFontPrefixes(fonts, 1, u"");
+    std::string added;
+    UnicodeFontTableEntries unicode;
+    unicode.added = "stale";
+    const std::size_t end = DefineOutputFonts(c.document, fonts, added, &unicode);
+    ASSERT_NE(end, std::string::npos) << c.what;
+    EXPECT_EQ(added, c.added) << c.what;
+    EXPECT_EQ(unicode.added, c.unicodeAdded) << c.what;
+    EXPECT_EQ(fonts.multibyteEntry, c.added) << c.what;
+    if (c.unicodeAdded.empty()) {
+      EXPECT_EQ(unicode.tableEnd, std::string::npos) << c.what;
+      continue;
+    }
+    ASSERT_NE(unicode.tableEnd, std::string::npos) << c.what;
+    EXPECT_GT(unicode.tableEnd, end) << c.what;
+    EXPECT_EQ(c.document.substr(unicode.tableEnd, c.afterSecond.size()), c.afterSecond) << c.what;
+    // With the entries in place both tables hold the font: nothing more to add.
+    std::string joined = c.document;
+    joined.insert(unicode.tableEnd, unicode.added);
+    joined.insert(end, added);
+    RtfWriterState again = fonts;
+    std::string none;
+    UnicodeFontTableEntries noneUnicode;
+    EXPECT_EQ(DefineOutputFonts(joined, again, none, &noneUnicode), end + added.size()) << c.what;
+    EXPECT_EQ(none, "") << c.what;
+    EXPECT_EQ(noneUnicode.added, "") << c.what;
+    EXPECT_EQ(noneUnicode.tableEnd, unicode.tableEnd + added.size() + unicode.added.size()) << c.what;
+  }
+}
+
 TEST(RtfFonts, AnOverlongEntryIsPassedOverAndTheTableReadsOn) {
   RtfFontChoices choices;
   const std::string longEntry = "{\\f1\\froman\\fcharset0 " + std::string(300, 'L') + ";}";

@@ -123,5 +123,33 @@ TEST_F(RtfOffice, JapaneseNotesInsideMarksOfALibreOfficePaperGoWithTheMarks) {
             std::string::npos);
 }
 
+// A Word paper with a pair of font tables ("{\\upr{\\fonttbl ...}{\\*\\ud{\\fonttbl ...}}}"):
+// LibreOffice reads the second table, so the Japanese font the record is
+// written in joins both tables under one number, and the record's Japanese reads
+// as itself.
+TEST_F(RtfOffice, AJapaneseRecordReadsWholeInAWordPaperWithTwoFontTables) {
+  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
+  std::string paper = testing::ReadBytes(std::string(QIB_REAL_DATA) + "/rtf/rtfparserkit__testUpr.rtf");
+  const std::size_t title = paper.find("End User License Agreement");
+  ASSERT_NE(title, std::string::npos);
+  paper.insert(title + 26, " See [#6].");
+  f.Run("p.rtf", paper);
+  ASSERT_TRUE(f.Exists("p2.rtf"));
+  // Both tables end with the Mincho font under the lowest free number, the
+  // second as Word writes its names.
+  const std::string out = f.Read("p2.rtf");
+  const std::string mincho = "{\\f1\\froman\\fcharset128\\fprq1 ";
+  EXPECT_NE(out.find(mincho + "\\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}{\\*\\ud"),
+            std::string::npos)
+      << out.substr(0, 4000);
+  EXPECT_NE(out.find("Times New Roman;}" + mincho +
+                     "\\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72 \\u26126 \\'96\\'be\\u26397 \\'92\\'a9;}}}}"),
+            std::string::npos)
+      << out.substr(0, 4000);
+  const std::u16string text = Text("p2.rtf");
+  EXPECT_NE(text.find(u"End User License Agreement See [1]."), std::u16string::npos) << ToUtf8(text);
+  EXPECT_NE(text.find(u"1.\t 山田太郎: 表の研究. 日本医事新報 12:45-67,1985"), std::u16string::npos) << ToUtf8(text);
+}
+
 }  // namespace
 }  // namespace qib
