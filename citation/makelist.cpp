@@ -163,12 +163,10 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   BlockFile paperFile;
   if (ChooseTextFile(folders, owner, paperFile, kChoosePaperTitle, nullptr, 0, kTextFileAnyPaper, 1, 1) != 1) return;
   const std::u16string paperPath = paperFile.path;
-  const bool utf16Chosen = folders.textEncoding.code == kTextEncodingUtf16;
   std::u16string extension;
   SplitPath(paperPath, nullptr, nullptr, nullptr, &extension);
   const std::u16string lowerExtension = LowerAscii(extension);
   const int kind = lowerExtension == u".tex" ? kPaperLatex : lowerExtension == u".rtf" ? kPaperRtf : kPaperText;
-  int encoding = (utf16Chosen && kind == kPaperText) ? kOutputUtf16 : kOutputAnsi;
 
   // 6. Names, tested against each other and the paper before anything is touched.
   CitationOutputNames names;
@@ -247,8 +245,13 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
       return;
     }
   }
+  // The paper is read in its own encoding, and the outputs are written in it; the
+  // user's choice itself stays as it was for the next file.
+  const int encoding = PaperTextEncoding(paper, folders.textEncoding, kind);
+  const bool utf8Mark = encoding == kOutputUtf8 && HasUtf8ByteOrderMark(paper);
   outputs.processed.path = names.processed;
   outputs.processed.encoding = encoding;
+  outputs.processed.utf8Mark = utf8Mark;
   if (CreateOutput(outputs.processed) < 0) {
     ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
     return;
@@ -256,6 +259,7 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   if (separate) {
     outputs.list.path = names.list;
     outputs.list.encoding = encoding;
+    outputs.list.utf8Mark = utf8Mark;
     if (CreateOutput(outputs.list) < 0) {
       outputs.Finish(false);
       ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
@@ -267,11 +271,14 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
       outputs.Finish(false);
       return;
     }
-    outputs.list.encoding = listEncoding == kOutputUtf16 ? kOutputUtf16 : kOutputAnsi;
+    // The dialog's text-file entry is the paper's own byte encoding (ANSI or UTF-8).
+    outputs.list.encoding =
+        listEncoding == kOutputUtf16 ? kOutputUtf16 : encoding == kOutputUtf8 ? kOutputUtf8 : kOutputAnsi;
   }
   if (writeLog) {
     outputs.log.path = names.log;
     outputs.log.encoding = encoding;
+    outputs.log.utf8Mark = utf8Mark;
     if (CreateOutput(outputs.log) < 0) {
       outputs.Finish(false);
       ShowMessage(owner, kMsgCannotOpenFile, kMsgKindOk, 0);
@@ -303,7 +310,7 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   TextPassFiles files;
   files.paperPath = paperPath;
   files.paper = paper;
-  files.utf16 = encoding == kOutputUtf16;
+  files.encoding = encoding;
   files.processed = &outputs.processed;
   files.list = separate ? &outputs.list : &outputs.processed;
   files.separate = separate;

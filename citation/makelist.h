@@ -47,8 +47,10 @@ struct MakeListDialogData {
 };
 // 1 when Execute was pressed (the choices filled in), else 0.
 using MakeListDialogHook = std::function<int(WindowHandle owner, MakeListDialogData& data)>;
-// QibSetListFile: the list file's name and extension; `encoding` (kOutputAnsi or
-// kOutputUtf16) starts as the processed paper's. 1 after Execute, else 0.
+// QibSetListFile: the list file's name and extension; `encoding` starts as the
+// processed paper's (kOutputAnsi, kOutputUtf16 or kOutputUtf8) and comes back as
+// kOutputUtf16 (the Unicode entry) or anything else for the text-file entry, which
+// writes the list in the paper's byte encoding. 1 after Execute, else 0.
 using SetListFileHook = std::function<int(WindowHandle owner, std::u16string_view name, int& encoding)>;
 
 // The dialogs and shell services of the run. An empty dialog counts as cancelled

@@ -44,6 +44,8 @@ int WriteEncodedText(CitationOutputFile& file, std::u16string_view text) {
     }
   } else if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
     for (char16_t c : text) file.pending.push_back(static_cast<char>(c));
+  } else if (file.encoding == kOutputUtf8) {
+    file.pending += EncodeUtf8(text);
   } else {
     file.pending += EncodeAnsi(text);
   }
@@ -61,10 +63,21 @@ int WriteRawBytes(CitationOutputFile& file, std::string_view bytes) {
 int FlushEncodedText(CitationOutputFile& file) { return WriteNow(file); }
 
 int WriteByteOrderMark(CitationOutputFile& file) {
-  if (file.encoding != kOutputUtf16) return 0;
+  static constexpr unsigned char kUtf16Mark[2] = {0xFF, 0xFE};
+  static constexpr unsigned char kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
+  const unsigned char* mark = nullptr;
+  int64_t size = 0;
+  if (file.encoding == kOutputUtf16) {
+    mark = kUtf16Mark;
+    size = 2;
+  } else if (file.encoding == kOutputUtf8 && file.utf8Mark) {
+    mark = kUtf8Mark;
+    size = 3;
+  } else {
+    return 0;
+  }
   if (WriteNow(file) < 0) return -1;
-  static constexpr unsigned char kMark[2] = {0xFF, 0xFE};
-  if (!file.file.IsOpen() || file.file.Write(kMark, 2) != 2) {
+  if (!file.file.IsOpen() || file.file.Write(mark, static_cast<size_t>(size)) != size) {
     file.failed = true;
     return -1;
   }
@@ -156,6 +169,11 @@ int ReadLogLines(CitationOutputFile& file, std::vector<std::u16string>& lines) {
       text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     }
+  } else if (file.encoding == kOutputUtf8) {
+    const std::size_t skip = (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+                              static_cast<unsigned char>(bytes[1]) == 0xBB &&
+                              static_cast<unsigned char>(bytes[2]) == 0xBF) ? 3 : 0;
+    text = DecodeUtf8(std::string_view(bytes).substr(skip));
   } else {
     text = DecodeAnsi(bytes);
   }

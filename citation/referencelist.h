@@ -39,6 +39,7 @@ struct DatabaseState;
 // Encodings of the outputs.
 constexpr int kOutputAnsi = 0;      // the ANSI code page
 constexpr int kOutputUtf16 = 2;     // UTF-16LE with byte-order mark
+constexpr int kOutputUtf8 = 4;      // UTF-8, with the byte-order mark when `utf8Mark` is set
 
 // List modes.
 constexpr int kListModeText = 0;
@@ -72,17 +73,19 @@ struct CitationOutputFile {
   std::u16string path;
   std::u16string staging;  // the file written, beside `path`; it replaces `path` only when the run succeeds
   int encoding = kOutputAnsi;
+  bool utf8Mark = false;   // UTF-8: the file starts with EF BB BF
   std::string pending;  // encoded bytes not yet written
   bool failed = false;
 };
 
-// Writes text in the file's encoding (UTF-16: the units; ANSI: converted). 0, or
-// -1 when a write fails (then and for every later call).
+// Writes text in the file's encoding (UTF-16: the units; UTF-8 and ANSI:
+// converted). 0, or -1 when a write fails (then and for every later call).
 int WriteEncodedText(CitationOutputFile& file, std::u16string_view text);
 int FlushEncodedText(CitationOutputFile& file);
 // Bytes already in the file's encoding (a paper's own text copied through).
 int WriteRawBytes(CitationOutputFile& file, std::string_view bytes);
-// The byte-order mark of a UTF-16 file (nothing for ANSI).
+// The byte-order mark of a UTF-16 file, and of a UTF-8 file with `utf8Mark`
+// (nothing for ANSI).
 int WriteByteOrderMark(CitationOutputFile& file);
 
 // ---- the citation log --------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "storage/database.h"
 #include "core/messages.h"
 #include "settings/settings.h"
+#include "core/linereader.h"
 #include "platform/codepage.h"
 #include "retrieval/sort.h"
 
@@ -21,6 +22,7 @@ namespace qib {
 namespace {
 
 constexpr char16_t kUndefinedChar = 0x30FB;  // a byte that decodes to nothing
+constexpr char16_t kReplacementChar = 0xFFFD;  // UTF-8 that is not read as one BMP character
 
 // Single bytes 0x80-0xFF of the ANSI code page, decoded once.
 const std::array<char16_t, 128>& HighByteTable() {
@@ -50,16 +52,71 @@ char16_t DecodePair(unsigned char lead, unsigned char trail) {
 
 }  // namespace
 
-PaperReader::PaperReader(std::string_view bytes, bool utf16) : bytes_(bytes), utf16_(utf16) {
-  size_ = utf16_ ? static_cast<int64_t>(bytes_.size() / 2) : static_cast<int64_t>(bytes_.size());
+PaperReader::PaperReader(std::string_view bytes, int encoding) : bytes_(bytes), encoding_(encoding) {
+  size_ = utf16() ? static_cast<int64_t>(bytes_.size() / 2) : static_cast<int64_t>(bytes_.size());
   Reset();
 }
 
-void PaperReader::Reset() { position_ = utf16_ ? 1 : 0; }
+void PaperReader::Reset() {
+  if (utf16()) position_ = 1;
+  else if (encoding_ == kOutputUtf8 && HasUtf8ByteOrderMark(bytes_)) position_ = 3;
+  else position_ = 0;
+}
+
+int PaperReader::ReadUtf8Char(char16_t& c) {
+  const auto byte = [this](int64_t at) {
+    return at < size_ ? static_cast<unsigned char>(bytes_[static_cast<std::size_t>(at)]) : 0u;
+  };
+  const unsigned b = byte(position_);
+  int due = 0;
+  unsigned low = 0x80, high = 0xBF;
+  char32_t code = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    due = 1;
+    code = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    due = 2;
+    code = b & 0x0F;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    due = 3;
+    code = b & 0x07;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    c = kReplacementChar;  // no sequence starts here
+    ++position_;
+    return 0;
+  }
+  for (int k = 1; k <= due; ++k) {
+    const unsigned t = byte(position_ + k);
+    if (t < low || t > high) {
+      c = kReplacementChar;  // a broken sequence: its first byte alone
+      ++position_;
+      return 0;
+    }
+    low = 0x80;
+    high = 0xBF;
+    code = (code << 6) | (t & 0x3F);
+  }
+  position_ += due + 1;
+  c = code > 0xFFFF ? kReplacementChar : static_cast<char16_t>(code);
+  return 0;
+}
 
 int PaperReader::ReadPaperChar(char16_t& c) {
   if (position_ >= size_) return -1;
-  if (utf16_) {
+  if (encoding_ == kOutputUtf8) {
+    const unsigned char b = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(position_)]);
+    if (b < 0x80) {
+      c = b;
+      ++position_;
+      return 0;
+    }
+    return ReadUtf8Char(c);
+  }
+  if (utf16()) {
     const std::size_t i = static_cast<std::size_t>(position_) * 2;
     c = static_cast<char16_t>(static_cast<unsigned char>(bytes_[i]) |
                               (static_cast<unsigned char>(bytes_[i + 1]) << 8));
@@ -88,8 +145,16 @@ int PaperReader::ReadPaperChar(char16_t& c) {
 }
 
 std::string_view PaperReader::Bytes(int64_t from, int64_t to) const {
-  const int64_t unit = utf16_ ? 2 : 1;
+  const int64_t unit = utf16() ? 2 : 1;
   return bytes_.substr(static_cast<std::size_t>(from * unit), static_cast<std::size_t>((to - from) * unit));
+}
+
+int PaperTextEncoding(std::string_view paper, const TextEncoding& chosen, int kind) {
+  if (kind == kPaperRtf) return kOutputAnsi;
+  if (chosen.code == kTextEncodingUtf16 && kind == kPaperText) return kOutputUtf16;
+  if (chosen.code == kTextEncodingUtf8) return kOutputUtf8;
+  if (chosen.ascii) return kOutputAnsi;
+  return IsUtf8Text(paper) ? kOutputUtf8 : kOutputAnsi;
 }
 
 // ---- tags ---------------------------------------------------------------------------
@@ -269,7 +334,7 @@ namespace {
 class Pass {
  public:
   Pass(TextPassContext& context, TextPassFiles& files)
-      : ctx_(context), files_(files), format_(*context.format), reader_(files.paper, false) {}
+      : ctx_(context), files_(files), format_(*context.format), reader_(files.paper, kOutputAnsi) {}
 
   int Run();
 
@@ -468,16 +533,17 @@ int Pass::Run() {
   InitLinkedFileTable(*ctx_.database, linked_);
   inText_.SetLinkedFiles(&linked_);
   // A paper chosen as UTF-16 is read so only when it starts with the mark.
-  bool utf16 = false;
-  if (files_.utf16) {
-    utf16 = files_.paper.size() >= 2 && static_cast<unsigned char>(files_.paper[0]) == 0xFF &&
-            static_cast<unsigned char>(files_.paper[1]) == 0xFE;
-    if (!utf16) {
+  int encoding = files_.encoding;
+  if (encoding == kOutputUtf16) {
+    const bool mark = files_.paper.size() >= 2 && static_cast<unsigned char>(files_.paper[0]) == 0xFF &&
+                      static_cast<unsigned char>(files_.paper[1]) == 0xFE;
+    if (!mark) {
+      encoding = kOutputAnsi;
       files_.processed->encoding = kOutputAnsi;
       if (ctx_.log != nullptr && ctx_.log->file != nullptr) ctx_.log->file->encoding = kOutputAnsi;
     }
   }
-  reader_ = PaperReader(files_.paper, utf16);
+  reader_ = PaperReader(files_.paper, encoding);
   const bool latex = files_.kind == kPaperLatex;
   listMode_.mode = latex ? kListModeLatex : kListModeText;
   LoadTextTagTable(ctx_.settingsFile, tags_);

@@ -17,6 +17,7 @@
 #include "format/outputhooks.h"
 #include "format/rtfwriter.h"
 #include "citation/referencelist.h"
+#include "core/linereader.h"  // TextEncoding
 
 namespace qib {
 
@@ -29,25 +30,31 @@ constexpr int kPaperRtf = 2;
 
 constexpr int kCiteCommandLimit = 32;  // a CitationMarker this long gives "\cite{"
 
-// Reading positions in a paper held in memory: bytes of an ANSI paper, UTF-16
-// units of a UTF-16 paper (its byte-order mark is unit 0).
+// Reading positions in a paper held in memory: bytes of an ANSI or UTF-8 paper,
+// UTF-16 units of a UTF-16 paper (its byte-order mark is unit 0; the UTF-8 mark
+// is bytes 0-2). `encoding` is kOutputAnsi, kOutputUtf16 or kOutputUtf8.
 class PaperReader {
  public:
-  PaperReader(std::string_view bytes, bool utf16);
-  bool utf16() const { return utf16_; }
+  PaperReader(std::string_view bytes, int encoding);
+  bool utf16() const { return encoding_ == kOutputUtf16; }
+  int encoding() const { return encoding_; }
   int64_t size() const { return size_; }
   int64_t position() const { return position_; }
   // Back to the start (after the byte-order mark).
   void Reset();
-  // The next character; 0, or -1 at the end. A lead byte without its trail byte
-  // reads as U+30FB.
+  // The next character; 0, or -1 at the end. ANSI: a lead byte without its trail
+  // byte reads as U+30FB. UTF-8: a multi-byte sequence is one character; a byte
+  // that starts no well-formed sequence reads as U+FFFD alone, and a character
+  // beyond the BMP reads as one U+FFFD (its four bytes consumed).
   int ReadPaperChar(char16_t& c);
   // The paper's bytes of the units [from, to).
   std::string_view Bytes(int64_t from, int64_t to) const;
 
  private:
+  int ReadUtf8Char(char16_t& c);
+
   std::string_view bytes_;
-  bool utf16_;
+  int encoding_;
   int64_t size_ = 0;
   int64_t position_ = 0;
 };
@@ -95,6 +102,14 @@ class InTextCitations {
   int singleItems_ = 0, firstItems_ = 0, middleItems_ = 0, lastItems_ = 0;
 };
 
+// The encoding a plain-text or LaTeX paper is read in and its outputs are
+// written in (kOutputAnsi, kOutputUtf16 or kOutputUtf8), from the paper's bytes
+// and the encoding chosen for it: UTF-16 chosen for a plain-text paper gives
+// UTF-16 (the pass reads a paper without the mark as ANSI); UTF-8 chosen gives
+// UTF-8; ASCII chosen, and an RTF paper, give ANSI; otherwise a paper that is
+// UTF-8 text (IsUtf8Text) gives UTF-8, and any other ANSI.
+int PaperTextEncoding(std::string_view paper, const TextEncoding& chosen, int kind);
+
 // Everything one pass uses.
 struct TextPassContext {
   WindowHandle owner = nullptr;
@@ -121,7 +136,7 @@ struct TextPassContext {
 struct TextPassFiles {
   std::u16string paperPath;
   std::string_view paper;               // the paper's bytes
-  bool utf16 = false;                   // read as UTF-16 was chosen
+  int encoding = kOutputAnsi;           // PaperTextEncoding; UTF-16 is read so only with its mark
   CitationOutputFile* processed = nullptr;
   CitationOutputFile* list = nullptr;   // the separate list file (separate only)
   bool separate = false;

@@ -386,6 +386,78 @@ int ReadLine(LineReaderAccess<UnitBytes> in, Out* buffer, int room, const Reader
 
 }  // namespace
 
+void Utf8TextScan::Feed(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  while (i < n && !bad_) {
+    if (due_ == 0) {
+      // Runs of ASCII are skipped eight bytes at a time.
+      while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+      }
+      if (i >= n) break;
+      const unsigned char b = p[i++];
+      if (b < 0x80) continue;
+      low_ = 0x80;
+      high_ = 0xBF;
+      if (b >= 0xC2 && b <= 0xDF) {
+        due_ = 1;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        due_ = 2;
+        if (b == 0xE0) low_ = 0xA0;   // no overlong form
+        if (b == 0xED) high_ = 0x9F;  // no surrogate
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        due_ = 3;
+        if (b == 0xF0) low_ = 0x90;   // no overlong form
+        if (b == 0xF4) high_ = 0x8F;  // nothing above U+10FFFF
+      } else {
+        bad_ = true;  // a stray continuation byte, C0, C1 or F5-FF
+      }
+      continue;
+    }
+    const unsigned char b = p[i++];
+    if (b < low_ || b > high_) {
+      bad_ = true;
+      break;
+    }
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (--due_ == 0) multiByte_ = true;
+  }
+}
+
+bool HasUtf8ByteOrderMark(std::string_view bytes) {
+  return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+         static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
+bool IsUtf8Text(std::string_view bytes) {
+  if (HasUtf8ByteOrderMark(bytes)) return true;
+  Utf8TextScan scan;
+  scan.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return scan.IsUtf8Text();
+}
+
+namespace {
+
+// Reads the whole file from its start through Utf8TextScan; false when a read fails.
+bool FileIsUtf8Text(File& file, const uint8_t* head, size_t headBytes) {
+  Utf8TextScan scan;
+  scan.Feed(head, headBytes);
+  std::vector<uint8_t> block(kReadBlockBytes);
+  while (!scan.Failed()) {
+    const int64_t n = file.Read(block.data(), block.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    scan.Feed(block.data(), static_cast<size_t>(n));
+  }
+  return scan.IsUtf8Text();
+}
+
+}  // namespace
+
 int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required, TextEncoding& encoding) {
   uint8_t mark[3] = {0, 0, 0};
   if (file.Read(mark, 2) != 2) return kEncodingUnreadable;
@@ -404,7 +476,12 @@ int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required,
     encoding.ascii = false;
     return kEncodingOk;
   }
-  if (encoding.code == kTextEncodingUtf16) encoding.code = kTextEncodingAnsi;
+  if (encoding.code == kTextEncodingUtf16) {
+    encoding.code = kTextEncodingAnsi;
+  } else if (encoding.code == kTextEncodingAnsi && !encoding.ascii && FileIsUtf8Text(file, mark, 2)) {
+    // Shift-JIS chosen for a file that is UTF-8 text: read as UTF-8.
+    encoding.code = kTextEncodingUtf8;
+  }
   if (file.Seek(0, SEEK_SET) != 0) return kEncodingRewindFailed;
   return kEncodingOk;
 }

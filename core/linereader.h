@@ -81,13 +81,42 @@ class LineReaderState {
 // Clears what the reader holds and both flags.
 void ResetLineReader(LineReaderState& state);
 
+// Tells whether bytes are well-formed UTF-8 that hold at least one multi-byte
+// sequence, in one linear pass over bytes given in one or more pieces. Overlong
+// forms, surrogates, code points above U+10FFFF, stray continuation bytes and a
+// sequence cut off at the end are not well-formed. Plain ASCII is not enough: it
+// reads the same in every encoding.
+class Utf8TextScan {
+ public:
+  void Feed(const unsigned char* bytes, size_t n);
+  // True once the bytes fed so far cannot be well-formed UTF-8.
+  bool Failed() const { return bad_; }
+  // After the last piece: well-formed, nothing cut off, a multi-byte sequence seen.
+  bool IsUtf8Text() const { return !bad_ && due_ == 0 && multiByte_; }
+
+ private:
+  int due_ = 0;                 // continuation bytes still due
+  unsigned char low_ = 0x80;    // bounds of the next continuation byte
+  unsigned char high_ = 0xBF;
+  bool bad_ = false;
+  bool multiByte_ = false;
+};
+
+// True when bytes start with the UTF-8 byte-order mark EF BB BF.
+bool HasUtf8ByteOrderMark(std::string_view bytes);
+// A text in hand is UTF-8 when it starts with the UTF-8 byte-order mark, or when
+// it is well-formed UTF-8 holding at least one multi-byte sequence (Utf8TextScan).
+bool IsUtf8Text(std::string_view bytes);
+
 // Tests the byte-order mark at the start of an open file:
 // FF FE -> encoding UTF-16, reading goes on after the mark;
 // no FF FE while Unicode is required -> message 193 (kMsgNotUnicodeText of core/messageids.h) and kEncodingNotUnicode;
 // EF BB BF -> encoding UTF-8, reading goes on after the mark; EF BB and anything
 // else -> kEncodingUnreadable; no mark -> a UTF-16 choice falls back to ANSI, the
 // file is rewound (kEncodingRewindFailed when that fails). Fewer than 2 bytes ->
-// kEncodingUnreadable.
+// kEncodingUnreadable. With the Shift-JIS choice (code 0 without the ASCII flag)
+// a file without mark whose bytes are UTF-8 text (IsUtf8Text) is read as UTF-8:
+// `encoding` is the file's own, so callers give a copy of the user's choice.
 int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required, TextEncoding& encoding);
 
 // Reads the next line of bytes into buffer (room bytes with the terminator; at

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
+#include "platform/codepage.h"
 #include "tests/citation/citation_fixture.h"
 
 namespace qib {
@@ -51,6 +53,107 @@ TEST(MakeCitationList, Utf16ChosenForAnAnsiPaperGivesAnsiOutputs) {
   f.Run("paper.txt", kNumPaper, 1);
   EXPECT_EQ(f.Read("paper2.txt"), "A [1] and [2-4]. B #5 C [1].\r\n" + kNumList);
   EXPECT_EQ(f.Read("paper2.log"), LogHeader(f, "paper.txt", "paper2.txt") + kNumLog);
+}
+
+// A paper written in UTF-8 and the same paper in Shift-JIS: the marks right after
+// a hiragana, a kanji and "。" are all taken (the last byte of each of those
+// characters in UTF-8 is a Shift-JIS lead byte), and the processed paper, the
+// list and the log are the same texts, each in the paper's own encoding. The
+// UTF-8 paper keeps an accented name and a character beyond the BMP; the
+// Shift-JIS paper has no form for them. All runs share one fixture, so the user's
+// encoding choice (Shift-JIS) still reads the Shift-JIS paper after the UTF-8 ones.
+TEST(MakeCitationList, PaperInUtf8AndInShiftJisGivesTheSameTextsInItsOwnEncoding) {
+  struct Case {
+    const char* name;
+    bool latex;
+    std::string paper;      // UTF-8 source form
+    std::string processed;  // the processed paper (UTF-8 source form)
+    std::string list;       // the separate list (empty: none)
+    std::string log;        // the log's citation lines
+  };
+  const std::string plainPaper =
+      "研究です[#1 田中, 1998]。#2 とか#3 の字#4 😀#2 Ç.\r\n";
+  const std::string plainList =
+      "\r\n\r\n\r\nREFERENCES\r\n1. Smith J: Alpha. J Biol 12:1-5,1990\r\n"
+      "2. Clarençon F: Beta. J Chem 3:10-20,1995\r\n3. Lee S: Gamma. Cell 7:100-110,2001\r\n"
+      "4. 田中太郎: 日本語の題. 医学 1:1-2,2003\r\n";
+  const std::string texPaper =
+      "\\documentclass{article}\r\n\\begin{document}\r\n日本語です\\cite{Qdb:1}。\\cite{Qdb:2}と字\\cite{Qdb:4}.\r\n"
+      "\\end{document}\r\n";
+  const Case cases[] = {
+      {"plain", false, plainPaper,
+       "研究です[1]。[2] とか[3] の字[4] 😀[2] Ç.\r\n" + plainList, "",
+       "[#1 田中, 1998] => [1]\r\n#2 => [2]\r\n#3 => [3]\r\n#4 => [4]\r\n#2 => [2]\r\n"},
+      {"latex", true, texPaper,
+       "\\documentclass{article}\r\n\\begin{document}\r\n日本語です(Smith J, 1990)。(Claren\\c{c}on F, 1995)と字(田中太郎, "
+       "2003).\r\n\\input{paper2.txt} \\par\r\n\\end{document}\r\n",
+       "\\noindent  REFERENCES\\par  \r\n\\begin{list}{}{}\r\n"
+       "\\item[] Smith J: Alpha. J Biol 12:1-5,1990\\par  \\par \r\n"
+       "\\item[] Claren\\c{c}on F: Beta. J Chem 3:10-20,1995\\par  \\par \r\n"
+       "\\item[] 田中太郎: 日本語の題. 医学 1:1-2,2003\\par  \\par \r\n\\end{list}\r\n",
+       "{Qdb:1} => (Smith J, 1990)\r\n{Qdb:2} => (Claren\\c{c}on F, 1995)\r\n{Qdb:4} => (田中太郎, 2003)\r\n"},
+  };
+  struct Encoding {
+    const char* name;
+    std::string (*encode)(std::string_view);
+  };
+  const Encoding encodings[] = {
+      {"utf8", [](std::string_view t) { return std::string(t); }},
+      {"utf8 with mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); }},
+      {"shift-jis", [](std::string_view t) { return EncodeAnsi(FromUtf8(t)); }},
+  };
+  for (const Case& c : cases) {
+    CitationFixture f;
+    testing::Edit(f.db, 2, {{kFieldAuthors, u"Clarençon F"}});
+    testing::Edit(f.db, 4, {{kFieldAuthors, u"田中太郎"}, {kFieldTitle, u"日本語の題"}, {kFieldSource, u"医学 1:1-2"}});
+    if (c.latex) {
+      testing::UseFay(f.Format());
+      f.choose = [](MakeListDialogData& d) { d.separateList = true; };
+      // QibSetListFile's text-file entry, as the dialog answers it.
+      f.hooks.setListFile = [](WindowHandle, std::u16string_view, int& encoding) {
+        encoding = kOutputAnsi;
+        return 1;
+      };
+    } else {
+      testing::UseFnum(f.Format());
+    }
+    const std::string ext = c.latex ? ".tex" : ".txt";
+    for (const Encoding& e : encodings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + e.name);
+      f.boxes.ClearCalls();
+      for (const std::string& out : {"paper2" + ext, std::string("paper2.txt"), std::string("paper2.log")})
+        std::filesystem::remove(f.dir.Native(out));
+      f.Run("paper" + ext, e.encode(c.paper));
+      EXPECT_EQ(f.Read("paper2" + ext), e.encode(c.processed));
+      if (!c.list.empty()) {
+        EXPECT_EQ(f.Read("paper2.txt"), e.encode(c.list));
+      }
+      EXPECT_EQ(f.Read("paper2.log"), e.encode(LogHeader(f, "paper" + ext, "paper2" + ext) + c.log));
+      EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+      EXPECT_EQ(f.folders.textEncoding.code, kTextEncodingAnsi);
+    }
+  }
+}
+
+// The UTF-8 choice reads a paper as UTF-8 even where one stray byte keeps it
+// from being well-formed: the stray byte is copied as it stands, and a mark with
+// a Japanese note after it is replaced.
+TEST(MakeCitationList, Utf8ChoiceIsHonoured) {
+  const std::string cases[] = {"paper.txt", "paper.tex"};
+  for (const std::string& paper : cases) {
+    SCOPED_TRACE(paper);
+    CitationFixture f;
+    testing::UseFnum(f.Format());
+    testing::Edit(f.db, 4, {{kFieldAuthors, u"田中太郎"}});
+    f.folders.textEncoding = TextEncoding{kTextEncodingUtf8, false};
+    const bool latex = paper.ends_with(".tex");
+    const std::string text = latex ? "caf\xE9 です\\cite{Qdb:4}.\\end{document}\r\n" : "caf\xE9 です[#4 田中, 1998].\r\n";
+    f.Run(paper, text);
+    const std::string processed = f.Read(latex ? "paper2.tex" : "paper2.txt");
+    EXPECT_TRUE(processed.starts_with("caf\xE9 です[1].")) << processed;
+    EXPECT_NE(processed.find(" 田中太郎: Delta."), std::string::npos) << processed;
+    EXPECT_EQ(f.folders.textEncoding.code, kTextEncodingUtf8);
+  }
 }
 
 const std::string kTexPaper =
@@ -135,6 +238,21 @@ TEST(MakeCitationList, SameAuthorYearForDifferentRecordsIsWarned) {
               log.ends_with("\r\n[warnings]\r\nSame citation = Smith J, 1990\r\n\t#4, #1\r\n"))
       << log;
   EXPECT_EQ(log.find("Same citation", log.find("Same citation") + 1), std::string::npos) << log;
+  EXPECT_EQ(f.Messages().back(), MessageText(kMsgSameAuthorText));
+}
+
+// The log of a UTF-8 paper is read back as UTF-8: the warning names the Japanese
+// author-year text as it was generated.
+TEST(MakeCitationList, Utf8LogIsReadBackForItsWarnings) {
+  CitationFixture f;
+  testing::Edit(f.db, 1, {{kFieldAuthors, u"田中太郎"}});
+  testing::Edit(f.db, 4, {{kFieldAuthors, u"田中太郎"}, {kFieldYear, u"1990"}});
+  testing::UseFay(f.Format());
+  f.Run("paper.txt", "田中の説[#1 a]と別の説[#4 b]。\r\n");
+  const std::string log = f.Read("paper2.log");
+  EXPECT_TRUE(log.ends_with("\r\n[warnings]\r\nSame citation = 田中太郎, 1990\r\n\t#1, #4\r\n") ||
+              log.ends_with("\r\n[warnings]\r\nSame citation = 田中太郎, 1990\r\n\t#4, #1\r\n"))
+      << log;
   EXPECT_EQ(f.Messages().back(), MessageText(kMsgSameAuthorText));
 }
 

@@ -307,7 +307,69 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"NoMarkUtf16Chosen", "plain\n", {kTextEncodingUtf16, false}, false, kEncodingOk, kTextEncodingAnsi, 0,
                  "plain"},
         MarkCase{"NoMarkUtf8Chosen", "plain\n", {kTextEncodingUtf8, false}, false, kEncodingOk, kTextEncodingUtf8, 0,
-                 "plain"}),
+                 "plain"},
+        // Shift-JIS chosen: a file that is UTF-8 text is read as UTF-8, any other
+        // as Shift-JIS; ASCII and UTF-16 choices keep their meaning.
+        MarkCase{"NoMarkUtf8TextShiftJisChosen", "W\xc3\xb6rmann B\n", {}, false, kEncodingOk, kTextEncodingUtf8, 0,
+                 "W\xc3\xb6rmann B"},
+        MarkCase{"NoMarkShiftJisText", "\x93\x63\x92\x86\n", {}, false, kEncodingOk, kTextEncodingAnsi, 0,
+                 "\x93\x63\x92\x86"},
+        MarkCase{"NoMarkAsciiText", "plain\n", {}, false, kEncodingOk, kTextEncodingAnsi, 0, "plain"},
+        MarkCase{"NoMarkUtf8TextAsciiChosen", "W\xc3\xb6rmann\n", {kTextEncodingAnsi, true}, false, kEncodingOk,
+                 kTextEncodingAnsi, 0, "W\xc3\xb6rmann"},
+        MarkCase{"NoMarkUtf8TextUtf16Chosen", "W\xc3\xb6rmann\n", {kTextEncodingUtf16, false}, false, kEncodingOk,
+                 kTextEncodingAnsi, 0, "W\xc3\xb6rmann"},
+        // Read through in blocks: a multi-byte sequence far from the start counts,
+        // and a bad byte far from the start keeps the file Shift-JIS.
+        MarkCase{"Utf8AfterManyBlocks", "first\n" + std::string(200000, 'a') + "\xe7\x94\xb0\n", {}, false,
+                 kEncodingOk, kTextEncodingUtf8, 0, "first"},
+        MarkCase{"BadByteAfterManyBlocks", "first\xc3\xa9\n" + std::string(200000, 'a') + "\xff\n", {}, false,
+                 kEncodingOk, kTextEncodingAnsi, 0, "first\xc3\xa9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  bool utf8;
+};
+
+class Utf8Text : public ::testing::TestWithParam<Utf8Case> {};
+
+// The answer is the same for the bytes in one piece and fed one byte at a time.
+TEST_P(Utf8Text, TellsWellFormedMultiByteText) {
+  const Utf8Case& c = GetParam();
+  EXPECT_EQ(IsUtf8Text(c.bytes), c.utf8);
+  Utf8TextScan scan;
+  for (char b : c.bytes) {
+    const unsigned char u = static_cast<unsigned char>(b);
+    scan.Feed(&u, 1);
+  }
+  EXPECT_EQ(scan.IsUtf8Text() || HasUtf8ByteOrderMark(c.bytes), c.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Text,
+    ::testing::Values(Utf8Case{"Empty", "", false}, Utf8Case{"AsciiOnly", "plain text\r\n", false},
+                      Utf8Case{"MarkOnly", "\xef\xbb\xbf", true},
+                      Utf8Case{"MarkThenAscii", "\xef\xbb\xbfplain", true},
+                      Utf8Case{"MarkThenBadByte", "\xef\xbb\xbf\xff", true},
+                      Utf8Case{"TwoByte", "W\xc3\xb6rmann", true},
+                      Utf8Case{"Japanese", "\xe7\x94\xb0\xe4\xb8\xad\xe3\x80\x82", true},
+                      Utf8Case{"BeyondBmp", "a\xf0\x9f\x98\x80", true},
+                      Utf8Case{"ShiftJisKanji", "\x93\x63\x92\x86", false},
+                      Utf8Case{"ShiftJisKana", "\x82\xa9\x82\xc8", false},
+                      Utf8Case{"Latin1", "caf\xe9", false},
+                      Utf8Case{"Utf8AndOneStrayByte", "\xe7\x94\xb0 caf\xe9", false},
+                      Utf8Case{"CutAtTheEnd", "\xe7\x94", false},
+                      Utf8Case{"StrayContinuation", "a\x80", false},
+                      Utf8Case{"OverlongTwoByte", "\xc0\xaf", false},
+                      Utf8Case{"OverlongThreeByte", "\xe0\x80\xaf", false},
+                      Utf8Case{"OverlongFourByte", "\xf0\x80\x80\xaf", false},
+                      Utf8Case{"Surrogate", "\xed\xa0\x80", false},
+                      Utf8Case{"AboveUnicode", "\xf4\x90\x80\x80", false},
+                      Utf8Case{"HighestCodePoint", "\xf4\x8f\xbf\xbf", true},
+                      Utf8Case{"LongAsciiThenKanji", std::string(1000, 'a') + "\xe5\xad\x97", true},
+                      Utf8Case{"LongAsciiThenBadByte", "\xe5\xad\x97" + std::string(1000, 'a') + "\xfe", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WidenAscii, EveryByteToTheSameCode) {

@@ -88,9 +88,13 @@ void RunPass(uint8_t choice, std::string_view paper) {
   processed.path = fuzz::Scratch().File("p2.txt");
   list.path = fuzz::Scratch().File("p3.txt");
   logFile.path = fuzz::Scratch().File("p2.log");
+  const int kind = rtf ? kPaperRtf : latex ? kPaperLatex : kPaperText;
+  const int encoding =
+      PaperTextEncoding(paper, TextEncoding{(choice & 16) ? kTextEncodingUtf16 : kTextEncodingAnsi, false}, kind);
   for (CitationOutputFile* f : {&processed, &list, &logFile}) {
     f->file.Open(f->path, FileOpen::kCreateAlways);
-    f->encoding = (choice & 16) && !latex && !rtf ? kOutputUtf16 : kOutputAnsi;
+    f->encoding = encoding;
+    f->utf8Mark = encoding == kOutputUtf8 && HasUtf8ByteOrderMark(paper);
   }
   CitationLog log;
   log.file = &logFile;
@@ -106,11 +110,11 @@ void RunPass(uint8_t choice, std::string_view paper) {
   TextPassFiles files;
   files.paperPath = u"/p.txt";
   files.paper = paper;
-  files.utf16 = (choice & 16) && !latex && !rtf;
+  files.encoding = encoding;
   files.processed = &processed;
   files.separate = choice & 4;
   files.list = files.separate ? &list : &processed;
-  files.kind = rtf ? kPaperRtf : latex ? kPaperLatex : kPaperText;
+  files.kind = kind;
   files.thebibliography = latex && (choice & 8);
   int result = rtf ? RunRichTextCitationPass(context, files) : RunPlainTextCitationPass(context, files);
   if (result > 0 && format->Text.Numbering == 0) CheckCitationLogWarnings(log, result);

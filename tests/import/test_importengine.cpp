@@ -164,6 +164,8 @@ TEST(ImportEngine, CsvInCp932AndUtf8) {
       {"cp932.csv", EncodeAnsi(kCsvText), TextEncoding{kTextEncodingAnsi, false}},
       {"utf8.csv", EncodeUtf8(kCsvText), TextEncoding{kTextEncodingUtf8, false}},
       {"bom.csv", "\xEF\xBB\xBF" + EncodeUtf8(kCsvText), TextEncoding{kTextEncodingAnsi, false}},
+      // UTF-8 without the mark, the box left at its first entry (Shift-JIS).
+      {"utf8-first-entry.csv", EncodeUtf8(kCsvText), TextEncoding{kTextEncodingAnsi, false}},
   };
   // 表, ソ and 能 end in byte 0x5C in the ANSI code page.
   ASSERT_NE(cases[0].bytes.find("\x95\x5C"), std::string::npos);
@@ -190,6 +192,30 @@ TEST(ImportEngine, CsvInCp932AndUtf8) {
     EXPECT_EQ(f.Field(2, kFieldYear), u"2001");
     EXPECT_EQ(Shown(boxes), (std::vector<std::u16string>{Msg(kMsgFileRecordsRead, {path, 2})}));
   }
+}
+
+// A PubMed export is UTF-8 without the mark: imported with the encoding box left
+// at its first entry (Shift-JIS) it is read as UTF-8, so accented names keep their
+// accents, also those that Shift-JIS has no form for. The choice itself stays
+// Shift-JIS: a Shift-JIS file imported next is read as Shift-JIS.
+TEST(ImportEngine, Utf8MedlineWithTheFirstEntryKeepsItsAccents) {
+  ImportFixture f;
+  ScriptedMessageBox boxes;
+  ASSERT_EQ(f.folders.textEncoding.code, kTextEncodingAnsi);
+  const std::u16string nbib = RealData("medline/rayyan-formats-plugins__example1.nbib");
+  EXPECT_EQ(ImportFile(f, nbib), 10);
+  EXPECT_NE(f.Field(1, kFieldAuthors).find(u"Wörmann B"), std::u16string::npos) << ToUtf8(f.Field(1, kFieldAuthors));
+  const std::u16string polish = f.Field(5, kFieldAuthors);
+  EXPECT_NE(polish.find(u"Kamińska M"), std::u16string::npos) << ToUtf8(polish);
+  EXPECT_NE(polish.find(u"Kukiełka"), std::u16string::npos) << ToUtf8(polish);
+  EXPECT_EQ(f.folders.textEncoding.code, kTextEncodingAnsi);
+  EXPECT_FALSE(f.folders.textEncoding.ascii);
+
+  const std::u16string sjis = f.dir.File("sjis.txt");
+  WriteFileBytes(ToUtf8(sjis), EncodeAnsi(u"PMID- 1\r\nTI  - 表計算ソフトの能力\r\nAU  - 山田太郎\r\n\r\n"));
+  EXPECT_EQ(ImportFile(f, sjis), 1);
+  EXPECT_EQ(f.Field(11, kFieldAuthors), u"山田太郎");
+  EXPECT_EQ(f.Field(11, kFieldTitle), u"表計算ソフトの能力");
 }
 
 // Escapes are decoded only where this program writes them: ANSI and UTF-16 files.
