@@ -841,12 +841,17 @@ void QibFrame::FirstPaint() {
 
 void QibFrame::FitListToWholeLines() {
   // A window that was not saved zoomed is shortened so that the list area holds
-  // whole lines.
+  // whole lines. The list area is the one the list has while a file is open, with
+  // the header and the status bar its switches ask for and the horizontal scroll
+  // bar shown, whether a file is open yet or not: the same window height gives the
+  // same area either way, so a height that already holds whole lines stays as it is.
   if (state_.zoomed || isMaximized() || isMinimized()) return;
   const int lh = std::max<int>(1, state_.cursor.lineHeight);
-  const int area = list_ != nullptr ? list_->viewport()->height()
-                                    : client_->stack()->height() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
-                                          2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const int header = state_.switches.header ? lh + 1 : 0;
+  const int statusBar = state_.switches.statusBar ? QibStatBar::BarHeight(lh) : 0;
+  const int area = client_->height() - client_->toolbarHeight() - header - statusBar -
+                   style()->pixelMetric(QStyle::PM_ScrollBarExtent) -
+                   2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
   const int excess = area > lh ? area % lh : 0;
   if (excess > 0) resize(width(), height() - excess);
 }

@@ -32,6 +32,11 @@ bool InNormalState(const QWidget* w) {
 // makes its client size again from the real frame margins. A window manager that
 // keeps the client where it was sends no event when it adds its frame, so the
 // margins are also looked at on a short timer for a while after the window shows.
+// A window shown maximised first is framed as a maximised one (a maximised frame
+// commonly has no borders): its margins are not those of the normal frame that
+// the rectangle counts, and when the window comes back to its normal state they
+// still stand for a moment. The correction then waits until the margins differ
+// from the maximised frame's, or, should both frames be alike, for a short while.
 class PendingPlacement : public QObject {
  public:
   PendingPlacement(QWidget* window, const WindowRect& rect, std::function<void()> settled)
@@ -64,16 +69,40 @@ class PendingPlacement : public QObject {
  private:
   static constexpr int kPollMs = 50;
   static constexpr int kPollLimit = 100;  // five seconds of a shown window
+  static constexpr int kNormalFrameWaitMs = 500;
 
   bool Shown() const { return window_->isVisible() && InNormalState(window_); }
+  bool ShownMaximised() const {
+    return window_->isVisible() && (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 &&
+           (window_->windowState() & Qt::WindowMinimized) == 0;
+  }
 
   void Check() {
+    if (done_) return;
+    const QMargins m = WindowFrameMargins(window_);
     if (!Shown()) {
+      if (ShownMaximised() && !m.isNull()) {
+        maximisedFrame_ = m;
+        sawMaximisedFrame_ = true;
+        normalFrameWait_ = false;
+      }
       poll_.stop();
       return;
     }
-    const QMargins m = WindowFrameMargins(window_);
     if (m.isNull()) return;  // not framed yet (or never: then nothing is to be corrected)
+    if (sawMaximisedFrame_ && m == maximisedFrame_ && !normalFrameWaited_) {
+      // Back from maximised, the normal frame's margins are not in yet.
+      if (!normalFrameWait_) {
+        normalFrameWait_ = true;
+        QTimer::singleShot(kNormalFrameWaitMs, this, [this] {
+          if (!normalFrameWait_) return;
+          normalFrameWaited_ = true;
+          Check();
+        });
+      }
+      if (!poll_.isActive()) poll_.start();
+      return;
+    }
     done_ = true;
     poll_.stop();
     window_->removeEventFilter(this);
@@ -94,6 +123,10 @@ class PendingPlacement : public QObject {
   QTimer poll_;
   int polls_ = 0;
   bool done_ = false;
+  QMargins maximisedFrame_;         // the margins of the frame while maximised
+  bool sawMaximisedFrame_ = false;  // the window was framed maximised before
+  bool normalFrameWait_ = false;    // waiting for the normal frame's margins
+  bool normalFrameWaited_ = false;  // waited long enough: the frames are alike
 };
 
 }  // namespace

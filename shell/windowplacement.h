@@ -30,7 +30,8 @@ WindowRect AvailableAreaFor(const WindowRect& rect);
 // known: `assumed` stands for them (the margins of a framed window of the
 // program), and once the window is framed the client size is made again from the
 // real ones and `settled` runs (not while the window is maximised or minimised: its
-// normal size is corrected when it comes back).
+// normal size is corrected when it comes back, with the margins of the normal
+// frame, not those of the maximised one it had first).
 WindowRect PlaceWindow(QWidget* window, const WindowRect& rect, const QMargins& assumed,
                        std::function<void()> settled = {});
 

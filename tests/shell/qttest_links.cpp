@@ -281,6 +281,11 @@ class LinkDialogTest : public QObject {
     h_->frame->routeCommand(kCmdCurrentRecord);
     QibRecord* record = Record();
     QVERIFY(record != nullptr);
+    // Tall enough for the Memo field to have its own row (a shorter record frame
+    // shows it in the panel, behind its button).
+    QibPopup* popup = h_->frame->recordFrame();
+    popup->resize(popup->width(), 700);
+    QTRY_COMPARE(popup->height(), 700);
     SetRecordField(record->editBuffer(), u"LINK:Test00007.pdf\r\nplain words", kFieldMemo);
     QCOMPARE(record->SaveEditedRecordIfModified(0), 1);
     record->ShowRecordFieldTexts(kFieldMemo);

@@ -269,6 +269,88 @@ class WindowPlacementTest : public QObject {
     }
   }
 
+  // Starts with a database named on the command line and without one, exits with
+  // the window maximised and in its normal state, mixed: the normal rectangle the
+  // settings keep is the same after every start but the first (which may take off
+  // part of a line to fit the list to whole lines). A window that starts
+  // maximised and is restored comes back at that rectangle, not one grown by the
+  // difference between the maximised frame and the normal one; and a height that
+  // already holds whole lines is not shortened again whichever way the program
+  // starts.
+  void normalRectangleStaysTheSameOverStartsWithAndWithoutADatabase() {
+    ScriptedMessageBox box;
+    QTemporaryDir keep;
+    const std::u16string database = keep.path().toStdU16String() + u"/Lib.qib";
+    QVERIFY(BuildDatabase(database, NumberedRecords(3)) == 3);
+    struct Run {
+      bool database;
+      bool maximisedAtExit;
+    };
+    // Every change between the two ways of starting, and maximised exits
+    // followed by starts on either side that are restored before they end.
+    const Run runs[] = {{true, false},  {false, false}, {true, true},  {false, false},
+                        {false, true},  {true, false},  {false, false}, {true, false}};
+    const WindowRect stored{70, 50, 70 + 802, 50 + 625};
+    std::u16string ini;  // the settings of the run before
+    WindowRect first{};
+    QStringList trail;
+    bool zoomed = false;  // the run before exited maximised
+    bool drifted = false;
+    for (int run = 0; run < 8; ++run) {
+      Harness h;
+      if (ini.empty()) {
+        StoreRect(h, u"ScreenSize", stored);
+        h.Set(u"ScreenSize", u"ScreenZoomed", u"0");
+      } else {
+        QVERIFY(QFile::copy(ToQString(ini), ToQString(h.Ini())));
+      }
+      const WindowRect normal = StoredRect(h.Ini(), u"ScreenSize");
+      if (runs[run].database) {
+        QVERIFY(StartOn(h, database));
+      } else {
+        QVERIFY(h.Start({}) == 0 && h.list() == nullptr);
+        QVERIFY(Framed(h.frame.get()));
+      }
+      QCOMPARE(h.frame->isMaximized(), zoomed);
+      if (zoomed && !runs[run].maximisedAtExit) {
+        h.frame->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.frame->isMaximized(), 5000);
+      } else if (!zoomed && runs[run].maximisedAtExit) {
+        h.frame->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(h.frame->isMaximized(), 5000);
+      }
+      QTest::qWait(300);  // the window manager's answers
+      if (zoomed && !runs[run].maximisedAtExit &&
+          !QTest::qWaitFor([&h, &normal] { return h.frame->frameGeometry() == QRectOf(normal); }, 3000)) {
+        // Restored, the window goes back where it was stored, at the size stored.
+        trail << QStringLiteral("restored at %1, not %2").arg(Describe(OuterWindowRect(h.frame.get())), Describe(normal));
+        drifted = true;
+      }
+      h.frame->close();
+      const WindowRect now = StoredRect(h.Ini(), u"ScreenSize");
+      zoomed = GetProfileInt(u"ScreenSize", u"ScreenZoomed", 0, h.Ini()) == 1;
+      QCOMPARE(zoomed, runs[run].maximisedAtExit);
+      trail << QStringLiteral("%1 %2: %3 (%4 x %5)")
+                   .arg(QLatin1String(runs[run].database ? "database" : "none"),
+                        QLatin1String(zoomed ? "maximised" : "normal"), Describe(now))
+                   .arg(now.right - now.left)
+                   .arg(now.bottom - now.top);
+      qInfo("start %d: %s", run, qPrintable(trail.back()));
+      if (run == 0) {
+        QCOMPARE(QRectOf(now).topLeft(), QRectOf(stored).topLeft());
+        QCOMPARE(now.right, stored.right);
+        QVERIFY(now.bottom <= stored.bottom && now.bottom > stored.bottom - h.state.lineHeight);
+        first = now;
+      } else if (QRectOf(now) != QRectOf(first)) {
+        drifted = true;
+      }
+      ini = keep.path().toStdU16String() + u"/Qib.ini";
+      QFile::remove(ToQString(ini));
+      QVERIFY(QFile::copy(ToQString(h.Ini()), ToQString(ini)));
+    }
+    QVERIFY2(!drifted, qPrintable(trail.join(QStringLiteral("; "))));
+  }
+
   // Rectangles stored partly off the screen (a screen that was larger, a window
   // dragged up past the top) come back with the whole window on the screen.
   void windowsComeBackWithTheirCaptionOnTheScreen() {
