@@ -571,6 +571,89 @@ TEST_F(IndexCannotGrowTest, AFailedSyncOfTheIndexLeavesTheNoteToo) {
   OpenAnsweringNo();
 }
 
+// The mark could not be written when the index write failed (its name was taken:
+// a folder), and at the close a sync of the full disk fails. The close still
+// writes the mark when it can then (the folder gone), so that No at the next
+// open does not forget the short index; when it cannot, the note stays and the
+// next open asks. Each close is also stopped before each of its writes in turn,
+// as a kill there would stop it: the next open asks every time.
+TEST_F(IndexCannotGrowTest, ACloseWhoseSyncFailsStillMarksTheIndexShortAndAKillThereLeavesTheNote) {
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  namespace fs = std::filesystem;
+  const std::u16string mark = OutOfStepMarkPath(dir.File("settings"), dir.File("Db.qib"));
+  // The database as it stands, put back before every run, with a folder at the
+  // mark's name.
+  std::vector<std::pair<fs::path, std::string>> saved;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.is_regular_file()) saved.emplace_back(entry.path(), ReadBytes(entry.path().string()));
+  auto restore = [&] {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.is_regular_file()) fs::remove(entry.path());
+    for (const auto& [path, bytes] : saved) WriteBytes(path.string(), bytes);
+    fs::remove_all(dir.Native("settings"));
+    fs::create_directories(ToUtf8(mark));
+  };
+  // A child saves while the index cannot grow, then closes with the main file's
+  // sync refused, the folder at the mark's name removed first when
+  // `markAtClose`; it is stopped before the `stopAt`-th write of its close.
+  auto run = [&](bool markAtClose, int stopAt) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      bool closing = false;
+      int closeWrites = 0;
+      FileFaults faults;
+      faults.beforeWrite = [&](const std::string& path, int64_t offset, size_t size) {
+        if (closing && ++closeWrites == stopAt) ::_exit(kChildStopped);
+        return BaseName(path) != "Db.idx" || offset + static_cast<int64_t>(size) <= limit;
+      };
+      faults.beforeSync = [&](const std::string& path) { return !closing || BaseName(path) != "Db.qib"; };
+      SetFileFaults(faults);
+      DatabaseState writer;
+      ScriptedMessageBox box;
+      writer.writeNote->folder = dir.File("settings");
+      writer.file.chosenPath = dir.File("Db.qib");
+      if (OpenDatabase(nullptr, writer, 0) != kOpenDatabase) ::_exit(kChildFailed);
+      for (int i = 1; i <= 120; ++i)
+        if (Save(writer, i) != 1) ::_exit(kChildFailed);
+      // The index needed to grow, and the mark could not be written then.
+      if (box.calls().empty() || !IsDirectory(mark)) ::_exit(kChildFailed);
+      if (markAtClose && RemoveDirectory(mark) != kFileOk) ::_exit(kChildFailed);
+      closing = true;
+      CloseDatabase(nullptr, writer, kCloseNoQuestions);
+      ::_exit(kChildFinished);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  for (const bool markAtClose : {true, false}) {
+    SCOPED_TRACE(markAtClose ? "the mark has room at the close" : "the mark cannot be written at the close");
+    int code = kChildStopped;
+    for (int stopAt = 1; stopAt <= 20 && code == kChildStopped; ++stopAt) {
+      SCOPED_TRACE(stopAt);
+      restore();
+      code = run(markAtClose, stopAt);
+      ASSERT_TRUE(code == kChildStopped || code == kChildFinished) << "child ended with " << code;
+      EXPECT_TRUE(PathExists(NotePath())) << "the note stays";
+      if (code == kChildStopped) {
+        OpenAnsweringNo();
+      } else if (markAtClose) {
+        // The mark says what the note says, and keeps every open asking.
+        EXPECT_EQ(ReadBytes(ToUtf8(NotePath())), ReadBytes(ToUtf8(mark)));
+        for (int round = 1; round <= 2; ++round) {
+          SCOPED_TRACE(round);
+          OpenAnsweringNo();
+        }
+      } else {
+        EXPECT_TRUE(IsDirectory(mark));
+        OpenAnsweringNo();
+      }
+    }
+    EXPECT_EQ(kChildFinished, code) << "the close never ran to its end";
+  }
+}
+
 // ---- Damage found at open ----
 
 TEST(DamageAtOpen, AMainFileShorterThanItsHeaderIsToldAndNotWritten) {
