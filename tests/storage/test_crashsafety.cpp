@@ -823,6 +823,42 @@ TEST_F(WriteNoteTest, YesRunsTheCheckAndTheRebuild) {
   CloseDatabase(nullptr, db, kCloseNoQuestions);
 }
 
+// Only a regular file is an out-of-step mark: a folder at its name is none. It
+// does not keep the note from going at a clean close or after the check and the
+// rebuild that Yes runs, so the next open asks nothing; the folder is left alone.
+TEST_F(WriteNoteTest, AFolderAtTheMarksNameIsNoMarkAndDoesNotKeepTheNote) {
+  const std::u16string mark = OutOfStepMarkPath(dir.File("settings"), dir.File("Db.qib"));
+  ASSERT_EQ(kFileOk, MakeDirectory(mark));
+  for (const bool afterAStop : {false, true}) {
+    SCOPED_TRACE(afterAStop ? "Yes after a stopped run" : "a clean close");
+    {
+      DatabaseState db;
+      ScriptedMessageBox box;
+      if (afterAStop) {
+        StopAnEdit(5);
+        ASSERT_TRUE(PathExists(NotePath()));
+        box.Answer(kIdYes);
+        OpenWithNotes(db);
+        ExpectMessages(box, {kMsgInterruptedWrite});
+        EXPECT_TRUE(PathExists(dir.File("Db.id$"))) << "the rebuild ran";
+      } else {
+        OpenWithNotes(db);
+        ASSERT_EQ(1, Edit(db, 1, {{kFieldTitle, u"Changed"}}));
+        ASSERT_TRUE(PathExists(NotePath()));
+        EXPECT_TRUE(box.calls().empty());
+      }
+      CloseDatabase(nullptr, db, kCloseNoQuestions);
+    }
+    EXPECT_FALSE(PathExists(NotePath()));
+    EXPECT_TRUE(IsDirectory(mark));
+    DatabaseState again;
+    ScriptedMessageBox quiet;
+    OpenWithNotes(again);
+    EXPECT_TRUE(quiet.calls().empty());
+    CloseDatabase(nullptr, again, kCloseNoQuestions);
+  }
+}
+
 // ---- An author and a keyword with the same text ----
 
 struct SharedKeyEdit {
