@@ -447,10 +447,15 @@ int SettleWriteNote(DatabaseState& state) {
   bool ok = synced(db.main);
   ok = synced(db.overflow) && ok;
   ok = synced(db.index.file) && ok;
-  if (!ok) return -1;
   // An index a failed write left out of step keeps the note and its mark for the
-  // next open (the mark written now when it could not be when the failure came).
-  if (note.indexOutOfStep) return KeepOutOfStepMark(note);
+  // next open: the mark is written now when it could not be when the failure
+  // came, also after a failed sync (a disk that refused the files may still take
+  // the mark, and the note alone asks only once). The note stays either way.
+  if (note.indexOutOfStep) {
+    const int marked = KeepOutOfStepMark(note);
+    return ok ? marked : -1;
+  }
+  if (!ok) return -1;
   if (note.written || state.writeNoteFoundAtOpen) {
     if (RemoveWriteNote(note) < 0) return -1;
     state.writeNoteFoundAtOpen = false;

@@ -135,8 +135,8 @@ void CloseDatabaseFiles(DatabaseState& state);
 // disk, removes the write note. 0, or -1 when a sync failed (the note stays).
 // While the index is out of step (WriteNote::indexOutOfStep: a failed index write
 // of this open, or the mark an earlier one left) the note and the mark stay too,
-// so that the next open offers the check and the rebuild (-1 when the mark
-// cannot be written).
+// so that the next open offers the check and the rebuild; the mark is written
+// when it is not on disk yet, also after a failed sync (-1 when it cannot be).
 int SettleWriteNote(DatabaseState& state);
 // Refills the list with the whole database: the deleted-chain check (and repair),
 // positions, and the stored order when the header asks for it (message 239 when it

@@ -61,6 +61,19 @@ bool FileOnDisk(const std::u16string& path) {
   return GetFileInfo(path, info) == kFileOk && info.is_regular;
 }
 
+// Removes the note or mark at `path`. Only a regular file is one: anything else
+// at its name (a folder, say) is neither, is left alone and is not in the way.
+// 0 when no note or mark stays there, -1 when one could not be removed.
+int RemoveNoteFile(const std::u16string& path) {
+  FileInfo info;
+  const int found = GetFileInfo(path, info);
+  if (found == kFileNotFound) return 0;
+  if (found != kFileOk) return -1;
+  if (!info.is_regular) return 0;
+  const int r = RemoveFile(path);
+  return r == kFileOk || r == kFileNotFound ? 0 : -1;
+}
+
 }  // namespace
 
 std::u16string WriteNotePath(std::u16string_view folder, std::u16string_view mainPath) {
@@ -122,12 +135,10 @@ int RemoveWriteNote(WriteNote& note) {
   // The mark first: a note without its mark only asks once more, while a mark
   // left alone still asks until a rebuild.
   if (!note.markPath.empty()) {
-    const int r = RemoveFile(note.markPath);
-    if (r != kFileOk && r != kFileNotFound) return -1;
+    if (RemoveNoteFile(note.markPath) < 0) return -1;
     note.markWritten = false;
   }
-  const int r = RemoveFile(note.path);
-  if (r != kFileOk && r != kFileNotFound) return -1;
+  if (RemoveNoteFile(note.path) < 0) return -1;
   return SyncFolder(note.folder) == kFileOk ? 0 : -1;
 }
 

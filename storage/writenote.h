@@ -16,7 +16,9 @@
 // digits, with the extension "tmp". It is written and synced when the failure is
 // seen and outlives the run, so that every later open for writing knows the
 // index is short (and asks again) until a rebuild has put it back in step; only
-// then does it go, before the note.
+// then does it go, before the note. Only a regular file at either name counts:
+// anything else there (a folder, say) is neither a note nor a mark, and is left
+// alone.
 #pragma once
 #include <string>
 #include <string_view>
@@ -64,8 +66,9 @@ int KeepOutOfStepMark(WriteNote& note);
 // cannot be written does not stop the write: it only warns of a later interruption.
 int BeforeDatabaseWrite(WriteNote& note);
 // Removes the out-of-step mark (when there is one) and then the note, and syncs
-// their folder (also while indexOutOfStep is set: the caller decides). 0, or -1
-// when either could not be removed.
+// their folder (also while indexOutOfStep is set: the caller decides). Only a
+// regular file at either name is a mark or a note; anything else there is left
+// alone. 0, or -1 when either could not be removed.
 int RemoveWriteNote(WriteNote& note);
 
 }  // namespace qib

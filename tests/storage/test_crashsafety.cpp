@@ -571,6 +571,89 @@ TEST_F(IndexCannotGrowTest, AFailedSyncOfTheIndexLeavesTheNoteToo) {
   OpenAnsweringNo();
 }
 
+// The mark could not be written when the index write failed (its name was taken:
+// a folder), and at the close a sync of the full disk fails. The close still
+// writes the mark when it can then (the folder gone), so that No at the next
+// open does not forget the short index; when it cannot, the note stays and the
+// next open asks. Each close is also stopped before each of its writes in turn,
+// as a kill there would stop it: the next open asks every time.
+TEST_F(IndexCannotGrowTest, ACloseWhoseSyncFailsStillMarksTheIndexShortAndAKillThereLeavesTheNote) {
+  CloseDatabase(nullptr, db, kCloseNoQuestions);
+  namespace fs = std::filesystem;
+  const std::u16string mark = OutOfStepMarkPath(dir.File("settings"), dir.File("Db.qib"));
+  // The database as it stands, put back before every run, with a folder at the
+  // mark's name.
+  std::vector<std::pair<fs::path, std::string>> saved;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    if (entry.is_regular_file()) saved.emplace_back(entry.path(), ReadBytes(entry.path().string()));
+  auto restore = [&] {
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      if (entry.is_regular_file()) fs::remove(entry.path());
+    for (const auto& [path, bytes] : saved) WriteBytes(path.string(), bytes);
+    fs::remove_all(dir.Native("settings"));
+    fs::create_directories(ToUtf8(mark));
+  };
+  // A child saves while the index cannot grow, then closes with the main file's
+  // sync refused, the folder at the mark's name removed first when
+  // `markAtClose`; it is stopped before the `stopAt`-th write of its close.
+  auto run = [&](bool markAtClose, int stopAt) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      bool closing = false;
+      int closeWrites = 0;
+      FileFaults faults;
+      faults.beforeWrite = [&](const std::string& path, int64_t offset, size_t size) {
+        if (closing && ++closeWrites == stopAt) ::_exit(kChildStopped);
+        return BaseName(path) != "Db.idx" || offset + static_cast<int64_t>(size) <= limit;
+      };
+      faults.beforeSync = [&](const std::string& path) { return !closing || BaseName(path) != "Db.qib"; };
+      SetFileFaults(faults);
+      DatabaseState writer;
+      ScriptedMessageBox box;
+      writer.writeNote->folder = dir.File("settings");
+      writer.file.chosenPath = dir.File("Db.qib");
+      if (OpenDatabase(nullptr, writer, 0) != kOpenDatabase) ::_exit(kChildFailed);
+      for (int i = 1; i <= 120; ++i)
+        if (Save(writer, i) != 1) ::_exit(kChildFailed);
+      // The index needed to grow, and the mark could not be written then.
+      if (box.calls().empty() || !IsDirectory(mark)) ::_exit(kChildFailed);
+      if (markAtClose && RemoveDirectory(mark) != kFileOk) ::_exit(kChildFailed);
+      closing = true;
+      CloseDatabase(nullptr, writer, kCloseNoQuestions);
+      ::_exit(kChildFinished);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  for (const bool markAtClose : {true, false}) {
+    SCOPED_TRACE(markAtClose ? "the mark has room at the close" : "the mark cannot be written at the close");
+    int code = kChildStopped;
+    for (int stopAt = 1; stopAt <= 20 && code == kChildStopped; ++stopAt) {
+      SCOPED_TRACE(stopAt);
+      restore();
+      code = run(markAtClose, stopAt);
+      ASSERT_TRUE(code == kChildStopped || code == kChildFinished) << "child ended with " << code;
+      EXPECT_TRUE(PathExists(NotePath())) << "the note stays";
+      if (code == kChildStopped) {
+        OpenAnsweringNo();
+      } else if (markAtClose) {
+        // The mark says what the note says, and keeps every open asking.
+        EXPECT_EQ(ReadBytes(ToUtf8(NotePath())), ReadBytes(ToUtf8(mark)));
+        for (int round = 1; round <= 2; ++round) {
+          SCOPED_TRACE(round);
+          OpenAnsweringNo();
+        }
+      } else {
+        EXPECT_TRUE(IsDirectory(mark));
+        OpenAnsweringNo();
+      }
+    }
+    EXPECT_EQ(kChildFinished, code) << "the close never ran to its end";
+  }
+}
+
 // ---- Damage found at open ----
 
 TEST(DamageAtOpen, AMainFileShorterThanItsHeaderIsToldAndNotWritten) {
@@ -738,6 +821,42 @@ TEST_F(WriteNoteTest, YesRunsTheCheckAndTheRebuild) {
   EXPECT_EQ(0, walked);
   EXPECT_FALSE(PathExists(NotePath()));
   CloseDatabase(nullptr, db, kCloseNoQuestions);
+}
+
+// Only a regular file is an out-of-step mark: a folder at its name is none. It
+// does not keep the note from going at a clean close or after the check and the
+// rebuild that Yes runs, so the next open asks nothing; the folder is left alone.
+TEST_F(WriteNoteTest, AFolderAtTheMarksNameIsNoMarkAndDoesNotKeepTheNote) {
+  const std::u16string mark = OutOfStepMarkPath(dir.File("settings"), dir.File("Db.qib"));
+  ASSERT_EQ(kFileOk, MakeDirectory(mark));
+  for (const bool afterAStop : {false, true}) {
+    SCOPED_TRACE(afterAStop ? "Yes after a stopped run" : "a clean close");
+    {
+      DatabaseState db;
+      ScriptedMessageBox box;
+      if (afterAStop) {
+        StopAnEdit(5);
+        ASSERT_TRUE(PathExists(NotePath()));
+        box.Answer(kIdYes);
+        OpenWithNotes(db);
+        ExpectMessages(box, {kMsgInterruptedWrite});
+        EXPECT_TRUE(PathExists(dir.File("Db.id$"))) << "the rebuild ran";
+      } else {
+        OpenWithNotes(db);
+        ASSERT_EQ(1, Edit(db, 1, {{kFieldTitle, u"Changed"}}));
+        ASSERT_TRUE(PathExists(NotePath()));
+        EXPECT_TRUE(box.calls().empty());
+      }
+      CloseDatabase(nullptr, db, kCloseNoQuestions);
+    }
+    EXPECT_FALSE(PathExists(NotePath()));
+    EXPECT_TRUE(IsDirectory(mark));
+    DatabaseState again;
+    ScriptedMessageBox quiet;
+    OpenWithNotes(again);
+    EXPECT_TRUE(quiet.calls().empty());
+    CloseDatabase(nullptr, again, kCloseNoQuestions);
+  }
 }
 
 // ---- An author and a keyword with the same text ----
