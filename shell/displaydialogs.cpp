@@ -163,6 +163,8 @@ class ListPatternDialog : public QibDialogBase {
 
   void Browse() {
     BlockFile file;
+    // The file dialog's Help opens this dialog's page (it has no topic of its own).
+    state_.folders.helpContextId = helpTopic();
     if (ChooseTextFile(state_.folders, ToWindowHandle(this), file, kBitmapDialogTitle, nullptr, 0, kTextFileBitmap,
                        kEncodingBoxDisabled, 1) == 1)
       fileEdit_->setText(ToQString(file.path));

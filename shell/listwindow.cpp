@@ -20,6 +20,7 @@
 
 #include "export/ui/exportdialogs.h"
 #include "citation/citationmarks.h"
+#include "citation/rtffonts.h"
 #include "format/ui/formatdialogs.h"
 #include "retrieval/sortcommands.h"
 #include "retrieval/ui/sortdialogs.h"
@@ -1117,6 +1118,9 @@ void QibList::OutputFontsCommand() {
   frame_.RequestRecordSave();
   MakeListHooks hooks;
   InstallMakeListDialogs(hooks, s.folders.showHelp);
+  // The file dialog that starts the command opens the page of the output-font
+  // choice, the command's own.
+  s.folders.helpContextId = kHelpSetOutputFont;
   SetOutputFontFromRtf(handle(), s.folders, hooks.outputFonts, s.makeListSession.fontChoices, s.rtfFonts);
 }
 

@@ -410,6 +410,9 @@ void FormatDefFileDialog::accept() {
     return;
   }
   BlockFile file;  // only its path is used
+  // The file dialog has no topic of its own: its Help opens this dialog's page,
+  // not that of whichever file command set the topic last.
+  context_.folders->helpContextId = helpTopic();
   if (ChooseTextFile(*context_.folders, owner, file, kDefinitionFileTitle, nullptr, reading ? 0 : 1,
                      kTextFileDefinition, kEncodingBoxDisabled, 1) != 1) {
     return;  // back to the choice

@@ -83,6 +83,8 @@ void QibSetListAddin::ClipboardClicked(bool checked) {
 void QibSetListAddin::Browse() {
   if (folders_ == nullptr) return;
   BlockFile chosen;
+  // The file dialog's Help opens this dialog's topic (it has no topic of its own).
+  folders_->helpContextId = helpTopic();
   if (ChooseTextFile(*folders_, ToWindowHandle(this), chosen, kAddinBrowseTitle, nullptr, 0, kTextFileTagged,
                      kEncodingBoxFour, 1) == 1)
     file_->setText(ToQString(chosen.path));

@@ -42,10 +42,15 @@ int CaptionWidthNeeded(const QWidget* window) {
   return QFontMetrics(caption).horizontalAdvance(window->windowTitle()) + kCaptionButtonsAllowance;
 }
 
-void FitWidthToCaption(QWidget* window) {
+int CaptionWidthToGive(const QWidget* window) {
   int need = CaptionWidthNeeded(window);
   const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) need = std::min(need, screen->availableGeometry().width());
+  return need;
+}
+
+void FitWidthToCaption(QWidget* window) {
+  int need = CaptionWidthToGive(window);
   if (window->width() >= need) return;
   if (window->minimumWidth() == window->maximumWidth()) {
     window->setFixedWidth(need);

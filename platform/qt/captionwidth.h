@@ -20,8 +20,12 @@ constexpr double kCaptionFontScale = 1.25;
 // caption font plus the room for the icon and buttons.
 int CaptionWidthNeeded(const QWidget* window);
 
-// Widens `window` to the width its caption needs, up to its maximum width and the
-// screen's width; a window that fixed its own width (a message box) gets the
+// The width a window is given for its caption: the width its caption needs, no
+// wider than the screen.
+int CaptionWidthToGive(const QWidget* window);
+
+// Widens `window` to the width its caption is given (CaptionWidthToGive), up to its
+// maximum width; a window that fixed its own width (a message box) gets the
 // wider width fixed. Never narrows a window.
 void FitWidthToCaption(QWidget* window);
 

@@ -3,9 +3,13 @@
 #include "platform/qt/messagebox_qt.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QString>
+#include <algorithm>
 
 #include "platform/qt/captionwidth.h"
 #include "platform/qt/qtext.h"
@@ -13,17 +17,48 @@
 namespace qib {
 namespace {
 
-// QMessageBox fixes its own size as it shows, leaving room for the title by a
-// narrower measure than the program's; the caption rule widens it after that.
+// QMessageBox fixes its own size as it shows, and again whenever its layout asks
+// (as it does once its text has been laid out at the width shown), leaving room
+// for the title by a narrower measure than the program's. A widening applied
+// from outside is therefore undone; instead the box's layout holds a row as wide
+// as the caption rule gives the title, so that every size the box fixes for
+// itself shows the whole title.
 class QibMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
 
  protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange) ReserveCaptionWidth();
+    return QMessageBox::event(event);
+  }
+
   void showEvent(QShowEvent* event) override {
+    ReserveCaptionWidth();
     QMessageBox::showEvent(event);
     FitWidthToCaption(this);
   }
+
+ private:
+  // Sets the width of the reserving row: the caption's width less the layout's
+  // side margins.
+  void ReserveCaptionWidth() {
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    if (grid == nullptr) return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = std::max(0, CaptionWidthToGive(this) - margins.left() - margins.right());
+    if (grid != reservedIn_ || reserve_ == nullptr) {
+      reserve_ = new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+      grid->addItem(reserve_, grid->rowCount(), 0, 1, grid->columnCount());
+      reservedIn_ = grid;
+    } else if (reserve_->sizeHint().width() != width) {
+      reserve_->changeSize(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+      grid->invalidate();
+    }
+  }
+
+  QPointer<QGridLayout> reservedIn_;  // the layout that owns reserve_
+  QSpacerItem* reserve_ = nullptr;
 };
 
 QMessageBox::StandardButton StandardButtonOf(int id) {

@@ -1,7 +1,8 @@
 // The add-ins' dialogs driven by control ids: QibSetListAddin (the message, the
 // file, the clipboard question 318 and the controls it disables, messages 312
-// and 70 on OK, the browse button, Help 354) and QibSetRecordAddin (the preset
-// mode, help first as 2, Help 373), each through the add-in state's hooks.
+// and 70 on OK, the browse button and the topic of its file dialog, Help 354)
+// and QibSetRecordAddin (the preset mode, help first as 2, Help 373), each
+// through the add-in state's hooks.
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -128,6 +129,23 @@ class AddinDialogsTest : public QObject {
     QVERIFY(addin_.dialogs.setListAddin(nullptr, values));
     QVERIFY(values.fromClipboard);
     QVERIFY(boxes.calls().empty());
+  }
+
+  // The browse button's file dialog has no topic of its own: its Help opens the
+  // dialog's topic, not one that an earlier file command left behind.
+  void listAddinBrowseOpensTheDialogsTopic() {
+    ScriptedFileDialog files;
+    files.Cancel();
+    folders_.helpContextId = 516;  // as saving a partial file leaves it
+    ModalDriver driver;
+    driver.On("QibSetListAddin", [&](QWidget* d) {
+      FindControl<QPushButton>(d, kCtlAddinBrowse)->click();
+      FindControl<QPushButton>(d, kCtlCancel)->click();
+    });
+    ListAddinDialogValues values;
+    QVERIFY(!addin_.dialogs.setListAddin(nullptr, values));
+    QCOMPARE(files.calls().size(), size_t(1));
+    QCOMPARE(files.calls()[0].helpContextId, kHelpListAddin);
   }
 
   void recordAddinPresetsAndHelpFirst() {

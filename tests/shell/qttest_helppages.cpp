@@ -4,7 +4,8 @@
 // pages, a topic without a page opens the contents page, and a page that no
 // opener takes is named in a message.
 // The file choices of open, open in a new window and delete open their own topics,
-// and F1 in every file dialog opens the topic its Help button opens.
+// and F1 in every file dialog opens the topic its Help button opens; a file
+// dialog that a dialog opens without a topic of its own opens that dialog's page.
 // The contents page and five dialog pages, rendered by Qt's own HTML view with the
 // pages' style sheet, are saved as PNG files in screenshots/ of the test build folder.
 #include <QDir>
@@ -22,12 +23,16 @@
 
 #include "core/messages.h"
 #include "core/ui/dialogids.h"
+#include "format/ui/formatdialogs.h"
+#include "format/ui/formateditor.h"
 #include "platform/filedialog.h"
 #include "platform/qt/filedialog_qt.h"
 #include "import/ui/importdialogs.h"
 #include "platform/scripted_hooks.h"
 #include "platform/spawn.h"
+#include "citation/rtffonts.h"
 #include "shell/commandids.h"
+#include "shell/displaydialogs.h"
 #include "tests/platform/fake_opener.h"
 #include "tests/platform/processes.h"
 #include "tests/shell/shell_fixture.h"
@@ -237,6 +242,111 @@ class HelpPagesTest : public QObject {
       QVERIFY2(seen, d.title);
       QCOMPARE(byButton, std::vector<std::u16string>{page});
       QCOMPARE(byF1, std::vector<std::u16string>{page});
+    }
+  }
+
+  // A file dialog that a dialog of the program opens without a topic of its own
+  // opens that dialog's page by F1 and by its Help button, never the page of a
+  // file command that ran before: after saving as a partial file (516), the
+  // definition-file dialog of the format editor opens the page of the
+  // definition-file choice that owns it (327).
+  void aFileDialogWithoutItsOwnTopicOpensItsOwnersPage() {
+    struct QtFileDialogs {
+      QtFileDialogs() : previous(SetFileDialogHook(ShowQtFileDialog)) {}
+      ~QtFileDialogs() { SetFileDialogHook(previous); }
+      FileDialogHook previous;
+    } qtFileDialogs;
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(InstallPages(h));
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    h.state.folders.documentFolder = h.Folder();
+    // The earlier file command: nothing is selected, so it ends at its message.
+    h.frame->routeCommand(kCmdSavePartial);
+    QCOMPARE(h.state.folders.helpContextId, 516);
+
+    const std::u16string page = h.File("help/327.html");
+    QVERIFY(QFileInfo::exists(ToQString(page)));
+    const QString title = QString::fromUtf16(kDefinitionFileTitle);
+    std::vector<std::u16string> byF1, byButton;
+    bool seen = false;
+    QTimer closer;  // closes the dialogs left open once the file dialog is done
+    QObject::connect(&closer, &QTimer::timeout, [] { CloseModal(); });
+    std::function<void(int)> waitForIt = [&](int triesLeft) {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dlg == nullptr || !dlg->isVisible() || dlg->windowTitle() != title) {
+        if (triesLeft > 0) QTimer::singleShot(10, [&, triesLeft] { waitForIt(triesLeft - 1); });
+        else closer.start(20);
+        return;
+      }
+      seen = true;
+      const size_t before = launcher.calls().size();
+      dlg->activateWindow();
+      QTRY_VERIFY(dlg->isActiveWindow());
+      QWidget* focus = dlg->focusWidget() != nullptr ? dlg->focusWidget() : dlg;
+      QTest::keyClick(focus, Qt::Key_F1);
+      for (size_t i = before; i < launcher.calls().size(); ++i) byF1.push_back(launcher.calls()[i].target);
+      const size_t afterF1 = launcher.calls().size();
+      for (QPushButton* button : dlg->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("ﾍﾙﾌﾟ(&H)")) button->click();
+      for (size_t i = afterF1; i < launcher.calls().size(); ++i) byButton.push_back(launcher.calls()[i].target);
+      dlg->reject();
+      closer.start(20);
+    };
+    // The format library's editor, its first format, the definition-file choice
+    // and, by its OK, the file dialog.
+    WhenDialog(QStringLiteral("QibEditFormat"), [&](QDialog* library) {
+      WhenDialog(QStringLiteral("QibEditFormatFirst"), [&](QDialog* editor) {
+        WhenDialog(QStringLiteral("QibFormatDefFile"), [&](QDialog* choice) {
+          QTimer::singleShot(10, [&] { waitForIt(300); });
+          Click(choice, kCtlOk);
+        });
+        Click(editor, kIdFirstDefinition);
+      });
+      Click(library, kIdFormatEdit);
+    });
+    h.frame->routeCommand(kCmdFormatEditor);
+    closer.stop();
+    QVERIFY(seen);
+    QCOMPARE(byF1, std::vector<std::u16string>{page});
+    QCOMPARE(byButton, std::vector<std::u16string>{page});
+  }
+
+  // The other file dialogs without a topic of their own take their owner's,
+  // each after a file command has left its topic (516): the bitmap file of the
+  // background dialog opens that dialog's topic (397), and the RTF file that the
+  // output-font command opens first the topic of the output-font choice (387).
+  void fileDialogsWithoutTheirOwnTopicTakeTheirOwners() {
+    const struct {
+      int command;
+      const char* dialog;  // the dialog that opens the file dialog, or none
+      std::vector<int> clicks;
+      int topic;
+    } cases[] = {
+        {kCmdBackground, "QibSetListPattern", {kCtlPatternBitmap, kCtlPatternBrowse}, kHelpListPattern},
+        {kCmdOutputFonts, nullptr, {}, kHelpSetOutputFont},
+    };
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedLauncher launcher;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    for (const auto& c : cases) {
+      h.frame->routeCommand(kCmdSavePartial);
+      QCOMPARE(h.state.folders.helpContextId, 516);
+      ScriptedFileDialog files;
+      files.Cancel();
+      if (c.dialog != nullptr) {
+        WhenDialog(QString::fromLatin1(c.dialog), [&c](QDialog* d) {
+          for (int id : c.clicks) Click(d, id);
+          d->reject();
+        });
+      }
+      h.frame->routeCommand(c.command);
+      QCOMPARE(files.calls().size(), size_t{1});
+      QCOMPARE(files.calls()[0].helpContextId, c.topic);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -20,7 +21,9 @@
 #include "settings/folders.h"
 #include "settings/settings.h"
 #include "storage/ui/startupfiledialog.h"
+#include "platform/qt/captionwidth.h"
 #include "platform/qt/filedialog_qt.h"
+#include "platform/qt/messagebox_qt.h"
 #include "platform/scripted_hooks.h"
 
 using namespace qib;
@@ -37,6 +40,20 @@ void WhenDialogShows(std::function<void(QDialog*)> check, int triesLeft = 100) {
       return;
     }
     check(dlg);
+  });
+}
+
+// Runs `check` on the first message box once it is up; when none comes up, the
+// modal dialog in its place is closed.
+void WhenMessageBoxShows(std::function<void(QMessageBox*)> check, int triesLeft = 100) {
+  QTimer::singleShot(20, [check, triesLeft] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) {
+      if (triesLeft > 0) WhenMessageBoxShows(check, triesLeft - 1);
+      else if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) other->reject();
+      return;
+    }
+    check(box);
   });
 }
 
@@ -166,6 +183,39 @@ class FileDialogsTest : public QObject {
              1);
     QCOMPARE(QString::fromStdU16String(file.path), dir_.path() + QStringLiteral("/notes.TXT"));
     QCOMPARE(state_.textEncoding.code, kTextEncodingUtf16);
+  }
+
+  // A save dialog asks before it creates a file that does not exist; the
+  // question carries the dialog's title and shows it whole, however short its
+  // text: the box is as wide as its caption needs, also once it has settled.
+  void theCreateQuestionShowsTheDialogsWholeTitle() {
+    const QString title = QStringLiteral("ｲﾝﾃﾞｯｸｽのﾘｽﾄｱｯﾌﾟ用ﾌｧｲﾙをｵｰﾌﾟﾝする");
+    struct QtMessageBoxes {
+      MessageBoxHook previous = SetMessageBoxHook(&ShowQtMessageBox);
+      ~QtMessageBoxes() { SetMessageBoxHook(std::move(previous)); }
+    } qtMessageBoxes;
+    QString asked, boxTitle;
+    int width = 0, need = 0;
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      QCOMPARE(dlg->windowTitle(), title);
+      QTimer::singleShot(0, dlg, [&, dlg] { TypeAndAccept(dlg, QStringLiteral("a.txt")); });
+      WhenMessageBoxShows([&, dlg](QMessageBox* box) {
+        QTest::qWait(50);  // whatever the box does to its size after showing
+        asked = box->text();
+        boxTitle = box->windowTitle();
+        width = box->width();
+        need = CaptionWidthNeeded(box);
+        box->button(QMessageBox::No)->click();
+        QTimer::singleShot(0, dlg, &QDialog::reject);
+      });
+    });
+    BlockFile file;
+    QCOMPARE(ChooseTextFile(state_, nullptr, file, title.toStdU16String(), nullptr, 1, 0, kEncodingBoxFour, 1), 0);
+    QVERIFY(asked.contains(QStringLiteral("このファイルは存在しません。")));
+    QCOMPARE(boxTitle, title);
+    QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 wide, its caption needs %2").arg(width).arg(need)));
   }
 
   void disabledEncodingBoxAndCancel() {
