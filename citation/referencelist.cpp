@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "storage/recordstore.h"
 #include "core/textutil.h"
+#include "core/linereader.h"
 #include "platform/codepage.h"
 #include "platform/collate.h"
 
@@ -170,9 +171,7 @@ int ReadLogLines(CitationOutputFile& file, std::vector<std::u16string>& lines) {
                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     }
   } else if (file.encoding == kOutputUtf8) {
-    const std::size_t skip = (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
-                              static_cast<unsigned char>(bytes[1]) == 0xBB &&
-                              static_cast<unsigned char>(bytes[2]) == 0xBF) ? 3 : 0;
+    const std::size_t skip = HasUtf8ByteOrderMark(bytes) ? 3 : 0;
     text = DecodeUtf8(std::string_view(bytes).substr(skip));
   } else {
     text = DecodeAnsi(bytes);
