@@ -95,6 +95,13 @@ bool EndsWithControlWord(std::string_view text) {
   return backslashes % 2 == 1;
 }
 
+// After a piece of an entry was left out at `after`: when `out` ends in a control
+// word and text follows, a blank keeps the word apart from that text.
+void KeepWordDelimiter(std::string& out, std::string_view entry, std::size_t after) {
+  const char next = after < entry.size() ? entry[after] : '}';
+  if (next != '\\' && next != '{' && next != '}' && next != ';' && EndsWithControlWord(out)) out.push_back(' ');
+}
+
 // Whether `word` (a control word text beginning with a backslash, such as
 // "\fcharset0") stands in the entry as control words: a backslash of an escaped
 // backslash, brace or hex escape begins none, and the word ends where its last
@@ -189,10 +196,7 @@ std::string RenumberedEntry(std::string_view entry, long number) {
       if (letters == "f" && parameter >= 0) {
         dropped = true;
         // The word before the dropped one keeps its delimiter from the text after it.
-        const char next = after < entry.size() ? entry[after] : '}';
-        if (next != '\\' && next != '{' && next != '}' && next != ';' && EndsWithControlWord(rest)) {
-          rest.push_back(' ');
-        }
+        KeepWordDelimiter(rest, entry, after);
       } else {
         rest.append(entry.substr(i, after - i));
       }
@@ -395,10 +399,7 @@ std::string FitRtfFontEntry(std::string_view entry, std::size_t room) {
     if (c == '{') {
       const std::size_t after = SkipRtfGroup(entry, i);
       if (IsDestinationGroup(entry, i, "panose") || IsDestinationGroup(entry, i, "falt")) {
-        const char next = after < entry.size() ? entry[after] : '}';
-        if (next != '\\' && next != '{' && next != '}' && next != ';' && EndsWithControlWord(fitted)) {
-          fitted.push_back(' ');
-        }
+        KeepWordDelimiter(fitted, entry, after);
       } else {
         fitted.append(entry.substr(i, after - i));
       }
