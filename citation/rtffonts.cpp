@@ -42,9 +42,9 @@ int TableOf(int cls) {
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The offset after the group opening at `at` (its closing brace included), or
-// the text's end when it is not closed.
-std::size_t SkipRtfGroup(std::string_view text, std::size_t at) {
+// The offset after the group opening at `at` (its closing brace included), npos
+// when it does not close inside the text.
+std::size_t RtfGroupEnd(std::string_view text, std::size_t at) {
   int depth = 0;
   for (std::size_t i = at; i < text.size(); ++i) {
     if (text[i] == '\\') {
@@ -55,7 +55,13 @@ std::size_t SkipRtfGroup(std::string_view text, std::size_t at) {
       return i + 1;
     }
   }
-  return text.size();
+  return std::string_view::npos;
+}
+
+// As RtfGroupEnd, the text's end for a group that is not closed.
+std::size_t SkipRtfGroup(std::string_view text, std::size_t at) {
+  const std::size_t end = RtfGroupEnd(text, at);
+  return end == std::string_view::npos ? text.size() : end;
 }
 
 // A control word at `at` ("\" and letters): its letters and its parameter (-1
@@ -131,17 +137,7 @@ bool HasRtfWord(std::string_view entry, std::string_view word) {
 // npos when it does not.
 std::size_t ClosedGroupEnd(std::string_view text, std::size_t at) {
   if (at >= text.size() || text[at] != '{') return std::string_view::npos;
-  int depth = 0;
-  for (std::size_t i = at; i < text.size(); ++i) {
-    if (text[i] == '\\') {
-      ++i;
-    } else if (text[i] == '{') {
-      ++depth;
-    } else if (text[i] == '}' && --depth == 0) {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
+  return RtfGroupEnd(text, at);
 }
 
 // Whether the group at `at` is the destination `name` ("{\*\panose ...}").

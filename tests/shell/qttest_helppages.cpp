@@ -71,6 +71,32 @@ bool InstallPages(const Harness& h) {
   return copied > 100;
 }
 
+// The program's own Qt file dialogs for as long as it lives (the tests script
+// them otherwise).
+struct QtFileDialogs {
+  QtFileDialogs() : previous(SetFileDialogHook(ShowQtFileDialog)) {}
+  ~QtFileDialogs() { SetFileDialogHook(previous); }
+  FileDialogHook previous;
+};
+
+// Presses F1 in the file dialog as the user does and then its ﾍﾙﾌﾟ button, and
+// rejects it: the pages the launcher was asked to open by each go to byF1 and
+// byButton.
+void PressHelpInFileDialog(QFileDialog* dlg, const ScriptedLauncher& launcher, std::vector<std::u16string>& byF1,
+                           std::vector<std::u16string>& byButton) {
+  const size_t before = launcher.calls().size();
+  dlg->activateWindow();  // as the user's dialog is when F1 is pressed
+  QTRY_VERIFY(dlg->isActiveWindow());
+  QWidget* focus = dlg->focusWidget() != nullptr ? dlg->focusWidget() : dlg;
+  QTest::keyClick(focus, Qt::Key_F1);
+  for (size_t i = before; i < launcher.calls().size(); ++i) byF1.push_back(launcher.calls()[i].target);
+  const size_t afterF1 = launcher.calls().size();
+  for (QPushButton* button : dlg->findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("ﾍﾙﾌﾟ(&H)")) button->click();
+  for (size_t i = afterF1; i < launcher.calls().size(); ++i) byButton.push_back(launcher.calls()[i].target);
+  dlg->reject();
+}
+
 }  // namespace
 
 class HelpPagesTest : public QObject {
@@ -191,12 +217,7 @@ class HelpPagesTest : public QObject {
         {kCmdDeleteDatabase, true, "文献ﾌｧｲﾙをｵｰﾌﾟﾝする", 504},
         {kCmdImport, true, "ﾀｸﾞ付きﾌｧｲﾙをｵｰﾌﾟﾝする", 506},
     };
-    // The program's own file dialogs, for this test only.
-    struct QtFileDialogs {
-      QtFileDialogs() : previous(SetFileDialogHook(ShowQtFileDialog)) {}
-      ~QtFileDialogs() { SetFileDialogHook(previous); }
-      FileDialogHook previous;
-    } qtFileDialogs;
+    QtFileDialogs qtFileDialogs;  // the program's own file dialogs, for this test only
     Harness h;
     ScriptedMessageBox box;
     ScriptedLauncher launcher;
@@ -225,17 +246,7 @@ class HelpPagesTest : public QObject {
           return;
         }
         seen = true;
-        const size_t before = launcher.calls().size();
-        dlg->activateWindow();  // as the user's dialog is when F1 is pressed
-        QTRY_VERIFY(dlg->isActiveWindow());
-        QWidget* focus = dlg->focusWidget() != nullptr ? dlg->focusWidget() : dlg;
-        QTest::keyClick(focus, Qt::Key_F1);
-        for (size_t i = before; i < launcher.calls().size(); ++i) byF1.push_back(launcher.calls()[i].target);
-        const size_t afterF1 = launcher.calls().size();
-        for (QPushButton* button : dlg->findChildren<QPushButton*>())
-          if (button->text() == QStringLiteral("ﾍﾙﾌﾟ(&H)")) button->click();
-        for (size_t i = afterF1; i < launcher.calls().size(); ++i) byButton.push_back(launcher.calls()[i].target);
-        dlg->reject();
+        PressHelpInFileDialog(dlg, launcher, byF1, byButton);
       };
       QTimer::singleShot(10, [&] { waitForIt(300); });
       h.frame->routeCommand(d.command);
@@ -251,11 +262,7 @@ class HelpPagesTest : public QObject {
   // definition-file dialog of the format editor opens the page of the
   // definition-file choice that owns it (327).
   void aFileDialogWithoutItsOwnTopicOpensItsOwnersPage() {
-    struct QtFileDialogs {
-      QtFileDialogs() : previous(SetFileDialogHook(ShowQtFileDialog)) {}
-      ~QtFileDialogs() { SetFileDialogHook(previous); }
-      FileDialogHook previous;
-    } qtFileDialogs;
+    QtFileDialogs qtFileDialogs;
     Harness h;
     ScriptedMessageBox box;
     ScriptedLauncher launcher;
@@ -282,17 +289,7 @@ class HelpPagesTest : public QObject {
         return;
       }
       seen = true;
-      const size_t before = launcher.calls().size();
-      dlg->activateWindow();
-      QTRY_VERIFY(dlg->isActiveWindow());
-      QWidget* focus = dlg->focusWidget() != nullptr ? dlg->focusWidget() : dlg;
-      QTest::keyClick(focus, Qt::Key_F1);
-      for (size_t i = before; i < launcher.calls().size(); ++i) byF1.push_back(launcher.calls()[i].target);
-      const size_t afterF1 = launcher.calls().size();
-      for (QPushButton* button : dlg->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("ﾍﾙﾌﾟ(&H)")) button->click();
-      for (size_t i = afterF1; i < launcher.calls().size(); ++i) byButton.push_back(launcher.calls()[i].target);
-      dlg->reject();
+      PressHelpInFileDialog(dlg, launcher, byF1, byButton);
       closer.start(20);
     };
     // The format library's editor, its first format, the definition-file choice
