@@ -67,6 +67,25 @@ struct RunOutputs {
   RunOutputs& operator=(const RunOutputs&) = delete;
   ~RunOutputs() { Finish(false); }
 
+  // Puts the outputs of a run that succeeded in place before anything tells the
+  // user so: every output's pending bytes written and the file synced, all of
+  // them before any is renamed (a failure there leaves every existing file as it
+  // was); then each replaces its target in turn (Finish), and the folder is
+  // synced so that the new names survive a power loss. false on any failure.
+  bool Commit() {
+    for (CitationOutputFile* out : {&processed, &list, &log}) {
+      if (out->staging.empty()) continue;
+      if (FlushEncodedText(*out) < 0 || out->file.Flush() != kFileOk) {
+        Finish(false);
+        return false;
+      }
+    }
+    std::u16string folder;
+    SplitPath(processed.path, nullptr, &folder, nullptr, nullptr);
+    if (!Finish(true)) return false;
+    return SyncFolder(folder) == kFileOk;
+  }
+
   // Closes the outputs. keep: each replaces its target (false when one cannot,
   // and the rest are dropped); otherwise every temporary file is removed.
   bool Finish(bool keep) {
@@ -331,10 +350,13 @@ void MakeCitationList(WindowHandle owner, DatabaseState& database, FormatState& 
   // Bracket marks whose ignored text reads as another mark: the text stays
   // ignored, and the log names each mark.
   const int ignoring = writeLog ? WriteIgnoredMarkWarnings(log, std::max(warnings, 0)) : 0;
-  if (!outputs.Finish(true)) {
+  // The outputs stand under their own names before any end message.
+  if (!outputs.Commit()) {
     ShowMessage(owner, kMsgWriteFailed, kMsgKindOk, 0);
     return;
   }
+  if (files.badCitations) ShowMessage(owner, kMsgBadCitations, kMsgKindOk, 0);
+  if (files.listDone) ShowMessage(owner, kMsgReferenceListDone, kMsgKindOk, 0);
   if (warnings >= 1) ShowMessage(owner, kMsgSameAuthorText, kMsgKindOk, 0);
   if (ignoring >= 1) ShowMessage(owner, kMsgIgnoredMarkText, kMsgKindOk, 0);
 }

@@ -484,6 +484,7 @@ int RtfCitationPass::MakeRtfCitationList() {
 }
 
 int RunRichTextCitationPass(TextPassContext& context, TextPassFiles& files) {
+  files.badCitations = files.listDone = false;
   RtfCitationPass pass(context, files);
   const int result = pass.MakeRtfCitationList();
   files.begun = pass.begun();
@@ -512,7 +513,9 @@ int RunRichTextCitationPass(TextPassContext& context, TextPassFiles& files) {
     ShowMessage(context.owner, kMsgTextWriteFailed, kMsgKindOk, 0);
     return -1;
   }
-  ShowMessage(context.owner, pass.hadProblems() ? kMsgBadCitations : kMsgReferenceListDone, kMsgKindOk, 0);
+  // One end message, 167 or 166, shown by the run once the outputs stand.
+  files.badCitations = pass.hadProblems();
+  files.listDone = !pass.hadProblems();
   return result;
 }
 

@@ -83,9 +83,9 @@ class RtfCitationPass {
 };
 
 // The RTF pass of a reference-list run and the separate list after it (in RTF
-// list mode, with the text tags of the settings); message 166, or 167 when
-// references were out of range or not in the list, once after every output. The
-// number of citation entries, or -1.
+// list mode, with the text tags of the settings). The number of citation
+// entries, or -1. Its end message, 166, or 167 when references were out of range
+// or not in the list, is left in `files` for the run to show after the outputs.
 int RunRichTextCitationPass(TextPassContext& context, TextPassFiles& files);
 
 }  // namespace qib

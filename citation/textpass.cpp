@@ -526,6 +526,7 @@ int Pass::WriteCitedPaper() {
 
 int Pass::Run() {
   listWritten_ = false;
+  files_.badCitations = files_.listDone = false;
   if (files_.paper.empty()) {
     ShowMessage(ctx_.owner, kMsgCannotOpenFile, kMsgKindOk, 0);
     return -1;
@@ -626,14 +627,14 @@ int Pass::Run() {
     if (files_.processed->failed) ShowMessage(ctx_.owner, kMsgTextWriteFailed, kMsgKindOk, 0);
     return -1;
   }
-  if (tables_.errors > 0) ShowMessage(ctx_.owner, kMsgBadCitations, kMsgKindOk, 0);
+  files_.badCitations = tables_.errors > 0;
 
   if (tables_.records > 0 && !listWritten_) {
     CitationOutputFile& target = files_.separate ? *files_.list : *files_.processed;
     if (WriteList(target) < 0) return -1;
     listWritten_ = true;
   }
-  if (listWritten_) ShowMessage(ctx_.owner, kMsgReferenceListDone, kMsgKindOk, 0);
+  files_.listDone = listWritten_;
   if (ctx_.log != nullptr && ctx_.log->file != nullptr && FlushEncodedText(*ctx_.log->file) < 0) {
     ShowMessage(ctx_.owner, kMsgTextWriteFailed, kMsgKindOk, 0);
     return -1;

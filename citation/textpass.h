@@ -143,9 +143,15 @@ struct TextPassFiles {
   int kind = kPaperText;
   bool thebibliography = false;
   bool begun = false;                   // RTF: an output byte was written before the pass ended
+  // The end messages a pass that succeeded leaves to the run, which shows them
+  // once its outputs stand under their own names: 167 when references were out
+  // of range or not in the list, then 166 when the list is complete.
+  bool badCitations = false;
+  bool listDone = false;
 };
 
-// Runs the pass: the number of citation entries, or -1 (its message shown).
+// Runs the pass: the number of citation entries, or -1 (its message shown). The
+// end messages are left in `files`.
 int RunPlainTextCitationPass(TextPassContext& context, TextPassFiles& files);
 
 }  // namespace qib
