@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -127,8 +128,8 @@ TEST(MakeCitationListEnd, FailedFinalWriteOrSyncIsToldInsteadOfDone) {
   struct FailCase {
     const char* what;
     std::function<bool(const std::string&)> sync;                   // false: the sync fails
-    std::function<bool(const std::string&, int64_t)> write;         // false: the write fails
-    bool renamed;                                                   // the outputs are in place all the same
+    std::function<bool(const std::string&, int64_t, size_t)> write;  // false: the write fails
+    bool renamed;  // the outputs are in place all the same
   };
   const FailCase cases[] = {
       {"processed paper sync", [](const std::string& p) { return !p.ends_with("/paper2.txt.tmp"); }, nullptr, false},
@@ -136,7 +137,8 @@ TEST(MakeCitationListEnd, FailedFinalWriteOrSyncIsToldInsteadOfDone) {
       {"log sync", [](const std::string& p) { return !p.ends_with("/paper2.log.tmp"); }, nullptr, false},
       // The log's warnings, written after the pass.
       {"log warnings write", nullptr,
-       [](const std::string& p, int64_t offset) { return !(p.ends_with("/paper2.log.tmp") && offset > 0); }, false},
+       [](const std::string& p, int64_t offset, size_t) { return !(p.ends_with("/paper2.log.tmp") && offset > 0); },
+       false},
       {"folder sync", [](const std::string& p) { return p.ends_with(".tmp"); }, nullptr, true},
   };
   for (const FailCase& c : cases) {
@@ -147,8 +149,8 @@ TEST(MakeCitationListEnd, FailedFinalWriteOrSyncIsToldInsteadOfDone) {
     testing::WriteBytes(f.dir.Native("paper3.txt"), "older list");
     testing::WriteBytes(f.dir.Native("paper2.log"), "older log");
     FileFaults faults;
-    if (c.sync) faults.beforeSync = c.sync;
-    if (c.write) faults.beforeWrite = [&c](const std::string& p, int64_t offset, size_t) { return c.write(p, offset); };
+    faults.beforeSync = c.sync;
+    faults.beforeWrite = c.write;
     SetFileFaults(std::move(faults));
     f.Run("paper.txt", "A [#1 never closes.\r\nNext [#2]. B [#4, #3].\r\n");
     SetFileFaults({});
@@ -157,7 +159,9 @@ TEST(MakeCitationListEnd, FailedFinalWriteOrSyncIsToldInsteadOfDone) {
     EXPECT_FALSE(f.Exists("paper2.txt")) << c.what;
     EXPECT_EQ(f.Read("paper3.txt"), "older list") << c.what;
     EXPECT_EQ(f.Read("paper2.log"), "older log") << c.what;
-    for (const auto& [name, bytes] : FilesOf(f, "paper")) EXPECT_FALSE(name.ends_with(".tmp")) << c.what << ": " << name;
+    for (const auto& [name, bytes] : FilesOf(f, "paper")) {
+      EXPECT_FALSE(name.ends_with(".tmp")) << c.what << ": " << name;
+    }
   }
 }
 
