@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -290,6 +292,37 @@ class FileDialogsTest : public QObject {
     QCOMPARE(defaultButton, QMessageBox::No);
     if (replace) QCOMPARE(QString::fromStdU16String(file.path), dir_.path() + QStringLiteral("/report.txt"));
     else QVERIFY(backInTheDialog);
+  }
+
+  // Accepting a folder in a save dialog opens it: no question is asked, and the
+  // dialog stays open in that folder.
+  void aFolderIsOpenedWithoutAQuestion_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("empty name: the folder shown") << QString() << dir_.path();
+    QTest::newRow("\"..\": the parent folder") << QStringLiteral("..") << QFileInfo(dir_.path()).path();
+  }
+  void aFolderIsOpenedWithoutAQuestion() {
+    QFETCH(QString, typed);
+    QFETCH(QString, opens);
+    ScriptedMessageBox boxes;
+    bool open = false;
+    QString folder;
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      QTimer::singleShot(0, dlg, [&, dlg] { TypeAndAccept(dlg, typed); });
+      QTimer::singleShot(50, dlg, [&, dlg] {
+        open = dlg->isVisible();
+        folder = dlg->directory().absolutePath();
+        dlg->reject();
+      });
+    });
+    BlockFile file;
+    QCOMPARE(ChooseTextFile(state_, nullptr, file, u"t", nullptr, 1, 0, kEncodingBoxFour, 1), 0);
+    QVERIFY(boxes.calls().empty());
+    QVERIFY(open);
+    QCOMPARE(folder, QDir(opens).absolutePath());
   }
 
   void disabledEncodingBoxAndCancel() {
