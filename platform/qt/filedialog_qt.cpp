@@ -84,10 +84,13 @@ class JapaneseIconProvider : public QFileIconProvider {
 };
 
 // Asks before a file that does not exist is created, as the save dialogs of the
-// program always have; QFileDialog itself only asks before overwriting. Both
-// questions are about the path the program will make of the chosen one (a
-// database "s.qib" is created as "S.qib"), so that typing either spelling
-// gives the same answers.
+// program always have, and before an existing one is replaced. Both questions
+// are about the path the program will make of the chosen one (a database
+// "s.qib" is created as "S.qib"), so that typing either spelling gives the same
+// answers, and both are the program's own message boxes, which show the
+// dialog's title whole: QFileDialog's own overwrite question is a plain
+// QMessageBox that fixes its width too narrow for a long title, so it is turned
+// off (DontConfirmOverwrite) and asked here in the same words.
 class QibFileDialog : public QFileDialog {
  public:
   QibFileDialog(QWidget* parent, const FileDialogRequest& request)
@@ -106,8 +109,9 @@ class QibFileDialog : public QFileDialog {
       if (promptCreate_ && !exists &&
           !Ask(FromQ(name) + u"\nこのファイルは存在しません。\nファイルを作成しますか?", 0))
         return;
-      // QFileDialog asks itself when the chosen name exists as typed.
-      if (promptOverwrite_ && exists && !QFileInfo::exists(chosen) &&
+      // A folder is opened by QFileDialog::accept, never replaced. The chosen
+      // name already carries the default extension added to a typed name.
+      if (promptOverwrite_ && exists && !QFileInfo(chosen).isDir() &&
           !Ask(FromQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
                          .arg(name)),
                1))
@@ -166,7 +170,7 @@ int ShowQtFileDialog(const FileDialogRequest& request, FileDialogResult& result)
   dlg.setObjectName(request.templateName.empty() ? QStringLiteral("QibFileDialog") : ToQString(request.templateName));
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setOption(QFileDialog::HideNameFilterDetails, true);
-  dlg.setOption(QFileDialog::DontConfirmOverwrite, !request.promptOverwrite);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, true);  // QibFileDialog::accept asks instead
   bool save = request.kind == FileDialogKind::kSave;
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save || !request.fileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -5,13 +5,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "platform/qt/captionwidth.h"
 #include "platform/qt/filedialog_qt.h"
 #include "platform/qt/messagebox_qt.h"
+#include "platform/qt/translations_qt.h"
 #include "platform/scripted_hooks.h"
 
 using namespace qib;
@@ -216,6 +220,109 @@ class FileDialogsTest : public QObject {
     QVERIFY(asked.contains(QStringLiteral("このファイルは存在しません。")));
     QCOMPARE(boxTitle, title);
     QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 wide, its caption needs %2").arg(width).arg(need)));
+  }
+
+  // Saving onto an existing file asks Qt's question in Qt's words, under the
+  // dialog's title shown whole (the box is measured once it has settled); the
+  // question is about the name the dialog chose, a typed name with the default
+  // extension added. Yes takes the file, No goes back to the dialog.
+  void theOverwriteQuestionShowsTheDialogsWholeTitle_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("name as typed, Yes") << QStringLiteral("report.txt") << true;
+    QTest::newRow("name as typed, No") << QStringLiteral("report.txt") << false;
+    QTest::newRow("default extension added, Yes") << QStringLiteral("report") << true;
+  }
+  void theOverwriteQuestionShowsTheDialogsWholeTitle() {
+    QFETCH(QString, typed);
+    QFETCH(bool, replace);
+    const QString title = QStringLiteral("ｲﾝﾃﾞｯｸｽのﾘｽﾄｱｯﾌﾟ用ﾌｧｲﾙをｵｰﾌﾟﾝする");
+    std::ofstream((dir_.path() + QStringLiteral("/report.txt")).toStdString()) << "x";
+    // The program shows Qt's own texts in Japanese.
+    struct JapaneseQtTexts {
+      QLocale locale;
+      bool installed = InstallQtTranslations();
+      ~JapaneseQtTexts() {
+        delete qApp->findChild<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
+        QLocale::setDefault(locale);
+      }
+    } japanese;
+    QVERIFY(japanese.installed);
+    struct QtMessageBoxes {
+      MessageBoxHook previous = SetMessageBoxHook(&ShowQtMessageBox);
+      ~QtMessageBoxes() { SetMessageBoxHook(std::move(previous)); }
+    } qtMessageBoxes;
+    QString asked, boxTitle;
+    int width = 0, need = 0;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    bool backInTheDialog = false;
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      QCOMPARE(dlg->windowTitle(), title);
+      QTimer::singleShot(0, dlg, [&, dlg] { TypeAndAccept(dlg, typed); });
+      WhenMessageBoxShows([&, dlg](QMessageBox* box) {
+        QTest::qWait(50);  // whatever the box does to its size after showing
+        asked = box->text();
+        boxTitle = box->windowTitle();
+        width = box->width();
+        need = CaptionWidthNeeded(box);
+        icon = box->icon();
+        buttons = box->standardButtons();
+        defaultButton = box->standardButton(box->defaultButton());
+        box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (!replace) {
+          QTimer::singleShot(20, dlg, [&, dlg] {
+            backInTheDialog = dlg->isVisible() && QApplication::activeModalWidget() == dlg;
+            dlg->reject();
+          });
+        }
+      });
+    });
+    BlockFile file;
+    QCOMPARE(ChooseTextFile(state_, nullptr, file, title.toStdU16String(), nullptr, 1, 0, kEncodingBoxFour, 1),
+             replace ? 1 : 0);
+    QCOMPARE(asked, QStringLiteral("report.txt は既に存在します。\n置き換えますか?"));
+    QCOMPARE(boxTitle, title);
+    QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 wide, its caption needs %2").arg(width).arg(need)));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+    QCOMPARE(defaultButton, QMessageBox::No);
+    if (replace) QCOMPARE(QString::fromStdU16String(file.path), dir_.path() + QStringLiteral("/report.txt"));
+    else QVERIFY(backInTheDialog);
+  }
+
+  // Accepting a folder in a save dialog opens it: no question is asked, and the
+  // dialog stays open in that folder.
+  void aFolderIsOpenedWithoutAQuestion_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("empty name: the folder shown") << QString() << dir_.path();
+    QTest::newRow("\"..\": the parent folder") << QStringLiteral("..") << QFileInfo(dir_.path()).path();
+  }
+  void aFolderIsOpenedWithoutAQuestion() {
+    QFETCH(QString, typed);
+    QFETCH(QString, opens);
+    ScriptedMessageBox boxes;
+    bool open = false;
+    QString folder;
+    WhenDialogShows([&](QDialog* d) {
+      auto* dlg = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dlg != nullptr);
+      QTimer::singleShot(0, dlg, [&, dlg] { TypeAndAccept(dlg, typed); });
+      QTimer::singleShot(50, dlg, [&, dlg] {
+        open = dlg->isVisible();
+        folder = dlg->directory().absolutePath();
+        dlg->reject();
+      });
+    });
+    BlockFile file;
+    QCOMPARE(ChooseTextFile(state_, nullptr, file, u"t", nullptr, 1, 0, kEncodingBoxFour, 1), 0);
+    QVERIFY(boxes.calls().empty());
+    QVERIFY(open);
+    QCOMPARE(folder, QDir(opens).absolutePath());
   }
 
   void disabledEncodingBoxAndCancel() {
