@@ -632,10 +632,12 @@ struct PaperFontNumbers {
 // properties, "\loch\af", "\hich\af", "\dbch\af", "\rtlch\af"), "\deff" and
 // "\adeff" (the default fonts), "\stshfdbch", "\stshfloch", "\stshfhich" and
 // "\stshfbi" (the stylesheet's default fonts), "\pnf" (the font of paragraph
-// numbering text) and "\mmathFont" (the font of equations).
+// numbering text) and "\mmathFont" (the font of equations). Words alike that
+// name no font: "\fs" and "\afs" (sizes), "\fprq", "\fcharset", "\deflang",
+// "\deflangfe"; "\froman", "\fbidi" and the like take no number.
 bool IsFontNumberWord(std::string_view letters) {
-  static constexpr std::string_view kWords[] = {"f",         "af",        "deff",      "adeff",    "stshfdbch",
-                                                "stshfloch", "stshfhich", "stshfbi", "pnf", "mmathFont"};
+  static constexpr std::string_view kWords[] = {"f",         "af",        "deff",    "adeff", "stshfdbch",
+                                                "stshfloch", "stshfhich", "stshfbi", "pnf",   "mmathFont"};
   for (std::string_view w : kWords) {
     if (letters == w) return true;
   }
