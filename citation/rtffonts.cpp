@@ -90,12 +90,17 @@ std::size_t SkipRtfControlWord(std::string_view text, std::size_t at) {
   return ReadRtfControlWord(text, at, letters, parameter);
 }
 
-// Whether the text ends in a control word ("\froman", "\fprq2"), whose
-// delimiter a following text needs; an escaped backslash before letters is text.
+// Whether the text ends in a control word ("\froman", "\fprq2", "\li-5"), whose
+// delimiter a following text needs: a backslash, letters and an optional
+// parameter, nothing after them. Text after a word's parameter ("\fprq2x") ends
+// no word, and an escaped backslash before letters is text.
 bool EndsWithControlWord(std::string_view text) {
   std::size_t i = text.size();
-  while (i > 0 && (IsAsciiLetter(text[i - 1]) || IsAsciiDigit(text[i - 1]) || text[i - 1] == '-')) --i;
-  if (i == text.size() || i == 0 || text[i - 1] != '\\' || !IsAsciiLetter(text[i])) return false;
+  while (i > 0 && IsAsciiDigit(text[i - 1])) --i;
+  if (i < text.size() && i > 0 && text[i - 1] == '-') --i;
+  const std::size_t lettersEnd = i;
+  while (i > 0 && IsAsciiLetter(text[i - 1])) --i;
+  if (i == lettersEnd || i == 0 || text[i - 1] != '\\') return false;
   std::size_t backslashes = 0;
   for (std::size_t k = i; k > 0 && text[k - 1] == '\\'; --k) ++backslashes;
   return backslashes % 2 == 1;
@@ -324,20 +329,17 @@ int RtfFontTableCursor::NextRtfFontEntry(std::string& name, std::string& entry) 
   // The whole group, without CR and LF.
   std::string text;
   int depth = 0;
-  bool tooLong = false;
   for (; position_ < bytes_.size(); ++position_) {
     const char c = bytes_[position_];
     if (c == '\0') return kRtfFontEnd;
     if (c == '\r' || c == '\n') continue;
     if (c == '\\' && position_ + 1 < bytes_.size() &&
         (bytes_[position_ + 1] == '{' || bytes_[position_ + 1] == '}' || bytes_[position_ + 1] == '\\')) {
-      if (text.size() + 2 <= kRtfFontEntryMax) text.append(bytes_.substr(position_, 2));
-      else tooLong = true;
+      text.append(bytes_.substr(position_, 2));
       ++position_;
       continue;
     }
-    if (text.size() < kRtfFontEntryMax) text.push_back(c);
-    else tooLong = true;
+    text.push_back(c);
     if (c == '{') ++depth;
     else if (c == '}' && --depth == 0) {
       ++position_;
@@ -345,7 +347,12 @@ int RtfFontTableCursor::NextRtfFontEntry(std::string& name, std::string& entry) 
     }
   }
   if (depth != 0) return kRtfFontEnd;
-  if (tooLong) return kRtfFontNone;  // passed over; the table reads on
+  // Too long only when it stays so without its PANOSE numbers and alternative
+  // name; such an entry is passed over and the table reads on.
+  if (text.size() > kRtfFontEntryMax) {
+    text = FitRtfFontEntry(text, kRtfFontEntryMax);
+    if (text.empty()) return kRtfFontNone;
+  }
   // The entry kept for output: depth 1 only, a blank after a nested group's end
   // unless ";" follows.
   depth = 0;
@@ -409,56 +416,167 @@ std::string FitRtfFontEntry(std::string_view entry, std::size_t room) {
   return fitted.size() <= room ? fitted : std::string();
 }
 
-std::string RtfUnicodeFontEntry(std::string_view entry) {
+namespace {
+
+// The Windows code page of an entry's "\fcharsetN"; the document's own ANSI code
+// page for charset 1 (the default), for none, and for those that name no code
+// page (symbol fonts).
+int RtfCharsetCodePage(long charset, int documentCodePage) {
+  switch (charset) {
+    case 0: return 1252;    // ANSI
+    case 77: return 10000;  // Mac Roman
+    case 128: return 932;   // Shift-JIS
+    case 129: return 949;   // Hangul
+    case 130: return 1361;  // Johab
+    case 134: return 936;   // GB2312
+    case 136: return 950;   // Big5
+    case 161: return 1253;  // Greek
+    case 162: return 1254;  // Turkish
+    case 163: return 1258;  // Vietnamese
+    case 177: return 1255;  // Hebrew
+    case 178: return 1256;  // Arabic
+    case 186: return 1257;  // Baltic
+    case 204: return 1251;  // Cyrillic
+    case 222: return 874;   // Thai
+    case 238: return 1250;  // Eastern European
+    case 254: return 437;   // PC 437
+    case 255: return 850;   // OEM
+    default: return documentCodePage;
+  }
+}
+
+}  // namespace
+
+std::string RtfUnicodeFontEntry(std::string_view entry, int documentCodePage) {
+  // The code page the entry's bytes are read in: its own "\cpg", else its charset's.
+  const long cpg = EntryParameter(entry, "cpg");
+  int codePage =
+      cpg > 0 ? static_cast<int>(cpg) : RtfCharsetCodePage(EntryParameter(entry, "fcharset"), documentCodePage);
+  if (!IsCodePageSupported(codePage)) codePage = IsCodePageSupported(documentCodePage) ? documentCodePage : 932;
   std::string out;
-  std::string text;  // ANSI bytes of the text read last
-  int count = -1;    // the "\uc" in force, -1 when unknown
+  int count = -1;  // the "\uc" in force in the output, -1 when unknown
+  auto hex = [&out](std::string_view bytes) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (char b : bytes) {
+      const auto byte = static_cast<unsigned char>(b);
+      out += "\\'";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0xF]);
+    }
+  };
+  // One character as a "\uN" word with its fallback bytes.
+  auto unicodeWord = [&](char16_t c, std::string_view fallback) {
+    if (static_cast<int>(fallback.size()) != count) {
+      count = static_cast<int>(fallback.size());
+      out += "\\uc" + std::to_string(count);
+    }
+    out += "\\u" + std::to_string(static_cast<int16_t>(c)) + " ";
+    hex(fallback);
+  };
+  // The text read since the last word or brace: its bytes, and which of them
+  // stood as hex escapes.
+  std::string text;
+  std::vector<bool> escaped;
   auto flush = [&]() {
     if (text.empty()) return;
-    for (char16_t c : DecodeAnsi(text)) {
-      if (c < 0x80) {
-        if (c == u'\\' || c == u'{' || c == u'}') out.push_back('\\');
-        out.push_back(static_cast<char>(c));
-        continue;
+    std::vector<std::size_t> lengths;
+    const std::u16string chars = DecodeCodePage(text, codePage, &lengths);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < chars.size(); ++k) {
+      const char16_t c = chars[k];
+      const std::size_t length = lengths[k];
+      const std::string_view bytes = std::string_view(text).substr(at, length);
+      if (length == 1 && c < 0x80) {
+        if (escaped[at]) {
+          hex(bytes);  // kept as it stood: an escaped ";" must not end the name
+        } else {
+          // Raw text after a word that lost its delimiter (a line break left out).
+          if (c != u'\\' && c != u'{' && c != u'}' && c != u';' && EndsWithControlWord(out)) out.push_back(' ');
+          if (c == u'\\' || c == u'{' || c == u'}') out.push_back('\\');
+          out.push_back(static_cast<char>(c));
+        }
+      } else if (c == u'\uFFFD' && length > 0) {
+        hex(bytes);  // bytes the code page does not define stay bytes
+      } else if (k + 1 < chars.size() && lengths[k + 1] == 0) {
+        unicodeWord(c, {});  // the first half of a pair: its fallback follows the second
+      } else {
+        unicodeWord(c, length > 0 ? bytes : std::string_view(text).substr(at - lengths[k - 1], lengths[k - 1]));
       }
-      const std::string fallback = EncodeAnsi(std::u16string_view(&c, 1));
-      if (static_cast<int>(fallback.size()) != count) {
-        count = static_cast<int>(fallback.size());
-        out += "\\uc" + std::to_string(count);
-      }
-      out += "\\u" + std::to_string(static_cast<int16_t>(c)) + " ";
-      for (char b : fallback) {
-        const auto byte = static_cast<unsigned char>(b);
-        constexpr char kHex[] = "0123456789abcdef";
-        out += "\\'";
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 0xF]);
-      }
+      at += length;
     }
     text.clear();
+    escaped.clear();
   };
+  std::vector<long> skips = {1};  // the "\uc" in force in the entry, per group
   for (std::size_t i = 0; i < entry.size();) {
     const char c = entry[i];
-    if (c == '{' || c == '}') {
+    if (c == '\r' || c == '\n') {
+      ++i;  // RTF ignores line breaks: they split neither a character nor a name
+    } else if (c == '{' || c == '}') {
       flush();
       out.push_back(c);
       count = -1;  // a group begins or ends: the count in force is another
+      if (c == '{') skips.push_back(skips.back());
+      else if (skips.size() > 1) skips.pop_back();
       ++i;
     } else if (c == '\\' && i + 3 < entry.size() && entry[i + 1] == '\'' &&
                HexDigit(static_cast<unsigned char>(entry[i + 2])) >= 0 &&
                HexDigit(static_cast<unsigned char>(entry[i + 3])) >= 0) {
       text.push_back(static_cast<char>(HexDigit(static_cast<unsigned char>(entry[i + 2])) * 16 +
                                        HexDigit(static_cast<unsigned char>(entry[i + 3]))));
+      escaped.push_back(true);
       i += 4;
     } else if (c == '\\' && i + 1 < entry.size() &&
                (entry[i + 1] == '\\' || entry[i + 1] == '{' || entry[i + 1] == '}')) {
       text.push_back(entry[i + 1]);
+      escaped.push_back(false);
       i += 2;
     } else if (c == '\\' && i + 1 < entry.size() && IsAsciiLetter(entry[i + 1])) {
       flush();
-      const std::size_t after = SkipRtfControlWord(entry, i);
-      out.append(entry.substr(i, after - i));
-      i = after;
+      std::string_view letters;
+      long parameter = 0;
+      const std::size_t after = ReadRtfControlWord(entry, i, letters, parameter);
+      const std::size_t sign = i + 1 + letters.size();
+      const bool negative = sign + 1 < entry.size() && entry[sign] == '-' && IsAsciiDigit(entry[sign + 1]);
+      if (letters == "uc" && parameter >= 0) {
+        skips.back() = parameter;  // read here, written again for the output's own words
+        i = after;
+      } else if (letters == "u" && (parameter >= 0 || negative)) {
+        // "\uN" and the fallback that "\ucN" counts: hex escapes, bytes and
+        // control words, up to a brace.
+        long code = 0;
+        for (std::size_t k = i + 2 + (negative ? 1 : 0); k < entry.size() && IsAsciiDigit(entry[k]); ++k) {
+          if (code < 1000000) code = code * 10 + (entry[k] - '0');
+        }
+        if (negative) code = -code;
+        std::string fallback;
+        i = after;
+        for (long left = skips.back(); left > 0 && i < entry.size() && entry[i] != '{' && entry[i] != '}';) {
+          if (entry[i] == '\r' || entry[i] == '\n') {
+            ++i;
+            continue;
+          }
+          if (entry[i] == '\\' && i + 3 < entry.size() && entry[i + 1] == '\'' &&
+              HexDigit(static_cast<unsigned char>(entry[i + 2])) >= 0 &&
+              HexDigit(static_cast<unsigned char>(entry[i + 3])) >= 0) {
+            fallback.push_back(static_cast<char>(HexDigit(static_cast<unsigned char>(entry[i + 2])) * 16 +
+                                                 HexDigit(static_cast<unsigned char>(entry[i + 3]))));
+            i += 4;
+          } else if (entry[i] == '\\' && i + 1 < entry.size() && IsAsciiLetter(entry[i + 1])) {
+            i = SkipRtfControlWord(entry, i);
+          } else if (entry[i] == '\\') {
+            i += i + 1 < entry.size() ? 2 : 1;
+          } else {
+            fallback.push_back(entry[i]);
+            ++i;
+          }
+          --left;
+        }
+        unicodeWord(static_cast<char16_t>(code & 0xFFFF), fallback);
+      } else {
+        out.append(entry.substr(i, after - i));
+        i = after;
+      }
     } else if (c == '\\') {
       flush();
       const std::size_t length = i + 1 < entry.size() ? 2 : 1;
@@ -466,6 +584,7 @@ std::string RtfUnicodeFontEntry(std::string_view entry) {
       i += length;
     } else {
       text.push_back(c);
+      escaped.push_back(false);
       ++i;
     }
   }
@@ -476,6 +595,88 @@ std::string RtfUnicodeFontEntry(std::string_view entry) {
 std::size_t RtfFontTableCursor::TableEnd() const {
   return position_ < bytes_.size() && bytes_[position_] == '}' ? position_ : std::string_view::npos;
 }
+
+namespace {
+
+// Font numbers, the low ones in a bitmap, the few far ones in a set.
+class FontNumberSet {
+ public:
+  void Insert(long number) {
+    if (number < 0) return;
+    if (number < kLow) {
+      if (static_cast<std::size_t>(number) >= low_.size()) low_.resize(static_cast<std::size_t>(number) + 1, false);
+      low_[static_cast<std::size_t>(number)] = true;
+    } else {
+      high_.insert(number);
+    }
+  }
+  bool Contains(long number) const {
+    if (number < 0) return false;
+    if (number < kLow) return static_cast<std::size_t>(number) < low_.size() && low_[static_cast<std::size_t>(number)];
+    return high_.count(number) != 0;
+  }
+
+ private:
+  static constexpr long kLow = 1L << 16;
+  std::vector<bool> low_;
+  std::set<long> high_;
+};
+
+struct PaperFontNumbers {
+  FontNumberSet numbers;
+  int codePage = 932;  // the paper's "\ansicpgN", else the ANSI code page
+};
+
+// The control words whose parameter is a font number: "\f" (a font of the table,
+// or the font switched to), "\af" (the font of the associated character
+// properties, "\loch\af", "\hich\af", "\dbch\af", "\rtlch\af"), "\deff" and
+// "\adeff" (the default fonts), "\stshfdbch", "\stshfloch", "\stshfhich" and
+// "\stshfbi" (the stylesheet's default fonts), "\pnf" (the font of paragraph
+// numbering text) and "\mmathFont" (the font of equations). Words alike that
+// name no font: "\fs" and "\afs" (sizes), "\fprq", "\fcharset", "\deflang",
+// "\deflangfe"; "\froman", "\fbidi" and the like take no number.
+bool IsFontNumberWord(std::string_view letters) {
+  static constexpr std::string_view kWords[] = {"f",         "af",        "deff",    "adeff", "stshfdbch",
+                                                "stshfloch", "stshfhich", "stshfbi", "pnf",   "mmathFont"};
+  for (std::string_view w : kWords) {
+    if (letters == w) return true;
+  }
+  return false;
+}
+
+// Every font number the paper names anywhere (its font tables, its stylesheet,
+// its text), and its ANSI code page, in one walk over its control words: an
+// escaped backslash, brace or hex escape begins none, the data of "\binN" is
+// passed over, and text is no word.
+PaperFontNumbers CollectRtfFontNumbers(std::string_view document) {
+  PaperFontNumbers paper;
+  bool codePageRead = false;
+  std::size_t i = document.find('\\');
+  while (i != std::string_view::npos && i + 1 < document.size()) {
+    if (!IsAsciiLetter(document[i + 1])) {
+      i = document.find('\\', i + 2);  // "\\", "\{", "\'hh", "\*" and the other symbols
+      continue;
+    }
+    std::string_view letters;
+    long parameter = 0;
+    std::size_t after = ReadRtfControlWord(document, i, letters, parameter);
+    if (parameter >= 0) {
+      if (IsFontNumberWord(letters)) {
+        paper.numbers.Insert(parameter);
+      } else if (letters == "bin") {
+        const auto length = static_cast<std::size_t>(parameter);
+        after = length >= document.size() - after ? document.size() : after + length;
+      } else if (letters == "ansicpg" && !codePageRead && parameter > 0) {
+        paper.codePage = static_cast<int>(parameter);
+        codePageRead = true;
+      }
+    }
+    i = document.find('\\', after);
+  }
+  return paper;
+}
+
+}  // namespace
 
 std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, std::string& added,
                               UnicodeFontTableEntries* unicode) {
@@ -506,24 +707,9 @@ std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, 
     }
     unicodeEnd = second.TableEnd();
   }
-  // Every number the tables give, in groups or not.
-  std::set<long> used;
-  auto collect = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      if (document[i] != '\\' || i + 1 >= to) continue;
-      if (!IsAsciiLetter(document[i + 1])) {
-        ++i;
-        continue;
-      }
-      std::string_view letters;
-      long parameter = 0;
-      const std::size_t after = ReadRtfControlWord(document.substr(0, to), i, letters, parameter);
-      if (letters == "f" && parameter >= 0) used.insert(parameter);
-      i = after - 1;
-    }
-  };
-  collect(start, end);
-  if (unicodeEnd != std::string_view::npos) collect(unicodeStart, unicodeEnd);
+  // Every number the paper names, in its tables, its stylesheet or its text.
+  PaperFontNumbers paper = CollectRtfFontNumbers(document);
+  FontNumberSet& used = paper.numbers;
   auto define = [&](std::string& own) {
     const long number = RtfEntryFontNumber(own);
     const long charset = EntryParameter(own, "fcharset");
@@ -539,12 +725,14 @@ std::size_t DefineOutputFonts(std::string_view document, RtfWriterState& fonts, 
     if (found != nullptr) {
       chosen = found->number;
     } else {
-      while (used.count(chosen) != 0) ++chosen;
+      while (used.Contains(chosen)) ++chosen;
       const std::string defined = RenumberedEntry(own, chosen);
       if (defined.empty()) return;  // no group: nothing to define it by
-      used.insert(chosen);
+      used.Insert(chosen);
       added += defined;
-      if (unicode != nullptr && unicodeEnd != std::string_view::npos) unicode->added += RtfUnicodeFontEntry(defined);
+      if (unicode != nullptr && unicodeEnd != std::string_view::npos) {
+        unicode->added += RtfUnicodeFontEntry(defined, paper.codePage);
+      }
     }
     own = RenumberedEntry(own, chosen);
   };

@@ -26,7 +26,7 @@ constexpr int kRtfFontEnd = -1;       // the end of the table, or a malformed en
 
 constexpr int kRtfFontNameRoom = 80;        // a font name with its terminator (ANSI bytes)
 constexpr int kRtfFontEntryRoom = 256;      // a font-table entry with its terminator
-constexpr int kRtfFontEntryMax = 254;       // longest entry text read; longer ones are skipped
+constexpr int kRtfFontEntryMax = 254;       // longest entry text read (fitted); longer ones are skipped
 constexpr int kRtfFontTableRoom = 10;       // entries of each table
 constexpr int kRtfFontsFromDocument = 9;    // entries a document may fill
 constexpr int kRtfLatinEntryMax = 127;      // bytes stored of the chosen Latin entry
@@ -62,7 +62,9 @@ class RtfFontTableCursor {
       : bytes_(bytes), position_(start), japanese_(japaneseCharset) {}
   // The next entry's class (kRtfFont*), its name and the entry kept for output
   // (nested groups left out); kRtfFontEnd at the end of the table or on a
-  // malformed one. An entry longer than kRtfFontEntryMax is passed over as class 0.
+  // malformed one. An entry longer than kRtfFontEntryMax even without its
+  // "{\*\panose ...}" and "{\*\falt ...}" groups (FitRtfFontEntry) is passed
+  // over as class 0.
   int NextRtfFontEntry(std::string& name, std::string& entry);
   // The offset of the table's closing brace once the walk has ended there;
   // npos while it has not, or when the table is cut off.
@@ -93,11 +95,16 @@ std::string FitRtfFontEntry(std::string_view entry, std::size_t room);
 // The room of a chosen entry of a table (Latin 0, multibyte 1, Greek 2).
 std::size_t RtfFontEntryRoom(std::size_t table);
 
-// An entry as the "\ud" table of a Word "\upr" pair writes it: each character of
-// its text beyond ASCII a "\uN" word (N the UTF-16 code as a signed 16-bit
-// number) followed by the character's bytes in the ANSI code page as its
-// fallback, "\ucK" giving their count; control words and groups as they stand.
-std::string RtfUnicodeFontEntry(std::string_view entry);
+// An entry as the "\ud" table of a Word "\upr" pair writes it: the entry read
+// as an RTF reader reads it (its bytes in the code page of its "\cpg" or
+// "\fcharset", charset 1 or none meaning the document's ANSI code page
+// `documentCodePage`; line breaks ignored; "\uN" words already there read as
+// their characters, the fallback that "\ucN" counts skipped), then each
+// character beyond ASCII written as a "\uN" word (N the UTF-16 code as a signed
+// 16-bit number) followed by the character's bytes as its fallback, "\ucK"
+// giving their count. ASCII written as a hex escape stays one; control words and
+// groups stay as they stand, each word kept apart from the text after it.
+std::string RtfUnicodeFontEntry(std::string_view entry, int documentCodePage = 932);
 
 // Reads a document's font table into the tables, each entry of the three classes
 // that has its own font number (RtfEntryFontNumber) and fits its class's room
@@ -111,7 +118,8 @@ int ReadRtfFontTables(WindowHandle owner, std::string_view document, const RtfWr
 // Makes the fonts that text inserted into a document refers to (Latin and
 // multibyte, and Greek when the output declared it) fonts of the document's own
 // table. A font the table holds (the same name and charset) takes the table's
-// number; any other takes the lowest number the table leaves free, and its entry
+// number; any other takes the lowest number the document names nowhere (no
+// font-number word in its tables, its stylesheet or its text), and its entry
 // under that number is appended to `added`, for the output's copy of the table
 // (the document's own entries stay as they are). The entries and prefixes of
 // `fonts` follow the numbers. Returns the offset of the table's closing brace,

@@ -24,6 +24,12 @@ namespace {
 constexpr char16_t kUndefinedChar = 0x30FB;  // a byte that decodes to nothing
 constexpr char16_t kReplacementChar = 0xFFFD;  // UTF-8 that is not read as one BMP character
 
+// True when a paper starts with the UTF-16 (little-endian) byte-order mark FF FE.
+bool HasUtf16Mark(std::string_view paper) {
+  return paper.size() >= 2 && static_cast<unsigned char>(paper[0]) == 0xFF &&
+         static_cast<unsigned char>(paper[1]) == 0xFE;
+}
+
 // Single bytes 0x80-0xFF of the ANSI code page, decoded once.
 const std::array<char16_t, 128>& HighByteTable() {
   static const std::array<char16_t, 128> table = [] {
@@ -151,9 +157,17 @@ std::string_view PaperReader::Bytes(int64_t from, int64_t to) const {
 
 int PaperTextEncoding(std::string_view paper, const TextEncoding& chosen, int kind) {
   if (kind == kPaperRtf) return kOutputAnsi;
-  if (chosen.code == kTextEncodingUtf16 && kind == kPaperText) return kOutputUtf16;
-  if (chosen.code == kTextEncodingUtf8) return kOutputUtf8;
-  if (chosen.ascii) return kOutputAnsi;
+  // The paper's own UTF-8 mark outweighs any choice.
+  if (HasUtf8ByteOrderMark(paper)) return kOutputUtf8;
+  if (chosen.code == kTextEncodingUtf16) {
+    // Only a plain-text paper that starts with FF FE is UTF-16; any other paper
+    // is read as under the Shift-JIS choice, the UTF-8 test included.
+    if (kind == kPaperText && HasUtf16Mark(paper)) return kOutputUtf16;
+  } else if (chosen.code == kTextEncodingUtf8) {
+    return kOutputUtf8;
+  } else if (chosen.ascii) {
+    return kOutputAnsi;
+  }
   return IsUtf8Text(paper) ? kOutputUtf8 : kOutputAnsi;
 }
 
@@ -536,9 +550,7 @@ int Pass::Run() {
   // A paper chosen as UTF-16 is read so only when it starts with the mark.
   int encoding = files_.encoding;
   if (encoding == kOutputUtf16) {
-    const bool mark = files_.paper.size() >= 2 && static_cast<unsigned char>(files_.paper[0]) == 0xFF &&
-                      static_cast<unsigned char>(files_.paper[1]) == 0xFE;
-    if (!mark) {
+    if (!HasUtf16Mark(files_.paper)) {
       encoding = kOutputAnsi;
       files_.processed->encoding = kOutputAnsi;
       if (ctx_.log != nullptr && ctx_.log->file != nullptr) ctx_.log->file->encoding = kOutputAnsi;

@@ -104,10 +104,12 @@ class InTextCitations {
 
 // The encoding a plain-text or LaTeX paper is read in and its outputs are
 // written in (kOutputAnsi, kOutputUtf16 or kOutputUtf8), from the paper's bytes
-// and the encoding chosen for it: UTF-16 chosen for a plain-text paper gives
-// UTF-16 (the pass reads a paper without the mark as ANSI); UTF-8 chosen gives
-// UTF-8; ASCII chosen, and an RTF paper, give ANSI; otherwise a paper that is
-// UTF-8 text (IsUtf8Text) gives UTF-8, and any other ANSI.
+// and the encoding chosen for it: an RTF paper gives ANSI; a paper that starts
+// with the UTF-8 mark gives UTF-8 under every choice; UTF-16 chosen gives UTF-16
+// for a plain-text paper that starts with FF FE, and otherwise falls back to the
+// Shift-JIS rule below; UTF-8 chosen gives UTF-8; ASCII chosen gives ANSI;
+// Shift-JIS chosen gives UTF-8 for a paper that is UTF-8 text (IsUtf8Text), and
+// ANSI for any other.
 int PaperTextEncoding(std::string_view paper, const TextEncoding& chosen, int kind);
 
 // Everything one pass uses.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include "platform/text.h"
 
@@ -250,6 +251,70 @@ bool HasAnsiForm(char16_t c) {
   if (code <= 0xFF) return t.single[code] == c;
   const auto lead = static_cast<unsigned char>(code >> 8);
   return IsAnsiLeadByte(lead) && t.pair[LeadSlot(lead)][code & 0xFF] == c;
+}
+
+namespace {
+
+// The iconv name of a Windows code page.
+std::string IconvName(int codePage) {
+  switch (codePage) {
+    case 65001: return "UTF-8";
+    case 10000: return "MACINTOSH";
+    case 1361: return "JOHAB";
+    default: return "CP" + std::to_string(codePage);
+  }
+}
+
+}  // namespace
+
+bool IsCodePageSupported(int codePage) {
+  if (codePage == 932) return true;
+  if (codePage <= 0) return false;
+  Iconv dec("UTF-16LE", IconvName(codePage).c_str());
+  return dec.ok();
+}
+
+std::u16string DecodeCodePage(std::string_view bytes, int codePage, std::vector<std::size_t>* lengths) {
+  if (lengths != nullptr) lengths->clear();
+  std::u16string out;
+  std::optional<Iconv> converter;
+  if (codePage != 932 && codePage > 0) converter.emplace("UTF-16LE", IconvName(codePage).c_str());
+  const bool ansi = !converter || !converter->ok();
+  const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  char buffer[8];
+  for (std::size_t i = 0; i < n;) {
+    if (ansi) {
+      // One character as DecodeAnsi reads it: a lead byte with its trail byte, or one byte.
+      const std::size_t length =
+          IsAnsiLeadByte(src[i]) && i + 1 < n && IsTrailByte(src[i + 1]) ? 2 : 1;
+      out += DecodeAnsi(bytes.substr(i, length));
+      if (lengths != nullptr) lengths->push_back(length);
+      i += length;
+      continue;
+    }
+    // The shortest run of bytes (at most four) the code page reads as one character.
+    std::size_t length = 0;
+    int produced = -1;
+    for (std::size_t k = 1; k <= 4 && i + k <= n && produced < 0; ++k) {
+      produced = converter->Convert(bytes.data() + i, k, buffer, sizeof buffer);
+      if (produced == 2 || produced == 4) length = k;
+      else produced = -1;
+    }
+    if (produced < 0) {
+      out.push_back(u'\uFFFD');
+      if (lengths != nullptr) lengths->push_back(1);
+      ++i;
+      continue;
+    }
+    for (int u = 0; u < produced; u += 2) {
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[u]) |
+                                          static_cast<unsigned char>(buffer[u + 1]) << 8));
+      if (lengths != nullptr) lengths->push_back(u == 0 ? length : 0);
+    }
+    i += length;
+  }
+  return out;
 }
 
 std::u16string DecodeUtf8(std::string_view bytes) { return FromUtf8(bytes); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qib {
 
@@ -27,5 +28,16 @@ bool IsAnsiLeadByte(unsigned char byte);              // CP932 lead bytes 0x81â€
 // Whether a character has a CP932 form of its own: one that decodes back to it
 // (a best-fit substitute or "?" does not count).
 bool HasAnsiForm(char16_t c);
+
+// Whether the platform converts the Windows code page `codePage` (932, 1250-1258,
+// 936, 949, 950, 874, 437, 850, 10000, 65001 and the others glibc's iconv knows
+// as "CP<n>").
+bool IsCodePageSupported(int codePage);
+// Bytes of the Windows code page `codePage` â†’ UTF-16. `lengths`, when given,
+// receives the byte count of each UTF-16 unit (the second unit of a surrogate
+// pair counts 0). 932 reads as DecodeAnsi does; a
+// code page the platform does not convert reads as 932; a byte sequence the code
+// page does not define is one U+FFFD per byte.
+std::u16string DecodeCodePage(std::string_view bytes, int codePage, std::vector<std::size_t>* lengths = nullptr);
 
 }  // namespace qib

@@ -356,10 +356,12 @@ int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std:
   FileDialogResult result;
   if (ShowFileDialog(req, result) != 1 || result.path.empty()) return 0;
   if (SetBlockFilePath(file, result.path) < 0) return 0;
-  // Only an entry the user picked changes the encoding: the box may show an
-  // encoding it cannot hold (UTF-8 or ASCII in the two-entry box) at its first
-  // entry, and accepting that untouched must not turn it into Shift-JIS.
-  if (req.encodingEnabled && result.encodingIndex >= 0 && result.encodingIndex != req.encodingIndex)
+  // What the box shows is what is used: confirming an enabled box puts the entry
+  // it shows in force, touched or not. A choice the box cannot show (UTF-8 or
+  // ASCII in the two-entry box, which then starts at Shift-JIS) is not kept
+  // behind it. A disabled box changes nothing: its callers read no text in the
+  // encoding in force (format definitions, bitmaps, RTF font files).
+  if (req.encodingEnabled && result.encodingIndex >= 0)
     state.textEncoding = EncodingOfBoxEntry(result.encodingIndex);
   state.documentFolder = FolderOfPath(result.path);
   std::u16string ext = LowerAscii(ExtensionOf(result.path));

@@ -145,7 +145,10 @@ int ChooseNewDatabaseFile(FolderState& state, WindowHandle owner, DatabaseFile& 
 // customFilter (bar form, or null) replaces the filter, saveFlag 1 a save
 // dialog. The path goes to `file`. 1 chosen, 0 cancelled. DocumentFolder follows
 // the file; its extension decides ManuscriptType ("rtf" 2 and Shift-JIS, "tex" 16,
-// else 0), which is stored; the encoding box sets TextEncoding.
+// else 0), which is stored. Confirming a dialog whose encoding box is enabled
+// puts in force the entry the box shows, touched or not (the box starts at the
+// encoding in force when it can show it, else at Shift-JIS); a disabled box
+// leaves TextEncoding as it was.
 // `initialName`, when given, is the file name the dialog proposes.
 int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std::u16string_view title,
                    const char16_t* customFilter, int saveFlag, int kind, int encodingMode, int filterIndex,

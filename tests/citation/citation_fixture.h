@@ -97,8 +97,8 @@ class CitationFixture {
 
   CitationFormat& Format() { return formats->CurrentFormat; }
 
-  // Writes the paper, chooses it (encoding entry 0 Shift-JIS, 1 UTF-16) and runs
-  // the command.
+  // Writes the paper, chooses it (encoding entry 0 Shift-JIS, 1 UTF-16, -1 the
+  // entry the box starts at) and runs the command.
   void Run(const std::string& paper, const std::string& bytes, int encodingIndex = 0) {
     WriteBytes(dir.Native(paper), bytes);
     Choose(paper, encodingIndex);

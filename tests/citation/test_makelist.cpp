@@ -56,12 +56,16 @@ TEST(MakeCitationList, Utf16ChosenForAnAnsiPaperGivesAnsiOutputs) {
 }
 
 // A paper written in UTF-8 and the same paper in Shift-JIS: the marks right after
-// a hiragana, a kanji and "。" are all taken (the last byte of each of those
-// characters in UTF-8 is a Shift-JIS lead byte), and the processed paper, the
-// list and the log are the same texts, each in the paper's own encoding. The
-// UTF-8 paper keeps an accented name and a character beyond the BMP; the
-// Shift-JIS paper has no form for them. All runs share one fixture, so the user's
-// encoding choice (Shift-JIS) still reads the Shift-JIS paper after the UTF-8 ones.
+// a hiragana, a katakana, a kanji, "。" and "、" are all taken (the last byte of
+// each of those characters in UTF-8 is a Shift-JIS lead byte), and the processed
+// paper, the list and the log are the same texts, each in the paper's own
+// encoding. The UTF-8 paper keeps an accented name and a character beyond the
+// BMP; the Shift-JIS paper has no form for them. Each run starts from a choice a
+// user can leave behind (UTF-16 from an export, ASCII or UTF-8 from an import,
+// Shift-JIS) and confirms the paper dialog with its box as it starts: the
+// two-entry box shows UTF-16 or else Shift-JIS, and that is what the run uses.
+// The plain-text paper in UTF-16 with its mark is read as UTF-16 under the
+// UTF-16 choice.
 TEST(MakeCitationList, PaperInUtf8AndInShiftJisGivesTheSameTextsInItsOwnEncoding) {
   struct Case {
     const char* name;
@@ -72,35 +76,49 @@ TEST(MakeCitationList, PaperInUtf8AndInShiftJisGivesTheSameTextsInItsOwnEncoding
     std::string log;        // the log's citation lines
   };
   const std::string plainPaper =
-      "研究です[#1 田中, 1998]。#2 とか#3 の字#4 😀#2 Ç.\r\n";
+      "研究です[#1 田中, 1998]。#2 とか#3 の字#4 😀#2 Ç テキスト#3 は、#1.\r\n";
   const std::string plainList =
       "\r\n\r\n\r\nREFERENCES\r\n1. Smith J: Alpha. J Biol 12:1-5,1990\r\n"
       "2. Clarençon F: Beta. J Chem 3:10-20,1995\r\n3. Lee S: Gamma. Cell 7:100-110,2001\r\n"
       "4. 田中太郎: 日本語の題. 医学 1:1-2,2003\r\n";
   const std::string texPaper =
-      "\\documentclass{article}\r\n\\begin{document}\r\n日本語です\\cite{Qdb:1}。\\cite{Qdb:2}と字\\cite{Qdb:4}.\r\n"
-      "\\end{document}\r\n";
+      "\\documentclass{article}\r\n\\begin{document}\r\n日本語です\\cite{Qdb:1}。\\cite{Qdb:2}と字\\cite{Qdb:4}、"
+      "テキスト\\cite{Qdb:1}.\r\n\\end{document}\r\n";
   const Case cases[] = {
       {"plain", false, plainPaper,
-       "研究です[1]。[2] とか[3] の字[4] 😀[2] Ç.\r\n" + plainList, "",
-       "[#1 田中, 1998] => [1]\r\n#2 => [2]\r\n#3 => [3]\r\n#4 => [4]\r\n#2 => [2]\r\n"},
+       "研究です[1]。[2] とか[3] の字[4] 😀[2] Ç テキスト[3] は、[1].\r\n" + plainList, "",
+       "[#1 田中, 1998] => [1]\r\n#2 => [2]\r\n#3 => [3]\r\n#4 => [4]\r\n#2 => [2]\r\n#3 => [3]\r\n#1 => [1]\r\n"},
       {"latex", true, texPaper,
        "\\documentclass{article}\r\n\\begin{document}\r\n日本語です(Smith J, 1990)。(Claren\\c{c}on F, 1995)と字(田中太郎, "
-       "2003).\r\n\\input{paper2.txt} \\par\r\n\\end{document}\r\n",
+       "2003)、テキスト(Smith J, 1990).\r\n\\input{paper2.txt} \\par\r\n\\end{document}\r\n",
        "\\noindent  REFERENCES\\par  \r\n\\begin{list}{}{}\r\n"
        "\\item[] Smith J: Alpha. J Biol 12:1-5,1990\\par  \\par \r\n"
        "\\item[] Claren\\c{c}on F: Beta. J Chem 3:10-20,1995\\par  \\par \r\n"
        "\\item[] 田中太郎: 日本語の題. 医学 1:1-2,2003\\par  \\par \r\n\\end{list}\r\n",
-       "{Qdb:1} => (Smith J, 1990)\r\n{Qdb:2} => (Claren\\c{c}on F, 1995)\r\n{Qdb:4} => (田中太郎, 2003)\r\n"},
+       "{Qdb:1} => (Smith J, 1990)\r\n{Qdb:2} => (Claren\\c{c}on F, 1995)\r\n{Qdb:4} => (田中太郎, 2003)\r\n"
+       "{Qdb:1} => (Smith J, 1990)\r\n"},
   };
   struct Encoding {
     const char* name;
     std::string (*encode)(std::string_view);
+    bool utf16;  // read as UTF-16: a plain-text paper under the UTF-16 choice only
   };
   const Encoding encodings[] = {
-      {"utf8", [](std::string_view t) { return std::string(t); }},
-      {"utf8 with mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); }},
-      {"shift-jis", [](std::string_view t) { return EncodeAnsi(FromUtf8(t)); }},
+      {"utf8", [](std::string_view t) { return std::string(t); }, false},
+      {"utf8 with mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); }, false},
+      {"shift-jis", [](std::string_view t) { return EncodeAnsi(FromUtf8(t)); }, false},
+      {"utf16 with mark", testing::Utf16Bytes, true},
+  };
+  struct Choice {
+    const char* name;
+    TextEncoding held;      // left in force by an earlier dialog
+    TextEncoding shown;     // what the paper dialog's box shows, and the run uses
+  };
+  const Choice choices[] = {
+      {"shift-jis chosen", {kTextEncodingAnsi, false}, {kTextEncodingAnsi, false}},
+      {"utf16 left by an export", {kTextEncodingUtf16, false}, {kTextEncodingUtf16, false}},
+      {"ascii left by an import", {kTextEncodingAnsi, true}, {kTextEncodingAnsi, false}},
+      {"utf8 left by an import", {kTextEncodingUtf8, false}, {kTextEncodingAnsi, false}},
   };
   for (const Case& c : cases) {
     CitationFixture f;
@@ -118,27 +136,34 @@ TEST(MakeCitationList, PaperInUtf8AndInShiftJisGivesTheSameTextsInItsOwnEncoding
       testing::UseFnum(f.Format());
     }
     const std::string ext = c.latex ? ".tex" : ".txt";
-    for (const Encoding& e : encodings) {
-      SCOPED_TRACE(std::string(c.name) + ", " + e.name);
-      f.boxes.ClearCalls();
-      for (const std::string& out : {"paper2" + ext, std::string("paper2.txt"), std::string("paper2.log")})
-        std::filesystem::remove(f.dir.Native(out));
-      f.Run("paper" + ext, e.encode(c.paper));
-      EXPECT_EQ(f.Read("paper2" + ext), e.encode(c.processed));
-      if (!c.list.empty()) {
-        EXPECT_EQ(f.Read("paper2.txt"), e.encode(c.list));
+    for (const Choice& choice : choices) {
+      for (const Encoding& e : encodings) {
+        if (e.utf16 && (c.latex || choice.held.code != kTextEncodingUtf16)) continue;
+        SCOPED_TRACE(std::string(c.name) + ", " + e.name + ", " + choice.name);
+        f.boxes.ClearCalls();
+        for (const std::string& out : {"paper2" + ext, std::string("paper2.txt"), std::string("paper2.log")})
+          std::filesystem::remove(f.dir.Native(out));
+        f.folders.textEncoding = choice.held;
+        f.Run("paper" + ext, e.encode(c.paper), -1);  // the box as it starts
+        EXPECT_EQ(f.Read("paper2" + ext), e.encode(c.processed));
+        if (!c.list.empty()) {
+          EXPECT_EQ(f.Read("paper2.txt"), e.encode(c.list));
+        }
+        EXPECT_EQ(f.Read("paper2.log"), e.encode(LogHeader(f, "paper" + ext, "paper2" + ext) + c.log));
+        EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
+        EXPECT_EQ(f.folders.textEncoding.code, choice.shown.code);
+        EXPECT_EQ(f.folders.textEncoding.ascii, choice.shown.ascii);
       }
-      EXPECT_EQ(f.Read("paper2.log"), e.encode(LogHeader(f, "paper" + ext, "paper2" + ext) + c.log));
-      EXPECT_EQ(f.Messages(), (std::vector<std::u16string>{MessageText(kMsgReferenceListDone)}));
-      EXPECT_EQ(f.folders.textEncoding.code, kTextEncodingAnsi);
     }
   }
 }
 
-// The UTF-8 choice reads a paper as UTF-8 even where one stray byte keeps it
-// from being well-formed: the stray byte is copied as it stands, and a mark with
-// a Japanese note after it is replaced.
-TEST(MakeCitationList, Utf8ChoiceIsHonoured) {
+// A paper that starts with the UTF-8 mark is read as UTF-8 even where one stray
+// byte keeps it from being well-formed: the stray byte is copied as it stands,
+// and a mark with a Japanese note after it is replaced. The UTF-8 choice an
+// import left behind is one the paper dialog's box cannot show: confirming the
+// dialog puts the entry it shows, Shift-JIS, in force.
+TEST(MakeCitationList, Utf8MarkedPaperIsReadAsUtf8AndKeepsAStrayByte) {
   const std::string cases[] = {"paper.txt", "paper.tex"};
   for (const std::string& paper : cases) {
     SCOPED_TRACE(paper);
@@ -147,12 +172,14 @@ TEST(MakeCitationList, Utf8ChoiceIsHonoured) {
     testing::Edit(f.db, 4, {{kFieldAuthors, u"田中太郎"}});
     f.folders.textEncoding = TextEncoding{kTextEncodingUtf8, false};
     const bool latex = paper.ends_with(".tex");
-    const std::string text = latex ? "caf\xE9 です\\cite{Qdb:4}.\\end{document}\r\n" : "caf\xE9 です[#4 田中, 1998].\r\n";
-    f.Run(paper, text);
+    const std::string text = latex ? "\xEF\xBB\xBF" "caf\xE9 です\\cite{Qdb:4}.\\end{document}\r\n"
+                                   : "\xEF\xBB\xBF" "caf\xE9 です[#4 田中, 1998].\r\n";
+    f.Run(paper, text, -1);
     const std::string processed = f.Read(latex ? "paper2.tex" : "paper2.txt");
-    EXPECT_TRUE(processed.starts_with("caf\xE9 です[1].")) << processed;
+    EXPECT_TRUE(processed.starts_with("\xEF\xBB\xBF" "caf\xE9 です[1].")) << processed;
     EXPECT_NE(processed.find(" 田中太郎: Delta."), std::string::npos) << processed;
-    EXPECT_EQ(f.folders.textEncoding.code, kTextEncodingUtf8);
+    EXPECT_EQ(f.folders.textEncoding.code, kTextEncodingAnsi);
+    EXPECT_FALSE(f.folders.textEncoding.ascii);
   }
 }
 

@@ -383,6 +383,125 @@ TEST(RtfFonts, TheUnicodeTableFormWritesNamesAsUnicodeWords) {
   for (const Case& c : cases) EXPECT_EQ(RtfUnicodeFontEntry(c.entry), c.unicode) << c.entry;
 }
 
+// The "\ud" form reads a name's bytes in the code page of the entry's charset:
+// 0 Windows-1252, 128 Shift-JIS, 161 Greek, 204 Cyrillic, 238 Central European;
+// 1 (the default) and none mean the document's ANSI code page, as does a
+// charset that names no code page; "\cpg" names the code page itself.
+TEST(RtfFonts, AUnicodeEntryReadsItsNameInTheCodePageOfItsCharset) {
+  struct Case {
+    std::string entry;
+    int documentCodePage;
+    std::string unicode;
+  } cases[] = {
+      {"{\\f1\\fcharset0 \\'dcber Sans;}", 932, "{\\f1\\fcharset0 \\uc1\\u220 \\'dcber Sans;}"},
+      {"{\\f2\\fcharset204 \\'c0\\'e1;}", 932, "{\\f2\\fcharset204 \\uc1\\u1040 \\'c0\\u1073 \\'e1;}"},
+      {"{\\f3\\fcharset161 \\'e1;}", 932, "{\\f3\\fcharset161 \\uc1\\u945 \\'e1;}"},
+      {"{\\f4\\fcharset238 \\'b9;}", 932, "{\\f4\\fcharset238 \\uc1\\u261 \\'b9;}"},
+      {"{\\f5\\fcharset1 \\'e9;}", 1252, "{\\f5\\fcharset1 \\uc1\\u233 \\'e9;}"},
+      {"{\\f6\\fnil \\'e9;}", 1252, "{\\f6\\fnil \\uc1\\u233 \\'e9;}"},
+      {"{\\f7\\fcharset2 \\'e9;}", 1252, "{\\f7\\fcharset2 \\uc1\\u233 \\'e9;}"},
+      {"{\\f8\\fcharset0\\cpg1251 \\'c0;}", 932, "{\\f8\\fcharset0\\cpg1251 \\uc1\\u1040 \\'c0;}"},
+      {std::string("{\\f9\\fcharset128 ") + kMinchoLower + ";}", 1252,
+       "{\\f9\\fcharset128 \\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72 \\u26126 \\'96\\'be\\u26397 \\'92\\'a9;}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RtfUnicodeFontEntry(c.entry, c.documentCodePage), c.unicode) << c.entry;
+}
+
+// An ASCII character written as a hex escape stays one, so it neither joins the
+// control word before it nor, as ";", ends the name.
+TEST(RtfFonts, AnEscapedAsciiCharacterStaysApartFromTheWordBeforeIt) {
+  struct Case {
+    std::string entry;
+    std::string unicode;
+  } cases[] = {
+      {"{\\f0\\fnil\\'41rial;}", "{\\f0\\fnil\\'41rial;}"},
+      {"{\\f1\\fnil A\\'3bB;}", "{\\f1\\fnil A\\'3bB;}"},
+      {"{\\f2\\fcharset0\\'dc\\'41;}", "{\\f2\\fcharset0\\uc1\\u220 \\'dc\\'41;}"},
+  };
+  for (const Case& c : cases) {
+    const std::string unicode = RtfUnicodeFontEntry(c.entry);
+    EXPECT_EQ(unicode, c.unicode) << c.entry;
+    std::string name, unicodeName;
+    ClassifyRtfFontEntry(c.entry, kJapaneseCharsetDefault, name);
+    ClassifyRtfFontEntry(unicode, kJapaneseCharsetDefault, unicodeName);
+    if (c.entry.find("\\'dc") == std::string::npos) EXPECT_EQ(unicodeName, name) << c.entry;
+  }
+}
+
+// "\uN" words already in an entry are read as their characters and the
+// fallback "\ucN" counts is skipped, so no character is repeated or lost.
+TEST(RtfFonts, UnicodeWordsAlreadyInAnEntryReadAsTheirCharacters) {
+  struct Case {
+    std::string entry;
+    std::string unicode;
+  } cases[] = {
+      {"{\\f1\\fcharset128 \\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72;}",
+       "{\\f1\\fcharset128 \\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72;}"},
+      {"{\\f2\\fcharset128 \\u26085 ?X;}", "{\\f2\\fcharset128 \\uc1\\u26085 \\'3fX;}"},
+      {"{\\f3\\fcharset128 \\uc0\\u26085 \\'93\\'fa;}",
+       "{\\f3\\fcharset128 \\uc0\\u26085 \\uc2\\u26085 \\'93\\'fa;}"},
+      {"{\\f4\\fcharset0 \\uc1\\u220 \\'dcber;}", "{\\f4\\fcharset0 \\uc1\\u220 \\'dcber;}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RtfUnicodeFontEntry(c.entry), c.unicode) << c.entry;
+}
+
+// RTF ignores line breaks: one between the two bytes of a Japanese character
+// splits nothing, and one after a control word still ends the word.
+TEST(RtfFonts, ALineBreakSplitsNoCharacterOfAnEntry) {
+  struct Case {
+    std::string entry;
+    std::string unicode;
+  } cases[] = {
+      {"{\\f1\\fcharset128 \\'93\r\n\\'fa;}", "{\\f1\\fcharset128 \\uc2\\u26085 \\'93\\'fa;}"},
+      {"{\\f2\\fcharset128 \\'93\n\\'fa\\'96\r\\'7b;}",
+       "{\\f2\\fcharset128 \\uc2\\u26085 \\'93\\'fa\\u26412 \\'96\\'7b;}"},
+      {"{\\f3\\fnil\r\nArial;}", "{\\f3\\fnil Arial;}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RtfUnicodeFontEntry(c.entry), c.unicode) << c.entry;
+}
+
+// The blank after a control word is its delimiter: an entry renumbered or
+// fitted into its room never gains a blank inside its name.
+TEST(RtfFonts, RenumberedAndFittedEntriesPutNoBlankIntoAName) {
+  RtfWriterState fonts;
+  fonts.latinEntry = "{\\fprq2x\\f1 y;}";
+  std::string added;
+  ASSERT_NE(DefineOutputFonts(Document("{\\f0\\froman\\fcharset0 Times;}"), fonts, added), std::string::npos);
+  EXPECT_EQ(fonts.latinEntry, "{\\f1\\fprq2xy;}");
+  const std::string fitted = FitRtfFontEntry("{\\f1\\fprq2x{\\*\\falt Other Name}y;}", 20);
+  EXPECT_EQ(fitted, "{\\f1\\fprq2xy;}");
+  for (const std::string& entry : {fonts.latinEntry, fitted}) {
+    std::string name;
+    ClassifyRtfFontEntry(entry, kJapaneseCharsetDefault, name);
+    EXPECT_EQ(name, "xy") << entry;
+  }
+}
+
+// An entry over the longest read only because of its alternative name is
+// offered once that group is left out.
+TEST(RtfFonts, AnEntryThatFitsWithoutItsAlternativeNameIsOffered) {
+  std::string hiragino;  // "ヒラギノ角ゴシック Pro W3" as hex escapes
+  for (char b : EncodeAnsi(u"ヒラギノ角ゴシック")) {
+    constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(b);
+    hiragino += std::string("\\'") + kHex[byte >> 4] + kHex[byte & 0xF];
+  }
+  hiragino += " Pro W3";
+  const std::string kept = "{\\f5\\fbidi \\fswiss\\fcharset128\\fprq2" + hiragino + ";}";
+  const std::string entry = "{\\f5\\fbidi \\fswiss\\fcharset128\\fprq2{\\*\\panose 020b0300000000000000}" + hiragino +
+                            "{\\*\\falt " + hiragino + " " + hiragino + "};}";
+  ASSERT_GT(entry.size(), static_cast<std::size_t>(kRtfFontEntryMax));
+  ASSERT_LT(FitRtfFontEntry(entry, kRtfFontEntryMax).size(), static_cast<std::size_t>(kRtfFontEntryMax));
+  RtfFontChoices choices;
+  const RtfFontTables t = Read(Document("{\\f0\\froman\\fcharset0 Times;}" + entry), choices);
+  EXPECT_EQ(Names(t, 1), (std::vector<std::u16string>{u"ヒラギノ角ゴシック Pro W3"}));
+  ASSERT_EQ(t.tables[1].size(), 1u);
+  EXPECT_EQ(t.tables[1][0].entry, kept);
+  RtfWriterState picked;
+  ASSERT_EQ(ChooseOutputFonts(nullptr, [](WindowHandle, OutputFontDialogData&) { return 1; }, t, choices, picked), 1);
+  EXPECT_EQ(picked.multibyteEntry, kept);
+}
+
 // In a Word paper with a "\upr" pair of font tables a font joins both under the
 // same number, free in either table; a paper with one table gains nothing more.
 TEST(RtfFonts, AFontJoinsBothTablesOfAWordPair) {
@@ -504,6 +623,71 @@ TEST(RtfFonts, TheDialogsSizeIsTakenOnlyFromNineToSixteen) {
                               untouched),
             0);
   EXPECT_EQ(untouched.latinEntry, RtfWriterState{}.latinEntry);
+}
+
+// A font joins the table under a number the paper names nowhere: LibreOffice
+// names fonts past its table's end in its stylesheet and text ("\dbch\af10"
+// with the table ending at "\f9"), and the default, stylesheet and paragraph
+// numbering words name fonts too. Numbers that stand only in "\bin" data, after
+// an escaped backslash or as text are free.
+TEST(RtfFonts, AnAddedFontTakesANumberThePaperNamesNowhere) {
+  std::string table = "{\\f0\\froman\\fcharset0 Times New Roman;}";
+  for (int n = 1; n <= 9; ++n) {
+    table += "{\\f" + std::to_string(n) + "\\fswiss\\fcharset0 Font" + std::to_string(n) + ";}";
+  }
+  struct Case {
+    const char* what;
+    std::string named;  // what the paper holds besides its table
+    std::string multibyte;  // the numbers the multibyte and Greek fonts take
+    std::string greek;
+  } cases[] = {
+      {"LibreOffice: past the table in the stylesheet and the text",
+       "{\\stylesheet{\\s0\\rtlch\\af9 \\ltrch\\hich\\af3\\loch\\f3\\dbch\\af10 Normal;}}"
+       "\\pard\\plain\\s0\\dbch\\af11 x\\par",
+       "12", "13"},
+      {"the default and stylesheet font words",
+       "{\\stylesheet{\\s0 Normal;}}\\deff10\\adeff11\\stshfdbch12\\stshfloch13\\stshfhich14\\stshfbi15 x",
+       "16", "17"},
+      {"paragraph numbering and equations",
+       "{\\*\\pnseclvl1\\pnf10\\pnstart1 }{\\*\\mmathPr\\mmathFont11}\\loch\\f12\\hich\\af13 x", "14", "15"},
+      {"not words: binary data, an escaped backslash, text, other words",
+       "{\\*\\blip\\bin5 \\f10 }\\\\f11 f12 af13 \\fs14\\afs15\\fprq16\\'5cf17\\f-18 x", "10", "11"},
+  };
+  for (const Case& c : cases) {
+    const std::string paper = "{\\rtf1\\ansi{\\fonttbl" + table + "}" + c.named + "}";
+    RtfWriterState fonts;
+    fonts.greekDeclared = true;
+    std::string added;
+    ASSERT_NE(DefineOutputFonts(paper, fonts, added), std::string::npos) << c.what;
+    const std::string& multibyte = c.multibyte;
+    const std::string& greek = c.greek;
+    EXPECT_EQ(added.substr(0, 3 + multibyte.size()), "{\\f" + multibyte) << c.what;
+    EXPECT_NE(added.find("}{\\f" + greek + "\\"), std::string::npos) << c.what << ": " << added;
+    EXPECT_EQ(fonts.latinPrefix, "{\\loch\\f0 ") << c.what;  // the paper's own Times New Roman
+    EXPECT_EQ(fonts.multibytePrefix, "{\\loch\\af\\hich\\af\\dbch\\f" + multibyte + " ") << c.what;
+    EXPECT_EQ(fonts.greekPrefix, "{\\loch\\af\\dbch\\af\\hich\\f" + greek + " ") << c.what;
+  }
+}
+
+// The pass over a paper that names fonts past its table's end: the fonts it
+// adds take other numbers, and the paper's own words stay as they were.
+TEST(RtfFonts, ThePassLeavesTheFontsAPaperNamesPastItsTableAlone) {
+  CitationFixture f;
+  testing::UseFnum(f.Format());
+  f.hooks.outputFonts = [](WindowHandle, OutputFontDialogData&) { return 1; };
+  const std::string table = "{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}";
+  const std::string style = "{\\stylesheet{\\s0\\loch\\f0\\dbch\\af2 Normal;}}";
+  const std::string body = "\\pard\\plain\\s0\\dbch\\af3 \\'93\\'fa\\'96\\'7b [#3].\\par";
+  f.Run("p.rtf", "{\\rtf1\\ansi\\ansicpg932" + table + style + body + "}");
+  ASSERT_TRUE(f.Exists("p2.rtf"));
+  const std::string out = f.Read("p2.rtf");
+  const std::size_t tableEnd = out.find("}}{\\stylesheet");
+  ASSERT_NE(tableEnd, std::string::npos) << out;
+  const std::string outTable = out.substr(0, tableEnd + 2);
+  EXPECT_NE(outTable.find("{\\f4\\froman\\fcharset128"), std::string::npos) << outTable;
+  EXPECT_EQ(outTable.find("{\\f2"), std::string::npos) << outTable;
+  EXPECT_EQ(outTable.find("{\\f3"), std::string::npos) << outTable;
+  EXPECT_NE(out.find(style + "\\pard\\plain\\s0\\dbch\\af3 \\'93\\'fa\\'96\\'7b "), std::string::npos) << out;
 }
 
 // Command 68 through the file dialog and the settings.

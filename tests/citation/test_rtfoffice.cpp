@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "format/rtfwriter.h"
 #include "platform/codepage.h"
@@ -121,6 +122,67 @@ TEST_F(RtfOffice, JapaneseNotesInsideMarksOfALibreOfficePaperGoWithTheMarks) {
   EXPECT_NE(text.find(u"2.\t 佐藤花子: 方法の研究. 医学 3:1-9,1998"), std::u16string::npos) << ToUtf8(text);
   EXPECT_NE(f.Read("p2.log").find(EncodeAnsi(u"[#3 著者, 2009] => [1]\r\n[#7 田中, 1998] => [2]\r\n")),
             std::string::npos);
+}
+
+// LibreOffice names in its stylesheet an Asian font past its table's end (its
+// table ends before the number "\dbch\afN" of its "Normal" style). A Japanese
+// paper it wrote, processed and read back by it: the fonts the pass adds take
+// other numbers, so the body's Asian font stays what LibreOffice made of the
+// paper's own words and does not become the record's Japanese font.
+TEST_F(RtfOffice, TheBodyOfALibreOfficePaperKeepsItsAsianFont) {
+  ASSERT_FALSE(soffice.empty()) << "soffice is missing: scripts/setup installs libreoffice-writer-nogui";
+  testing::WriteBytes(f.dir.Native("written.html"),
+                      "<html><head><meta charset=\"utf-8\"></head><body><p>これは日本語の本文です[#6]。</p>"
+                      "<p>次の段落も日本語です。</p></body></html>\n");
+  ASSERT_EQ(testing::RunProgram({soffice, "-env:UserInstallation=file://" + f.dir.Native("profile"), "--headless",
+                                 "--infilter=HTML (StarWriter)", "--convert-to", "rtf", "--outdir",
+                                 f.dir.Native("written"), f.dir.Native("written.html")}),
+            0);
+  const std::string paper = f.Read("written/written.rtf");
+  // The numbers the paper names past its table.
+  const std::size_t tableEnd = paper.find("}}", paper.find("{\\fonttbl"));
+  ASSERT_NE(tableEnd, std::string::npos) << paper;
+  std::vector<std::string> past;
+  for (std::size_t at = paper.find("\\af", tableEnd); at != std::string::npos; at = paper.find("\\af", at + 3)) {
+    std::size_t end = at + 3;
+    while (end < paper.size() && paper[end] >= '0' && paper[end] <= '9') ++end;
+    const std::string number = paper.substr(at + 3, end - at - 3);
+    if (!number.empty() && paper.find("{\\f" + number + "\\") > tableEnd) past.push_back(number);
+  }
+  ASSERT_FALSE(past.empty()) << paper.substr(0, 1500);
+  f.Run("p.rtf", paper);
+  ASSERT_TRUE(f.Exists("p2.rtf"));
+  const std::string out = f.Read("p2.rtf");
+  for (const std::string& number : past) {
+    EXPECT_EQ(out.find("{\\f" + number + "\\"), std::string::npos) << number << "\n" << out.substr(0, 1500);
+  }
+  // LibreOffice's reading of the body's Asian font (that of its default style),
+  // in the paper as it wrote it and in the processed paper.
+  auto asianFont = [&](const std::string& folder, const std::string& name) {
+    EXPECT_EQ(testing::RunProgram({soffice, "-env:UserInstallation=file://" + f.dir.Native("profile"), "--headless",
+                                   "--convert-to", "fodt", "--outdir", f.dir.Native(folder), f.dir.Native(name)}),
+              0);
+    const std::string base = name.substr(name.find_last_of('/') + 1);
+    const std::string xml = f.Read(folder + "/" + base.substr(0, base.find('.')) + ".fodt");
+    const std::size_t standard = xml.find("<style:style style:name=\"Standard\"");
+    EXPECT_NE(standard, std::string::npos) << xml;
+    if (standard == std::string::npos) return std::string();
+    const std::string style = xml.substr(standard, xml.find("</style:style>", standard) - standard);
+    const std::string key = "style:font-name-asian=\"";
+    const std::size_t at = style.find(key);
+    if (at == std::string::npos) return std::string();
+    return style.substr(at + key.size(), style.find('"', at + key.size()) - at - key.size());
+  };
+  const std::string written = asianFont("readWritten", "written/written.rtf");
+  const std::string processed = asianFont("readProcessed", "p2.rtf");
+  if (getenv("QIB_SHOW_RTF")) {
+    printf("Asian font of the body: \"%s\" as written, \"%s\" processed\n", written.c_str(), processed.c_str());
+  }
+  EXPECT_EQ(processed, written);
+  EXPECT_EQ(processed.find(ToUtf8(u"ＭＳ 明朝")), std::string::npos) << processed;
+  const std::u16string text = Text("p2.rtf");
+  EXPECT_NE(text.find(u"これは日本語の本文です[1]。"), std::u16string::npos) << ToUtf8(text);
+  EXPECT_NE(text.find(u"1.\t 山田太郎: 表の研究. 日本医事新報 12:45-67,1985"), std::u16string::npos) << ToUtf8(text);
 }
 
 // A Word paper with a pair of font tables ("{\\upr{\\fonttbl ...}{\\*\\ud{\\fonttbl ...}}}"):

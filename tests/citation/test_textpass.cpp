@@ -83,6 +83,7 @@ TEST_P(PaperEncoding, FromThePaperAndTheChoice) {
 const std::string kUtf8Paper = "\xe7\xa0\x94\xe7\xa9\xb6 #1\r\n";     // 研究 #1
 const std::string kShiftJisPaper = "\x8c\xa4\x8b\x86 #1\r\n";         // 研究 #1
 const std::string kMarkedPaper = "\xef\xbb\xbfplain #1\r\n";
+const std::string kUtf16Paper = std::string("\xff\xfe" "#\0" "1\0", 6);  // #1 in UTF-16 with its mark
 const TextEncoding kShiftJis{kTextEncodingAnsi, false};
 const TextEncoding kUtf16{kTextEncodingUtf16, false};
 const TextEncoding kUtf8{kTextEncodingUtf8, false};
@@ -100,9 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"AsciiText", "plain #1\r\n", kShiftJis, kPaperText, kOutputAnsi},
         EncodingCase{"Utf8Chosen", kShiftJisPaper, kUtf8, kPaperText, kOutputUtf8},
         EncodingCase{"Utf8ChosenLatex", "plain", kUtf8, kPaperLatex, kOutputUtf8},
-        EncodingCase{"Utf16ChosenText", kUtf8Paper, kUtf16, kPaperText, kOutputUtf16},
+        // UTF-16 chosen: only a plain-text paper with FF FE is UTF-16; any other
+        // paper is read as under Shift-JIS, UTF-8 test included.
+        EncodingCase{"Utf16ChosenTextWithUtf16Mark", kUtf16Paper, kUtf16, kPaperText, kOutputUtf16},
+        EncodingCase{"Utf16ChosenUtf8Text", kUtf8Paper, kUtf16, kPaperText, kOutputUtf8},
+        EncodingCase{"Utf16ChosenShiftJisText", kShiftJisPaper, kUtf16, kPaperText, kOutputAnsi},
+        EncodingCase{"Utf16ChosenAsciiText", "plain #1\r\n", kUtf16, kPaperText, kOutputAnsi},
         EncodingCase{"AsciiChosen", kUtf8Paper, kAscii, kPaperText, kOutputAnsi},
-        EncodingCase{"RtfStaysAnsi", kUtf8Paper, kUtf8, kPaperRtf, kOutputAnsi}),
+        // The UTF-8 mark makes a text or LaTeX paper UTF-8 under every choice.
+        EncodingCase{"MarkedUtf16Chosen", kMarkedPaper, kUtf16, kPaperText, kOutputUtf8},
+        EncodingCase{"MarkedAsciiChosen", kMarkedPaper, kAscii, kPaperText, kOutputUtf8},
+        EncodingCase{"MarkedLatexAsciiChosen", kMarkedPaper, kAscii, kPaperLatex, kOutputUtf8},
+        EncodingCase{"MarkedLatexUtf16Chosen", kMarkedPaper, kUtf16, kPaperLatex, kOutputUtf8},
+        EncodingCase{"RtfStaysAnsi", kUtf8Paper, kUtf8, kPaperRtf, kOutputAnsi},
+        EncodingCase{"MarkedRtfStaysAnsi", kMarkedPaper, kAscii, kPaperRtf, kOutputAnsi}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

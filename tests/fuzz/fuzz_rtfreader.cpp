@@ -1,7 +1,7 @@
 // The RTF reader on bytes: the whole parse with the citation scanner behind it,
 // every span it reports (Unicode words too) checked against the input, and the
-// font-table reader with its entries' classes and names, and the output fonts
-// joined to it.
+// font-table reader with its entries' classes, names and "\ud" forms, and the
+// output fonts joined to it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (choices.chosen[t] < 0 || choices.chosen[t] >= static_cast<int>(tables.tables[t].size())) std::abort();
       for (const RtfFontEntry& e : tables.tables[t]) {
         if (e.name.size() >= kRtfFontNameRoom || e.entry.size() >= kRtfFontEntryRoom) std::abort();
+        // Its "\ud" form, read in its charset's code page or the document's.
+        RtfUnicodeFontEntry(e.entry, size % 3 == 0 ? 1252 : size % 3 == 1 ? 932 : 65001);
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qib {
 namespace {
@@ -157,6 +158,36 @@ TEST(Codepage, Utf8) {
       {"empty", "", u""},
   };
   for (const auto& c : bad) EXPECT_EQ(DecodeUtf8(c.bytes), c.text) << c.name;
+}
+
+
+// Other Windows code pages read character by character, each with the bytes it
+// took; one the platform does not convert reads as the ANSI code page.
+TEST(Codepage, OtherCodePagesDecodeWithTheirByteCounts) {
+  struct Case {
+    const char* name;
+    int codePage;
+    std::string bytes;
+    std::u16string text;
+    std::vector<std::size_t> lengths;
+  } cases[] = {
+      {"Windows-1252", 1252, "\xDC" "ber", u"\u00DCber", {1, 1, 1, 1}},
+      {"Greek", 1253, "\xE1\xE2", u"\u03B1\u03B2", {1, 1}},
+      {"Cyrillic", 1251, "\xC0", u"\u0410", {1}},
+      {"Shift-JIS", 932, "\x93\xFA" "a\x96\x7B", u"\u65E5a\u672C", {2, 1, 2}},
+      {"Big5", 950, "\xA4\xA4", u"\u4E2D", {2}},
+      {"UTF-8 beyond the BMP", 65001, "\xF0\x9F\x98\x80!", u"\U0001F600!", {4, 0, 1}},
+      {"a byte the code page lacks", 1252, "\x81" "a", u"\uFFFDa", {1, 1}},
+      {"no such code page", 99999, "\x93\xFA", u"\u65E5", {2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> lengths;
+    EXPECT_EQ(DecodeCodePage(c.bytes, c.codePage, &lengths), c.text) << c.name;
+    EXPECT_EQ(lengths, c.lengths) << c.name;
+  }
+  EXPECT_TRUE(IsCodePageSupported(1252));
+  EXPECT_TRUE(IsCodePageSupported(932));
+  EXPECT_FALSE(IsCodePageSupported(99999));
 }
 
 }  // namespace

@@ -293,21 +293,35 @@ TEST_F(Dialogs, EncodingBox) {
   EXPECT_EQ(state_.textEncoding.code, kTextEncodingUtf16);
 }
 
-// A box that cannot show the encoding in force starts at its first entry;
-// accepting it untouched keeps the encoding, picking an entry sets it.
-TEST_F(Dialogs, UntouchedEncodingBoxKeepsTheEncoding) {
+// Confirming a dialog whose box is enabled puts the entry the box shows in
+// force, touched or not: a choice the two-entry box cannot show (UTF-8 or ASCII,
+// left by an import) gives way to the entry it starts at (Shift-JIS), while the
+// four-entry box shows, and so keeps, each of its own entries. A disabled box
+// changes nothing.
+TEST_F(Dialogs, ConfirmedEncodingBoxPutsTheEntryShownInForce) {
   struct Case {
     TextEncoding held;
     int mode;
     int picked;  // -1: the box is left as it starts
     TextEncoding expected;
   };
+  const TextEncoding shiftJis{kTextEncodingAnsi, false};
+  const TextEncoding utf16{kTextEncodingUtf16, false};
+  const TextEncoding ascii{kTextEncodingAnsi, true};
+  const TextEncoding utf8{kTextEncodingUtf8, false};
   const Case cases[] = {
-      {{kTextEncodingUtf8, false}, 1, -1, {kTextEncodingUtf8, false}},
-      {{kTextEncodingAnsi, true}, 1, -1, {kTextEncodingAnsi, true}},
-      {{kTextEncodingUtf8, false}, 1, 1, {kTextEncodingUtf16, false}},
-      {{kTextEncodingUtf16, false}, kEncodingBoxFour, -1, {kTextEncodingUtf16, false}},
-      {{kTextEncodingAnsi, true}, kEncodingBoxFour, 0, {kTextEncodingAnsi, false}},
+      {utf8, 1, -1, shiftJis},
+      {ascii, 1, -1, shiftJis},
+      {utf16, 1, -1, utf16},
+      {shiftJis, 1, -1, shiftJis},
+      {utf8, 1, 1, utf16},
+      {shiftJis, kEncodingBoxFour, -1, shiftJis},
+      {utf16, kEncodingBoxFour, -1, utf16},
+      {ascii, kEncodingBoxFour, -1, ascii},
+      {utf8, kEncodingBoxFour, -1, utf8},
+      {ascii, kEncodingBoxFour, 0, shiftJis},
+      {utf8, kEncodingBoxDisabled, -1, utf8},
+      {ascii, kEncodingBoxDisabled, -1, ascii},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
