@@ -388,7 +388,7 @@ int ReadLine(LineReaderAccess<UnitBytes> in, Out* buffer, int room, const Reader
 
 void Utf8TextScan::Feed(const unsigned char* p, size_t n) {
   size_t i = 0;
-  while (i < n && !bad_) {
+  while (i < n) {
     if (due_ == 0) {
       // Runs of ASCII are skipped eight bytes at a time.
       while (i + 8 <= n) {
@@ -413,19 +413,34 @@ void Utf8TextScan::Feed(const unsigned char* p, size_t n) {
         if (b == 0xF0) low_ = 0x90;   // no overlong form
         if (b == 0xF4) high_ = 0x8F;  // nothing above U+10FFFF
       } else {
-        bad_ = true;  // a stray continuation byte, C0, C1 or F5-FF
+        ++stray_;  // a continuation byte on its own, C0, C1 or F5-FF
+        continue;
       }
+      taken_ = 1;
       continue;
     }
-    const unsigned char b = p[i++];
+    const unsigned char b = p[i];
     if (b < low_ || b > high_) {
-      bad_ = true;
-      break;
+      // The sequence is broken off: its bytes so far are stray, and this byte
+      // is looked at again as the start of what follows.
+      stray_ += static_cast<uint64_t>(taken_);
+      due_ = 0;
+      taken_ = 0;
+      continue;
     }
+    ++i;
     low_ = 0x80;
     high_ = 0xBF;
-    if (--due_ == 0) multiByte_ = true;
+    ++taken_;
+    if (--due_ == 0) {
+      ++sequences_;
+      taken_ = 0;
+    }
   }
+}
+
+bool Utf8TextScan::IsUtf8Text() const {
+  return sequences_ > 0 && sequences_ >= kUtf8SequencesPerStrayByte * StrayBytes();
 }
 
 bool HasUtf8ByteOrderMark(std::string_view bytes) {
@@ -447,7 +462,7 @@ bool FileIsUtf8Text(File& file, const uint8_t* head, size_t headBytes) {
   Utf8TextScan scan;
   scan.Feed(head, headBytes);
   std::vector<uint8_t> block(kReadBlockBytes);
-  while (!scan.Failed()) {
+  for (;;) {
     const int64_t n = file.Read(block.data(), block.size());
     if (n < 0) return false;
     if (n == 0) break;
@@ -476,11 +491,11 @@ int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required,
     encoding.ascii = false;
     return kEncodingOk;
   }
-  if (encoding.code == kTextEncodingUtf16) {
-    encoding.code = kTextEncodingAnsi;
-  } else if (encoding.code == kTextEncodingAnsi && !encoding.ascii && FileIsUtf8Text(file, mark, 2)) {
-    // Shift-JIS chosen for a file that is UTF-8 text: read as UTF-8.
-    encoding.code = kTextEncodingUtf8;
+  // UTF-16 chosen for a file without its mark: the Shift-JIS reading.
+  if (encoding.code == kTextEncodingUtf16) encoding = TextEncoding{};
+  // Shift-JIS or ASCII chosen for a file that is UTF-8 text: read as UTF-8.
+  if (encoding.code == kTextEncodingAnsi && FileIsUtf8Text(file, mark, 2)) {
+    encoding = TextEncoding{kTextEncodingUtf8, false};
   }
   if (file.Seek(0, SEEK_SET) != 0) return kEncodingRewindFailed;
   return kEncodingOk;

@@ -81,31 +81,48 @@ class LineReaderState {
 // Clears what the reader holds and both flags.
 void ResetLineReader(LineReaderState& state);
 
-// Tells whether bytes are well-formed UTF-8 that hold at least one multi-byte
-// sequence, in one linear pass over bytes given in one or more pieces. Overlong
-// forms, surrogates, code points above U+10FFFF, stray continuation bytes and a
-// sequence cut off at the end are not well-formed. Plain ASCII is not enough: it
-// reads the same in every encoding.
+// Well-formed multi-byte sequences a text needs per stray byte to read as UTF-8.
+constexpr uint64_t kUtf8SequencesPerStrayByte = 8;
+
+// Tells whether bytes read as UTF-8 text, in one linear pass without allocation
+// over bytes given in one or more pieces. It counts the well-formed multi-byte
+// sequences and the stray bytes: every byte that is in no well-formed sequence
+// (a continuation byte on its own; C0, C1, F5-FF; the bytes of a sequence that
+// a byte not fitting it breaks off, or that the end cuts off; so overlong forms,
+// surrogates and code points above U+10FFFF too). ASCII counts as neither.
+//
+// The rule: the bytes are UTF-8 text when they hold at least one well-formed
+// multi-byte sequence and at least kUtf8SequencesPerStrayByte of them for each
+// stray byte. Without stray bytes one sequence is enough; a UTF-8 file into
+// which a byte of another encoding was pasted still reads as UTF-8 when its
+// multi-byte characters far outnumber such bytes (a reader then shows each stray
+// byte as U+FFFD, or copies it through). Shift-JIS text stays far below the
+// ratio: its lead bytes 81-9F are UTF-8 continuation bytes, so nearly every
+// double-byte character leaves stray bytes, and the half-width katakana (A1-DF)
+// and level-2 kanji (lead E0-EA) that happen to form sequences come with stray
+// bytes around them. Windows-1251 and Latin-1 letters mostly stand alone, each
+// a stray byte.
 class Utf8TextScan {
  public:
   void Feed(const unsigned char* bytes, size_t n);
-  // True once the bytes fed so far cannot be well-formed UTF-8.
-  bool Failed() const { return bad_; }
-  // After the last piece: well-formed, nothing cut off, a multi-byte sequence seen.
-  bool IsUtf8Text() const { return !bad_ && due_ == 0 && multiByte_; }
+  // After the last piece: the rule above (a sequence cut off by the end is stray).
+  bool IsUtf8Text() const;
+  uint64_t Sequences() const { return sequences_; }
+  uint64_t StrayBytes() const { return stray_ + static_cast<uint64_t>(taken_); }
 
  private:
   int due_ = 0;                 // continuation bytes still due
+  int taken_ = 0;               // bytes of the sequence in hand so far
   unsigned char low_ = 0x80;    // bounds of the next continuation byte
   unsigned char high_ = 0xBF;
-  bool bad_ = false;
-  bool multiByte_ = false;
+  uint64_t sequences_ = 0;
+  uint64_t stray_ = 0;
 };
 
 // True when bytes start with the UTF-8 byte-order mark EF BB BF.
 bool HasUtf8ByteOrderMark(std::string_view bytes);
 // A text in hand is UTF-8 when it starts with the UTF-8 byte-order mark, or when
-// it is well-formed UTF-8 holding at least one multi-byte sequence (Utf8TextScan).
+// Utf8TextScan finds it UTF-8 text.
 bool IsUtf8Text(std::string_view bytes);
 
 // Tests the byte-order mark at the start of an open file:
@@ -114,9 +131,10 @@ bool IsUtf8Text(std::string_view bytes);
 // EF BB BF -> encoding UTF-8, reading goes on after the mark; EF BB and anything
 // else -> kEncodingUnreadable; no mark -> a UTF-16 choice falls back to ANSI, the
 // file is rewound (kEncodingRewindFailed when that fails). Fewer than 2 bytes ->
-// kEncodingUnreadable. With the Shift-JIS choice (code 0 without the ASCII flag)
-// a file without mark whose bytes are UTF-8 text (IsUtf8Text) is read as UTF-8:
-// `encoding` is the file's own, so callers give a copy of the user's choice.
+// kEncodingUnreadable. Without a mark, a file whose bytes are UTF-8 text
+// (Utf8TextScan) is read as UTF-8 under the Shift-JIS, ASCII and UTF-16 choices
+// alike; any other file keeps the Shift-JIS or ASCII reading. `encoding` is the
+// file's own, so callers give a copy of the user's choice.
 int CheckTextFileEncoding(WindowHandle owner, File& file, bool unicode_required, TextEncoding& encoding);
 
 // Reads the next line of bytes into buffer (room bytes with the terminator; at

@@ -6,10 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/messages.h"
+#include "platform/codepage.h"
+#include "resources/menus.h"
+#include "resources/strings.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
 #include "tests/platform/temp_folder.h"
@@ -309,16 +315,16 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"NoMarkUtf8Chosen", "plain\n", {kTextEncodingUtf8, false}, false, kEncodingOk, kTextEncodingUtf8, 0,
                  "plain"},
         // Shift-JIS chosen: a file that is UTF-8 text is read as UTF-8, any other
-        // as Shift-JIS; ASCII and UTF-16 choices keep their meaning.
+        // as Shift-JIS. The ASCII and UTF-16 choices read UTF-8 text as UTF-8 too.
         MarkCase{"NoMarkUtf8TextShiftJisChosen", "W\xc3\xb6rmann B\n", {}, false, kEncodingOk, kTextEncodingUtf8, 0,
                  "W\xc3\xb6rmann B"},
         MarkCase{"NoMarkShiftJisText", "\x93\x63\x92\x86\n", {}, false, kEncodingOk, kTextEncodingAnsi, 0,
                  "\x93\x63\x92\x86"},
         MarkCase{"NoMarkAsciiText", "plain\n", {}, false, kEncodingOk, kTextEncodingAnsi, 0, "plain"},
         MarkCase{"NoMarkUtf8TextAsciiChosen", "W\xc3\xb6rmann\n", {kTextEncodingAnsi, true}, false, kEncodingOk,
-                 kTextEncodingAnsi, 0, "W\xc3\xb6rmann"},
+                 kTextEncodingUtf8, 0, "W\xc3\xb6rmann"},
         MarkCase{"NoMarkUtf8TextUtf16Chosen", "W\xc3\xb6rmann\n", {kTextEncodingUtf16, false}, false, kEncodingOk,
-                 kTextEncodingAnsi, 0, "W\xc3\xb6rmann"},
+                 kTextEncodingUtf8, 0, "W\xc3\xb6rmann"},
         // Read through in blocks: a multi-byte sequence far from the start counts,
         // and a bad byte far from the start keeps the file Shift-JIS.
         MarkCase{"Utf8AfterManyBlocks", "first\n" + std::string(200000, 'a') + "\xe7\x94\xb0\n", {}, false,
@@ -326,6 +332,61 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"BadByteAfterManyBlocks", "first\xc3\xa9\n" + std::string(200000, 'a') + "\xff\n", {}, false,
                  kEncodingOk, kTextEncodingAnsi, 0, "first\xc3\xa9"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every choice the encoding box can leave behind reads a file of UTF-8 text as
+// UTF-8: without the mark, with it, and with one stray byte among many
+// sequences. A Shift-JIS file keeps the choice (UTF-16 without its mark falls
+// back to Shift-JIS).
+TEST(ByteOrderMark, EveryChoiceReadsUtf8Text) {
+  const TextEncoding kUtf16{kTextEncodingUtf16, false};
+  const std::string utf8 = "AU  - W\xc3\xb6rmann B\nAU  - Kami\xc5\x84ska M\nTI  - \xe5\xad\xa6\xe4\xbc\x9a "
+                           "\xe7\xa0\x94\xe7\xa9\xb6 \xc3\xa9t\xc3\xa9\n";
+  const std::string sjis = EncodeAnsi(u"AU  - 山田太郎\nTI  - ﾃｽﾄｱの結果 燿\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string first;  // the first line read after the test
+  };
+  const Case files[] = {
+      {"utf8", utf8, "AU  - W\xc3\xb6rmann B"},
+      {"utf8 with mark", "\xef\xbb\xbf" + utf8, "AU  - W\xc3\xb6rmann B"},
+      {"utf8 with a stray byte", "AU  - W\xf6rmann B\n" + utf8, "AU  - W\xf6rmann B"},
+  };
+  TempFolder dir;
+  for (const TextEncoding& choice : {kSjis, kUtf16, kAscii, kUtf8}) {
+    const std::string trace = "choice " + std::to_string(choice.code) + (choice.ascii ? " ascii" : "");
+    for (const Case& f : files) {
+      File file;
+      ASSERT_EQ(file.Open(dir.Write("u.txt", f.bytes), FileOpen::kRead), kFileOk);
+      TextEncoding enc = choice;
+      ASSERT_EQ(CheckTextFileEncoding(nullptr, file, false, enc), kEncodingOk) << trace << ", " << f.name;
+      EXPECT_EQ(enc.code, kTextEncodingUtf8) << trace << ", " << f.name;
+      EXPECT_FALSE(enc.ascii) << trace << ", " << f.name;
+      LineReaderState state;
+      char buf[64];
+      const int r = ReadTextLineAnsi(state, file, buf, 64, false, enc);
+      EXPECT_EQ(std::string(buf, r > 0 ? static_cast<size_t>(r) : 0), f.first) << trace << ", " << f.name;
+    }
+    File file;
+    ASSERT_EQ(file.Open(dir.Write("s.txt", sjis), FileOpen::kRead), kFileOk);
+    TextEncoding enc = choice;
+    ASSERT_EQ(CheckTextFileEncoding(nullptr, file, false, enc), kEncodingOk) << trace;
+    const TextEncoding kept = choice.code == kTextEncodingUtf16 ? kSjis : choice;
+    EXPECT_EQ(enc.code, kept.code) << trace;
+    EXPECT_EQ(enc.ascii, kept.ascii) << trace;
+  }
+}
+
+// n well-formed sequences of two, three and four bytes in turn, with ASCII between.
+std::string Sequences(int n) {
+  static const char* const kForms[] = {"\xc3\xb6", "\xe5\xad\xa6", "\xf0\x9f\x98\x80"};
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += kForms[i % 3];
+    out += 'a';
+  }
+  return out;
+}
 
 struct Utf8Case {
   const char* name;
@@ -369,8 +430,142 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"AboveUnicode", "\xf4\x90\x80\x80", false},
                       Utf8Case{"HighestCodePoint", "\xf4\x8f\xbf\xbf", true},
                       Utf8Case{"LongAsciiThenKanji", std::string(1000, 'a') + "\xe5\xad\x97", true},
-                      Utf8Case{"LongAsciiThenBadByte", "\xe5\xad\x97" + std::string(1000, 'a') + "\xfe", false}),
+                      Utf8Case{"LongAsciiThenBadByte", "\xe5\xad\x97" + std::string(1000, 'a') + "\xfe", false},
+                      // Stray bytes among many well-formed sequences: eight for each stray byte.
+                      Utf8Case{"EightSequencesAndOneStrayByte", Sequences(8) + " caf\xe9 x", true},
+                      Utf8Case{"SevenSequencesAndOneStrayByte", Sequences(7) + " caf\xe9 x", false},
+                      Utf8Case{"StrayByteFirst", "\xe9" + Sequences(8), true},
+                      Utf8Case{"SixteenSequencesAndTwoStrayBytes", "\xff" + Sequences(16) + "\x80", true},
+                      Utf8Case{"FifteenSequencesAndTwoStrayBytes", "\xff" + Sequences(15) + "\x80", false},
+                      // Each byte of a broken sequence is stray; the byte that broke it
+                      // starts the next one.
+                      Utf8Case{"BrokenSequenceCountsItsBytes", Sequences(15) + "\xe5\xad" "x", false},
+                      Utf8Case{"BrokenSequenceThenSequence", Sequences(15) + "\xe5\xad\xc3\xb6", true},
+                      Utf8Case{"OverlongCountsEveryByte", Sequences(23) + "\xe0\x80\xaf", false},
+                      Utf8Case{"OverlongAmongMany", Sequences(24) + "\xe0\x80\xaf", true},
+                      // A sequence cut off by the end: its bytes are stray.
+                      Utf8Case{"CutTailAmongFifteen", Sequences(15) + "\xe5\xad", false},
+                      Utf8Case{"CutTailAmongSixteen", Sequences(16) + "\xe5\xad", true},
+                      Utf8Case{"StrayBytesOnly", "\xe9\xff\x80", false},
+                      // Shift-JIS: half-width ﾃｽﾄｱ (C3 BD C4 B1) is well-formed UTF-8,
+                      // but not with the hiragana and kanji around it.
+                      Utf8Case{"ShiftJisHalfWidthKanaThenKanji", "\xc3\xbd\xc4\xb1\x82\xcc\x8c\x8b\x89\xca", false},
+                      Utf8Case{"ShiftJisHalfWidthKanaRun", "\xbb\xdd\xcc\xdf\xd9\xc3\xbd\xc4\xb1\xdd\xb9\xb0\xc4", false},
+                      // A level-2 kanji (E0 A0) and a hiragana lead byte (82) form a
+                      // three-byte sequence.
+                      Utf8Case{"ShiftJisLevel2Kanji", "\xe0\xa0\x82\xcc\x8c\xa4\x8b\x86", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The scan's answer on bytes fed in pieces of `piece` bytes.
+bool FedInPieces(std::string_view bytes, size_t piece) {
+  Utf8TextScan scan;
+  for (size_t i = 0; i < bytes.size(); i += piece) {
+    const size_t n = std::min(piece, bytes.size() - i);
+    scan.Feed(reinterpret_cast<const unsigned char*>(bytes.data() + i), n);
+  }
+  return scan.IsUtf8Text();
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string RealFile(const std::string& name) { return FileBytes(std::string(QIB_REAL_DATA) + "/" + name); }
+
+// Tells, for one text, that it is not UTF-8 text, whole and fed a byte at a time.
+void ExpectNotUtf8Text(const std::string& bytes, const std::string& what) {
+  EXPECT_FALSE(IsUtf8Text(bytes)) << what;
+  EXPECT_FALSE(FedInPieces(bytes, 1)) << what;
+}
+
+// The titles of a CiNii JSON reply.
+std::vector<std::u16string> CiniiTitles(const std::string& name) {
+  const std::string json = RealFile("japanese/" + name);
+  std::vector<std::u16string> titles;
+  const std::string key = "\"title\" : \"";
+  for (size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+    at += key.size();
+    const size_t end = json.find('"', at);
+    titles.push_back(FromUtf8(json.substr(at, end - at)));
+  }
+  return titles;
+}
+
+// Real Shift-JIS texts, full of half-width katakana and with level-2 kanji,
+// never read as UTF-8: each text alone and all of a kind together.
+TEST(Utf8Text, RealShiftJisTextsNeverPass) {
+  const std::string cinii = RealFile("japanese/wini__cirnii_jpn_original-a4cb29e.enw");
+  ASSERT_FALSE(cinii.empty());
+  ExpectNotUtf8Text(cinii, "CiNii export");
+  ExpectNotUtf8Text(cinii + EncodeAnsi(u"%K ﾃｽﾄｱ\r\n%K ﾃｽﾄｱ ｱﾝｹｰﾄ\r\n"), "CiNii export with ﾃｽﾄｱ");
+
+  std::vector<std::pair<std::string, std::vector<std::u16string>>> kinds;
+  std::vector<std::u16string> strings;
+  for (int n = 0; n < 1000; ++n)
+    if (!LoadStringText(n).empty()) strings.emplace_back(LoadStringText(n));
+  ASSERT_GT(strings.size(), 200u);
+  kinds.emplace_back("string table", strings);
+  std::vector<std::u16string> menus;
+  for (const MenuData* menu : {&FrameMenuNoFile(), &FrameMenuFileOpen(), &RecordFrameMenu()}) {
+    for (const MenuPopupData& popup : menu->popups) {
+      menus.emplace_back(popup.title);
+      for (const MenuItemData& item : popup.items)
+        if (!item.text.empty()) menus.emplace_back(item.text);
+    }
+  }
+  for (const MenuItemData& item : ListContextMenu())
+    if (!item.text.empty()) menus.emplace_back(item.text);
+  kinds.emplace_back("menus", menus);
+  std::vector<std::u16string> titles = CiniiTitles("ciniikit__books.json");
+  for (const std::u16string& t : CiniiTitles("ciniikit__dissertations.json")) titles.push_back(t);
+  ASSERT_GT(titles.size(), 30u);
+  kinds.emplace_back("CiNii titles", titles);
+  // Every level-2 kanji (leads E0-EA) before a hiragana and a level-1 kanji.
+  std::vector<std::u16string> level2;
+  for (unsigned lead = 0xE0; lead <= 0xEA; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::u16string kanji = DecodeAnsi(pair);
+      if (kanji.size() == 1 && kanji[0] != kUndefinedByteChar) level2.push_back(kanji + u"の研究");
+    }
+  }
+  ASSERT_GT(level2.size(), 1900u);
+  kinds.emplace_back("level-2 kanji", level2);
+
+  for (const auto& [kind, texts] : kinds) {
+    std::string all;
+    for (const std::u16string& text : texts) {
+      const std::string bytes = EncodeAnsi(text);
+      ExpectNotUtf8Text(bytes, kind + ": " + ToUtf8(text));
+      all += bytes + "\r\n";
+    }
+    ExpectNotUtf8Text(all, kind + ", all together");
+  }
+}
+
+TEST(Utf8Text, Windows1251PaperIsNotUtf8Text) {
+  const std::string paper = RealFile("papers/texlive-publishers-doc__cmpj_template.tex");
+  ASSERT_FALSE(paper.empty());
+  ExpectNotUtf8Text(paper, "Windows-1251 paper");
+}
+
+// Real UTF-8 exports with one stray byte pasted into their middle still read as
+// UTF-8, whole and in pieces of any size.
+TEST(Utf8Text, RealUtf8FilesWithOneStrayByteStillPass) {
+  for (const char* name : {"medline/rayyan-formats-plugins__example1.nbib", "medline/rbibutils__pubmed-balloongui-set.nbib",
+                           "medline/synthesisr__PubMed_example.txt", "csv/asreview-cff___baseline.csv",
+                           "csv/asreview-cff___baseline_cinahl.csv", "csv/asreview-cff___baseline_openalex.csv"}) {
+    std::string bytes = RealFile(name);
+    ASSERT_TRUE(IsUtf8Text(bytes)) << name;
+    const size_t line = bytes.find('\n', bytes.size() / 2);
+    ASSERT_NE(line, std::string::npos) << name;
+    bytes.insert(line, "caf\xe9");
+    EXPECT_TRUE(IsUtf8Text(bytes)) << name;
+    for (size_t piece : {1u, 3u, 4096u}) EXPECT_TRUE(FedInPieces(bytes, piece)) << name << " in pieces of " << piece;
+  }
+}
 
 TEST(WidenAscii, EveryByteToTheSameCode) {
   std::u16string out;

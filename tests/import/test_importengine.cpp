@@ -218,6 +218,170 @@ TEST(ImportEngine, Utf8MedlineWithTheFirstEntryKeepsItsAccents) {
   EXPECT_EQ(f.Field(11, kFieldTitle), u"表計算ソフトの能力");
 }
 
+// The choices the encoding box can be left at: Shift-JIS, UTF-16 (a CSV exported
+// as UTF-16 leaves it there), ASCII and UTF-8.
+struct Choice {
+  const char* name;
+  TextEncoding encoding;
+};
+const Choice kChoices[] = {{"shift-jis", TextEncoding{kTextEncodingAnsi, false}},
+                           {"utf-16", TextEncoding{kTextEncodingUtf16, false}},
+                           {"ascii", TextEncoding{kTextEncodingAnsi, true}},
+                           {"utf-8", TextEncoding{kTextEncodingUtf8, false}}};
+
+// Inserts a stray Latin-1 byte "é" after the first occurrence of `after`.
+std::string WithStrayByte(std::string bytes, const std::string& after) {
+  const size_t at = bytes.find(after);
+  EXPECT_NE(at, std::string::npos) << after;
+  return bytes.insert(at + after.size(), "\xE9");
+}
+
+// A UTF-8 PubMed export and a UTF-8 CSV, imported under every encoding choice,
+// without and with the UTF-8 mark, and with one stray byte pasted in: the names
+// keep their accents, the stray byte becomes one U+FFFD, and the choice itself
+// stays as the user left it for the next file.
+TEST(ImportEngine, Utf8ImportsKeepTheirAccentsUnderEveryEncodingChoice) {
+  const std::string nbib = ReadFileBytes(ToUtf8(RealData("medline/rayyan-formats-plugins__example1.nbib")));
+  ASSERT_FALSE(nbib.empty());
+  const std::string medline = EncodeUtf8(
+      u"PMID- 1\r\nTI  - Études sur la société: naïve café crème\r\nAU  - Wörmann B\r\nAU  - Kamińska M\r\n"
+      u"DP  - 2020\r\nTA  - Zeitschrift für Ärzte\r\nVI  - 1\r\nPG  - 1-2\r\n\r\n");
+  const std::string csv = EncodeUtf8(
+      u"Date,Authors,Title,Source,Year,Keywords\r\n"
+      u"05/01/23,\"Wörmann B, Kamińska M\",\"Études sur la société: naïve café crème\",Zeitschrift für Ärzte 1:1-2,"
+      u"2020,\r\n");
+  struct Input {
+    const char* name;
+    std::string bytes;
+    int target;
+    int records;
+    int polishRecord;  // the record with Kamińska M
+    std::u16string title;         // record 1's title
+    std::u16string strayTitle;    // record 1's title with the stray byte
+    std::string strayAfter;       // where the stray byte goes
+  };
+  const Input inputs[] = {
+      {"real nbib", nbib, kTargetTagged, 10, 5, u"Breast cancer: basics, screening, diagnostics and treatment.",
+       u"\uFFFDBreast cancer: basics, screening, diagnostics and treatment.", "TI  - "},
+      {"medline", medline, kTargetTagged, 1, 1, u"Études sur la société: naïve café crème",
+       u"Études sur la société: naïve\uFFFD café crème", "na\xC3\xAFve"},
+      {"csv", csv, kTargetUntagged, 1, 1, u"Études sur la société: naïve café crème",
+       u"Études sur la société: naïve\uFFFD café crème", "na\xC3\xAFve"},
+  };
+  for (const Input& in : inputs) {
+    struct Form {
+      const char* name;
+      std::string bytes;
+      const std::u16string& title;
+    } forms[] = {
+        {"no mark", in.bytes, in.title},
+        {"mark", "\xEF\xBB\xBF" + in.bytes, in.title},
+        {"stray byte", WithStrayByte(in.bytes, in.strayAfter), in.strayTitle},
+    };
+    for (const Form& form : forms) {
+      for (const Choice& choice : kChoices) {
+        SCOPED_TRACE(std::string(in.name) + ", " + form.name + ", " + choice.name);
+        ImportFixture f;
+        ScriptedMessageBox boxes;
+        f.layout.order = u"DATSYK";
+        f.layout.separator = kUntaggedCsv;
+        f.layout.ignoreFirstRecord = 1;
+        f.folders.textEncoding = choice.encoding;
+        const std::u16string path = f.dir.File(in.target == kTargetUntagged ? "in.csv" : "in.nbib");
+        WriteFileBytes(ToUtf8(path), form.bytes);
+        ASSERT_EQ(ImportFile(f, path, in.target), in.records);
+        const std::u16string first = f.Field(1, kFieldAuthors);
+        EXPECT_NE(first.find(u"Wörmann B"), std::u16string::npos) << ToUtf8(first);
+        const std::u16string polish = f.Field(in.polishRecord, kFieldAuthors);
+        EXPECT_NE(polish.find(u"Kamińska M"), std::u16string::npos) << ToUtf8(polish);
+        EXPECT_EQ(f.Field(1, kFieldTitle), form.title);
+        EXPECT_EQ(f.folders.textEncoding.code, choice.encoding.code);
+        EXPECT_EQ(f.folders.textEncoding.ascii, choice.encoding.ascii);
+      }
+    }
+  }
+}
+
+// A Shift-JIS file with half-width katakana and a level-2 kanji reads as it
+// did under every choice: Shift-JIS for the Shift-JIS and UTF-16 choices, one
+// byte a character for ASCII, and UTF-8 (U+FFFD for each stray byte) for UTF-8.
+TEST(ImportEngine, ShiftJisImportReadsAsBeforeUnderEveryEncodingChoice) {
+  const std::u16string title = u"環境DNA分析によるｱﾕ生息場の評価 ﾃｽﾄｱ 燿の研究";
+  const std::u16string authors = u"宮園誠二, 児玉貴央";
+  const std::string titleBytes = EncodeAnsi(title);
+  ASSERT_EQ(titleBytes.find('\\'), std::string::npos);
+  const std::string bytes =
+      "PMID- 1\r\nTI  - " + titleBytes + "\r\nAU  - " + EncodeAnsi(authors) + "\r\nDP  - 2021\r\n\r\n";
+  for (const Choice& choice : kChoices) {
+    SCOPED_TRACE(choice.name);
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    f.folders.textEncoding = choice.encoding;
+    const std::u16string path = f.dir.File("sjis.txt");
+    WriteFileBytes(ToUtf8(path), bytes);
+    ASSERT_EQ(ImportFile(f, path), 1);
+    std::u16string expected = title;
+    if (choice.encoding.ascii) {
+      WidenAscii(titleBytes, expected);
+    } else if (choice.encoding.code == kTextEncodingUtf8) {
+      expected = DecodeUtf8(titleBytes);
+    }
+    EXPECT_EQ(f.Field(1, kFieldTitle), expected);
+    EXPECT_EQ(f.folders.textEncoding.code, choice.encoding.code);
+  }
+}
+
+// A real CiNii export in Shift-JIS ("%T" title lines and the like), imported
+// with a method of its tags, reads as it did under every choice.
+TEST(ImportEngine, RealShiftJisExportReadsAsBeforeUnderEveryEncodingChoice) {
+  const std::u16string path = RealData("japanese/wini__cirnii_jpn_original-a4cb29e.enw");
+  const std::string bytes = ReadFileBytes(ToUtf8(path));
+  std::vector<std::string> titles;
+  for (size_t at = bytes.find("%T "); at != std::string::npos; at = bytes.find("%T ", at)) {
+    at += 3;
+    titles.push_back(bytes.substr(at, bytes.find('\r', at) - at));
+  }
+  ASSERT_EQ(titles.size(), 2u);
+  for (const Choice& choice : kChoices) {
+    SCOPED_TRACE(choice.name);
+    ImportFixture f;
+    ScriptedMessageBox boxes;
+    ScriptedFileDialog files;
+    files.Choose(path);
+    f.folders.textEncoding = choice.encoding;
+    f.context.dialogs.setImport = [](ImportContext& c, ImportRun& run) {
+      run.target = kTargetTagged;
+      run.mode = kModeContinuous;
+      c.options->sourceFlag = kSourceFile;
+      for (int i = 0; i < kMethodTagCount; ++i) {
+        const std::u16string_view key = kMethodTagKeys[static_cast<size_t>(i)];
+        std::u16string& tag = run.method.tags[static_cast<size_t>(i)];
+        if (key == u"Authors") tag = u"%A";
+        else if (key == u"Title") tag = u"%T";
+        else if (key == u"Journal") tag = u"%J";
+        else tag.clear();
+      }
+      run.method.delimiter.clear();
+      return 1;
+    };
+    ASSERT_EQ(ImportRecords(f.context), 2);
+    for (size_t n = 0; n < titles.size(); ++n) {
+      std::u16string expected;
+      if (choice.encoding.ascii) {
+        WidenAscii(titles[n], expected);
+      } else if (choice.encoding.code == kTextEncodingUtf8) {
+        expected = DecodeUtf8(titles[n]);
+      } else {
+        expected = DecodeAnsi(titles[n]);
+      }
+      EXPECT_EQ(f.Field(static_cast<int>(n) + 1, kFieldTitle), expected) << n;
+    }
+    if (!choice.encoding.ascii && choice.encoding.code != kTextEncodingUtf8) {
+      EXPECT_NE(f.Field(2, kFieldAuthors).find(u"宮園"), std::u16string::npos) << ToUtf8(f.Field(2, kFieldAuthors));
+    }
+  }
+}
+
 // Escapes are decoded only where this program writes them: ANSI and UTF-16 files.
 // A UTF-8 file's fields keep every backslash, in the tab, bar and CSV layouts.
 TEST(ImportEngine, UntaggedEscapesAreDecodedOutsideUtf8Only) {

@@ -137,10 +137,14 @@ TEST(ImportLines, Utf8AndAsciiKeepHighBytesInRuns) {
   for (size_t k = 0; k < 40; ++k) {
     const std::string head(k, 'a');
     // UTF-8 é and 学 inside a long run; read as UTF-8, as ASCII, and as CP932.
+    // UTF-8 text reads as UTF-8 under the ASCII choice too; two stray bytes on a
+    // line of their own keep it from being UTF-8 text, and ASCII widens it.
     const std::string bytes = head + "\xc3\xa9" + head + "\xe5\xad\xa6\\t" + head + "\n";
     const std::u16string h = FromUtf8(head);
     EXPECT_EQ(FileLines(dir, bytes, kUtf8), (Lines16{h + u"é" + h + u"学\\t" + h, u""})) << k;
-    EXPECT_EQ(FileLines(dir, bytes, kAscii), (Lines16{h + u"\u00c3\u00a9" + h + u"\u00e5\u00ad\u00a6\t" + h, u""}))
+    EXPECT_EQ(FileLines(dir, bytes, kAscii), (Lines16{h + u"é" + h + u"学\\t" + h, u""})) << k;
+    EXPECT_EQ(FileLines(dir, bytes + "\xff\xfe\n", kAscii),
+              (Lines16{h + u"\u00c3\u00a9" + h + u"\u00e5\u00ad\u00a6\t" + h, u"\u00ff\u00fe", u""}))
         << k;
     EXPECT_EQ(FileLines(dir, "\xef\xbb\xbf" + bytes, kSjis), (Lines16{h + u"é" + h + u"学\\t" + h, u""})) << k;
   }
