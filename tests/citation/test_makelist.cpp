@@ -106,6 +106,15 @@ TEST(MakeCitationList, PaperInUtf8AndInShiftJisGivesTheSameTextsInItsOwnEncoding
   const Encoding encodings[] = {
       {"utf8", [](std::string_view t) { return std::string(t); }, false},
       {"utf8 with mark", [](std::string_view t) { return "\xEF\xBB\xBF" + std::string(t); }, false},
+      // A Latin-1 "é" pasted into the paper's first sentence: it is copied through
+      // as it stands, and the rest still reads as UTF-8.
+      {"utf8 with a stray byte",
+       [](std::string_view t) {
+         std::string s(t);
+         if (const size_t at = s.find("です"); at != std::string::npos) s.insert(at + 3, "\xE9");
+         return s;
+       },
+       false},
       {"shift-jis", [](std::string_view t) { return EncodeAnsi(FromUtf8(t)); }, false},
       {"utf16 with mark", testing::Utf16Bytes, true},
   };
