@@ -132,6 +132,25 @@ class CitationFixture {
   int listFileEncoding = -1;
 };
 
+// Records 2 and 4 in two scripts (an accented Latin author; a Japanese author,
+// title and source) and the format of a mixed-script paper: for a LaTeX paper
+// author-year with a separate list in the text-file entry, else numbered.
+inline void UseMixedScriptRecords(CitationFixture& f, bool latex) {
+  Edit(f.db, 2, {{kFieldAuthors, u"Clarençon F"}});
+  Edit(f.db, 4, {{kFieldAuthors, u"田中太郎"}, {kFieldTitle, u"日本語の題"}, {kFieldSource, u"医学 1:1-2"}});
+  if (!latex) {
+    UseFnum(f.Format());
+    return;
+  }
+  UseFay(f.Format());
+  f.choose = [](MakeListDialogData& d) { d.separateList = true; };
+  // QibSetListFile's text-file entry, as the dialog answers it.
+  f.hooks.setListFile = [](WindowHandle, std::u16string_view, int& encoding) {
+    encoding = kOutputAnsi;
+    return 1;
+  };
+}
+
 // The log's header for a paper and its processed copy in the fixture's folder.
 inline std::string LogHeader(const CitationFixture& f, const std::string& paper, const std::string& target) {
   return "=====CITATION LOG=====\r\n[date]\r\n24/03/05\r\n[original]\r\n" + f.dir.Native(paper) +

@@ -131,19 +131,7 @@ TEST(MakeCitationList, PaperInUtf8AndInShiftJisGivesTheSameTextsInItsOwnEncoding
   };
   for (const Case& c : cases) {
     CitationFixture f;
-    testing::Edit(f.db, 2, {{kFieldAuthors, u"Clarençon F"}});
-    testing::Edit(f.db, 4, {{kFieldAuthors, u"田中太郎"}, {kFieldTitle, u"日本語の題"}, {kFieldSource, u"医学 1:1-2"}});
-    if (c.latex) {
-      testing::UseFay(f.Format());
-      f.choose = [](MakeListDialogData& d) { d.separateList = true; };
-      // QibSetListFile's text-file entry, as the dialog answers it.
-      f.hooks.setListFile = [](WindowHandle, std::u16string_view, int& encoding) {
-        encoding = kOutputAnsi;
-        return 1;
-      };
-    } else {
-      testing::UseFnum(f.Format());
-    }
+    testing::UseMixedScriptRecords(f, c.latex);
     const std::string ext = c.latex ? ".tex" : ".txt";
     for (const Choice& choice : choices) {
       for (const Encoding& e : encodings) {

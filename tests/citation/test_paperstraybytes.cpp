@@ -46,18 +46,7 @@ TEST(PaperStrayBytes, Utf8PaperWithAStrayByteIsReadAsUtf8UnderTheShiftJisChoice)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CitationFixture f;
-    testing::Edit(f.db, 2, {{kFieldAuthors, u"Clarençon F"}});
-    testing::Edit(f.db, 4, {{kFieldAuthors, u"田中太郎"}, {kFieldTitle, u"日本語の題"}, {kFieldSource, u"医学 1:1-2"}});
-    if (c.latex) {
-      testing::UseFay(f.Format());
-      f.choose = [](MakeListDialogData& d) { d.separateList = true; };
-      f.hooks.setListFile = [](WindowHandle, std::u16string_view, int& encoding) {
-        encoding = kOutputAnsi;
-        return 1;
-      };
-    } else {
-      testing::UseFnum(f.Format());
-    }
+    testing::UseMixedScriptRecords(f, c.latex);
     ASSERT_EQ(f.folders.textEncoding.code, kTextEncodingAnsi);
     ASSERT_FALSE(f.folders.textEncoding.ascii);
     const std::string ext = c.latex ? ".tex" : ".txt";

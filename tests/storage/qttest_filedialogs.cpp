@@ -70,6 +70,12 @@ void TypeAndAccept(QFileDialog* dlg, const QString& name) {
   static_cast<QDialog*>(dlg)->accept();  // QFileDialog's own accept, through the public slot
 }
 
+// The program's own Qt message boxes in place of the scripted ones while it lives.
+struct QtMessageBoxes {
+  MessageBoxHook previous = SetMessageBoxHook(&ShowQtMessageBox);
+  ~QtMessageBoxes() { SetMessageBoxHook(std::move(previous)); }
+};
+
 }  // namespace
 
 class FileDialogsTest : public QObject {
@@ -194,10 +200,7 @@ class FileDialogsTest : public QObject {
   // text: the box is as wide as its caption needs, also once it has settled.
   void theCreateQuestionShowsTheDialogsWholeTitle() {
     const QString title = QStringLiteral("ｲﾝﾃﾞｯｸｽのﾘｽﾄｱｯﾌﾟ用ﾌｧｲﾙをｵｰﾌﾟﾝする");
-    struct QtMessageBoxes {
-      MessageBoxHook previous = SetMessageBoxHook(&ShowQtMessageBox);
-      ~QtMessageBoxes() { SetMessageBoxHook(std::move(previous)); }
-    } qtMessageBoxes;
+    QtMessageBoxes qtMessageBoxes;
     QString asked, boxTitle;
     int width = 0, need = 0;
     WhenDialogShows([&](QDialog* d) {
@@ -248,10 +251,7 @@ class FileDialogsTest : public QObject {
       }
     } japanese;
     QVERIFY(japanese.installed);
-    struct QtMessageBoxes {
-      MessageBoxHook previous = SetMessageBoxHook(&ShowQtMessageBox);
-      ~QtMessageBoxes() { SetMessageBoxHook(std::move(previous)); }
-    } qtMessageBoxes;
+    QtMessageBoxes qtMessageBoxes;
     QString asked, boxTitle;
     int width = 0, need = 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
