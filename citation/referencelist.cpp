@@ -163,8 +163,7 @@ int ReadLogLines(CitationOutputFile& file, std::vector<std::u16string>& lines) {
   if (size > 0 && file.file.ReadAt(0, bytes.data(), bytes.size()) != size) return -4;
   std::u16string text;
   if (file.encoding == kOutputUtf16) {
-    std::size_t i = (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-                     static_cast<unsigned char>(bytes[1]) == 0xFE) ? 2 : 0;
+    std::size_t i = HasUtf16ByteOrderMark(bytes) ? 2 : 0;
     text.reserve(bytes.size() / 2);
     for (; i + 1 < bytes.size(); i += 2) {
       text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |

@@ -24,12 +24,6 @@ namespace {
 constexpr char16_t kUndefinedChar = 0x30FB;  // a byte that decodes to nothing
 constexpr char16_t kReplacementChar = 0xFFFD;  // UTF-8 that is not read as one BMP character
 
-// True when a paper starts with the UTF-16 (little-endian) byte-order mark FF FE.
-bool HasUtf16Mark(std::string_view paper) {
-  return paper.size() >= 2 && static_cast<unsigned char>(paper[0]) == 0xFF &&
-         static_cast<unsigned char>(paper[1]) == 0xFE;
-}
-
 // Single bytes 0x80-0xFF of the ANSI code page, decoded once.
 const std::array<char16_t, 128>& HighByteTable() {
   static const std::array<char16_t, 128> table = [] {
@@ -162,7 +156,7 @@ int PaperTextEncoding(std::string_view paper, const TextEncoding& chosen, int ki
   if (chosen.code == kTextEncodingUtf16) {
     // Only a plain-text paper that starts with FF FE is UTF-16; any other paper
     // is read as under the Shift-JIS choice, the UTF-8 test included.
-    if (kind == kPaperText && HasUtf16Mark(paper)) return kOutputUtf16;
+    if (kind == kPaperText && HasUtf16ByteOrderMark(paper)) return kOutputUtf16;
   } else if (chosen.code == kTextEncodingUtf8) {
     return kOutputUtf8;
   } else if (chosen.ascii) {
@@ -550,7 +544,7 @@ int Pass::Run() {
   // A paper chosen as UTF-16 is read so only when it starts with the mark.
   int encoding = files_.encoding;
   if (encoding == kOutputUtf16) {
-    if (!HasUtf16Mark(files_.paper)) {
+    if (!HasUtf16ByteOrderMark(files_.paper)) {
       encoding = kOutputAnsi;
       files_.processed->encoding = kOutputAnsi;
       if (ctx_.log != nullptr && ctx_.log->file != nullptr) ctx_.log->file->encoding = kOutputAnsi;

@@ -448,6 +448,11 @@ bool HasUtf8ByteOrderMark(std::string_view bytes) {
          static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
 }
 
+bool HasUtf16ByteOrderMark(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
 bool IsUtf8Text(std::string_view bytes) {
   if (HasUtf8ByteOrderMark(bytes)) return true;
   Utf8TextScan scan;

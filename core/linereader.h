@@ -121,6 +121,8 @@ class Utf8TextScan {
 
 // True when bytes start with the UTF-8 byte-order mark EF BB BF.
 bool HasUtf8ByteOrderMark(std::string_view bytes);
+// True when bytes start with the UTF-16 (little-endian) byte-order mark FF FE.
+bool HasUtf16ByteOrderMark(std::string_view bytes);
 // A text in hand is UTF-8 when it starts with the UTF-8 byte-order mark, or when
 // Utf8TextScan finds it UTF-8 text.
 bool IsUtf8Text(std::string_view bytes);
