@@ -877,7 +877,10 @@ void QibFrame::ShutDown() {
   SaveHeaderOption(ini, s.switches.header);
   SaveStatusBarOption(ini, s.switches.statusBar);
   SaveRecordDisplayOptions(ini, s.switches.showRemark, s.switches.showMemo, s.switches.showNote, s.switches.showUid);
-  SaveCharacterSetValue(ini, s.characterSet);
+  // Qib.ini keeps the encoding, not the ASCII flag: an ASCII choice (code 0 with
+  // the flag) is written as 0, so the next run starts from Shift-JIS, whose
+  // reading also tests for UTF-8.
+  SaveCharacterSetValue(ini, s.folders.textEncoding.code);
   if (s.search.historiesRead) SaveSearchHistory(s.search.memory, ini);
   SaveDisplayColors(ini, s.colors, s.listPattern);
   WindowPlacement placement;

@@ -84,7 +84,6 @@ struct ShellState {
   int saveSettingsAtExit = 1;    // a settings restore clears it
   bool recordFrameActive = false;
   int numberingById = 0;         // the number dialogs' mode (UseIDNumber)
-  int characterSet = 0;          // CharacterSetValue
   int dragArmed = -1;
   GroupNameTable groups;         // with the user groups
   RemarkStrings remarks;

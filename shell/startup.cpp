@@ -56,7 +56,9 @@ std::u16string DiskSpelling(const std::u16string& path) {
 void ReadDisplaySettings(ShellState& s) {
   const std::u16string& ini = s.settingsFile();
   InitFonts(s);
-  s.characterSet = GetCharacterSetValue(ini);
+  // The encoding last chosen in a text file dialog is where the first one of
+  // this run starts (a value other than 2 or 4 reads as Shift-JIS).
+  s.folders.textEncoding = TextEncoding{GetCharacterSetValue(ini), false};
   s.listPattern = GetDisplayColors(ini, s.colors);
   GetSelectColors(ini, 0, s.selectColors);
   s.db.selectionRecordsSetting = GetSelectBufferNumber(ini);

@@ -1,7 +1,8 @@
 // The program driven end to end on the offscreen platform: start-up with its
 // arguments and window rectangles, opening and creating databases, the routing of
 // commands, the list window's keys and mouse, the list commands, the menus, the
-// layout dialog, the small dialogs, and what exit writes to Qib.ini.
+// layout dialog, the small dialogs, what exit writes to Qib.ini, and the text-file
+// encoding that the file dialogs of one run leave to the next.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,12 +21,16 @@
 #include <set>
 #include <sstream>
 
+#include "export/ui/exportdialogs.h"
+#include "format/citationformat.h"
 #include "format/formatsettings.h"
 #include "core/messages.h"
+#include "import/ui/importdialogs.h"
 #include "storage/partialfile.h"
 #include "settings/settings.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"
+#include "platform/codepage.h"
 #include "platform/filedialog.h"
 #include "platform/keymodifiers.h"
 #include "platform/progress.h"
@@ -121,6 +126,79 @@ bool SameLayout(const ListLayout& layout, std::u16string_view text) {
   }
   return true;
 }
+
+
+// ---- the text file dialogs of an import, an export and a reference-list run ----
+
+// A confirmed file dialog that picks encoding entry `entry` (-1: the entry the
+// box starts at).
+void ChooseWithEntry(ScriptedFileDialog& files, const std::u16string& path, int entry) {
+  ScriptedFileDialog::Answer answer;
+  answer.path = path;
+  answer.encodingIndex = entry;
+  files.Push(answer);
+}
+
+// An import of tagged text in continuous mode; `fileChosen` false when the file
+// dialog is cancelled (the run then ends there).
+void RunImport(Harness& h, ScriptedTimer& timer, bool fileChosen) {
+  WhenDialog(QStringLiteral("QibSetImport"), [&timer, fileChosen](QDialog* d) {
+    Click(d, kIdModeContinuous);
+    Click(d, kCtlOk);
+    if (!fileChosen) return;
+    WhenDialog(QStringLiteral("QibGetImport"), [&timer](QDialog* g) {
+      Click(g, kCtlOk);
+      for (int i = 0; i < 1000 && g->isVisible(); ++i) {
+        if (!timer.Fire(ToWindowHandle(g), kImportTimerId)) break;
+      }
+      if (g->isVisible()) Click(g, kCtlOk);  // 終了 at the end
+    });
+  });
+  h.frame->routeCommand(kCmdImport);
+}
+
+// An export of all records as untagged text.
+void RunExport(Harness& h) {
+  WhenDialog(QStringLiteral("QibExport"), [](QDialog* d) {
+    Click(d, kIdExportUntagged);
+    Click(d, kIdExportAll);
+    Click(d, kCtlOk);
+  });
+  h.frame->routeCommand(kCmdExport);
+}
+
+// A reference-list run with a numbered format; the paper is the one the file
+// dialog answers with, `fileChosen` false when it is cancelled.
+void RunPaper(Harness& h, bool fileChosen) {
+  CitationFormat& f = h.state.format.CurrentFormat;
+  f.Text.Numbering = 1;
+  f.Text.NumberType = 9;
+  f.Text.CiteOption = 6;
+  f.List.Numbering = 1;
+  f.List.NumberType = 2;
+  SetSlotText(f.List.Command, u"A: T. S,Y\\n");
+  f.SortRequired = 0;
+  f.CitationMethod = kMethodNormal;
+  WhenDialog(QStringLiteral("QibFormatFirst"), [fileChosen](QDialog* first) {
+    if (fileChosen) WhenDialog(QStringLiteral("QibMakeList"), [](QDialog* d) { Click(d, kCtlOk); });
+    Click(first, kCtlOk);
+  });
+  h.frame->routeCommand(kCmdReferenceList);
+}
+
+// The current record sent to the clipboard: a run that writes UTF-16 for a while.
+void RunSend(Harness& h) {
+  WhenDialog(QStringLiteral("QibSendRecordMode"), [](QDialog* d) { Click(d, kCtlOk); });
+  h.frame->routeCommand(kCmdSendRecords);
+}
+
+std::u16string StoredEncoding(const Harness& h) {
+  std::u16string value;
+  GetProfileString(u"CharacterSet", u"CharacterSetValue", u"<none>", value, 16, h.Ini());
+  return value;
+}
+
+std::u16string Medline() { return FromUtf8(std::string(QIB_REAL_DATA) + "/medline/pubmed_result2.txt"); }
 
 }  // namespace
 
@@ -1103,8 +1181,204 @@ class ShellTest : public QObject {
     const std::string before = ReadAll(h.Ini());
     h.state.saveSettingsAtExit = 0;
     h.frame->routeCommand(kCmdNextLayout);
+    h.state.folders.textEncoding = TextEncoding{kTextEncodingUtf8, false};
     h.frame.reset();
     QCOMPARE(ReadAll(h.Ini()), before);
+  }
+
+  // ---- the text-file encoding from one run to the next -----------------------------------
+
+  // The stored encoding is where the first text file dialogs start: the import's
+  // four-entry box shows it, the export's and the paper's two-entry box the entry
+  // it can show (UTF-16, else Shift-JIS); any value but 0, 2 and 4 reads as
+  // Shift-JIS. Cancelled dialogs change nothing, so exit writes the value read.
+  void storedEncodingStartsTheFirstTextFileDialogs_data() {
+    QTest::addColumn<QString>("stored");  // "" no key
+    QTest::addColumn<int>("fourEntry");
+    QTest::addColumn<int>("twoEntry");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no key") << "" << 0 << 0 << "0";
+    QTest::newRow("0 Shift-JIS") << "0" << 0 << 0 << "0";
+    QTest::newRow("2 UTF-16") << "2" << 1 << 1 << "2";
+    QTest::newRow("4 UTF-8") << "4" << 3 << 0 << "4";
+    QTest::newRow("3 out of range") << "3" << 0 << 0 << "0";
+    QTest::newRow("7 out of range") << "7" << 0 << 0 << "0";
+  }
+  void storedEncodingStartsTheFirstTextFileDialogs() {
+    QFETCH(QString, stored);
+    QFETCH(int, fourEntry);
+    QFETCH(int, twoEntry);
+    QFETCH(QString, written);
+    Harness h;
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;  // cancels every dialog
+    ScriptedTimer timer;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    if (!stored.isEmpty()) h.Set(u"CharacterSet", u"CharacterSetValue", stored.toStdU16String());
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    RunImport(h, timer, false);
+    RunExport(h);
+    RunPaper(h, false);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(files.calls().size(), size_t{3});
+    QCOMPARE(files.calls()[0].encodingChoices.size(), size_t{4});
+    QCOMPARE(files.calls()[0].encodingIndex, fourEntry);
+    for (size_t i = 1; i < 3; ++i) {
+      QCOMPARE(files.calls()[i].encodingChoices.size(), size_t{2});
+      QCOMPARE(files.calls()[i].encodingIndex, twoEntry);
+    }
+    h.frame.reset();
+    QCOMPARE(ToQString(StoredEncoding(h)), written);
+  }
+
+  // Exit writes the choice last in force, whichever dialog made it, and the next
+  // run starts from it; an ASCII choice is written as Shift-JIS. A send to the
+  // clipboard after the choice (UTF-16 while it runs) does not change it.
+  void lastEncodingChoiceIsWrittenAtExit_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("entry");       // the box entry chosen
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("fourEntry");   // where the import's box starts after a restart
+    QTest::newRow("import UTF-8") << "0" << "import" << 3 << "4" << 3;
+    QTest::newRow("import ASCII") << "4" << "import" << 2 << "0" << 0;
+    QTest::newRow("import UTF-16") << "0" << "import" << 1 << "2" << 1;
+    QTest::newRow("import Shift-JIS") << "2" << "import" << 0 << "0" << 0;
+    QTest::newRow("export UTF-16") << "4" << "export" << 1 << "2" << 1;
+    QTest::newRow("export Shift-JIS") << "2" << "export" << 0 << "0" << 0;
+    QTest::newRow("paper UTF-16") << "0" << "paper" << 1 << "2" << 1;
+    QTest::newRow("paper Shift-JIS") << "4" << "paper" << 0 << "0" << 0;
+  }
+  void lastEncodingChoiceIsWrittenAtExit() {
+    QFETCH(QString, stored);
+    QFETCH(QString, command);
+    QFETCH(int, entry);
+    QFETCH(QString, written);
+    QFETCH(int, fourEntry);
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;
+    ScriptedTimer timer;
+    ScriptedClipboard clipboard;
+    Harness h;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+    h.Set(u"CharacterSet", u"CharacterSetValue", stored.toStdU16String());
+    QCOMPARE(h.Start({u"Lib.qib"}), 0);
+    if (command == QLatin1String("import")) {
+      ChooseWithEntry(files, Medline(), entry);
+      RunImport(h, timer, true);
+      QCOMPARE(h.state.db.list.recordTotal, 3 + 4);
+    } else if (command == QLatin1String("export")) {
+      ChooseWithEntry(files, h.File("out.txt"), entry);
+      RunExport(h);
+      QVERIFY(QFile::exists(ToQString(h.File("out.txt"))));
+    } else {
+      QFile paper(ToQString(h.File("paper.txt")));
+      QVERIFY(paper.open(QIODevice::WriteOnly));
+      paper.write("As shown [#2].\r\n");
+      paper.close();
+      ChooseWithEntry(files, h.File("paper.txt"), entry);
+      RunPaper(h, true);
+      QVERIFY(QFile::exists(ToQString(h.File("paper2.txt"))));
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(files.calls().size(), size_t{1});
+    RunSend(h);
+    QVERIFY(clipboard.content.has_text);
+    h.frame.reset();
+    QCOMPARE(ToQString(StoredEncoding(h)), written);
+
+    Harness again;
+    QVERIFY(QFile::copy(ToQString(h.Ini()), ToQString(again.Ini())));
+    QVERIFY(BuildDatabase(again.File("Lib.qib"), NumberedRecords(3)) == 3);
+    QCOMPARE(again.Start({u"Lib.qib"}), 0);
+    RunImport(again, timer, false);
+    QCOMPARE(files.calls().size(), size_t{2});
+    QCOMPARE(files.calls().back().encodingIndex, fourEntry);
+  }
+
+  // A paper in UTF-8 and the same paper in Shift-JIS, run after a restart with
+  // each stored value and the paper dialog confirmed as it starts, give the
+  // outputs of a run where the same choice is made in a dialog (UTF-16 and
+  // Shift-JIS in the paper dialog, UTF-8 in an import's), and leave the same
+  // choice in force.
+  void storedChoiceReadsAPaperAsTheDialogChoice_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("utf8Paper");
+    for (const char* stored : {"0", "2", "4", "7"}) {
+      QTest::addRow("%s, UTF-8 paper", stored) << stored << true;
+      QTest::addRow("%s, Shift-JIS paper", stored) << stored << false;
+    }
+  }
+  void storedChoiceReadsAPaperAsTheDialogChoice() {
+    QFETCH(QString, stored);
+    QFETCH(bool, utf8Paper);
+    QTemporaryDir keep;  // the database and the paper of both runs, so the logs name the same files
+    ScriptedMessageBox box;
+    ScriptedFileDialog files;
+    ScriptedTimer timer;
+    const std::u16string folder = keep.path().toStdU16String();
+    const std::u16string database = folder + u"/Lib.qib";
+    std::vector<Fields> records = NumberedRecords(3);
+    records[1] = {{kFieldAuthors, u"田中太郎"}, {kFieldTitle, u"日本語の題"}, {kFieldSource, u"医学 1:1-2"},
+                  {kFieldYear, u"2003"}};
+    QVERIFY(BuildDatabase(database, records) == 3);
+    const std::u16string text = u"研究です[#2]。#3 とか#1 の字。\r\n";
+    const std::string bytes = utf8Paper ? ToUtf8(text) : EncodeAnsi(text);
+    struct Outputs {
+      std::string processed, log;
+      TextEncoding after;
+    };
+    // One run on the paper: `choose` makes the run's choices before the paper
+    // dialog, which is confirmed with entry `paperEntry`.
+    auto runPaper = [&](Harness& h, const std::function<void()>& choose, int paperEntry) {
+      Outputs out;
+      for (const char* name : {"/paper2.txt", "/paper2.log"}) QFile::remove(ToQString(folder + FromUtf8(name)));
+      QFile paper(ToQString(folder + u"/paper.txt"));
+      if (!paper.open(QIODevice::WriteOnly | QIODevice::Truncate)) return out;
+      paper.write(bytes.data(), static_cast<qint64>(bytes.size()));
+      paper.close();
+      if (h.Start({database}) != 0) return out;
+      choose();
+      ChooseWithEntry(files, folder + u"/paper.txt", paperEntry);
+      RunPaper(h, true);
+      out.processed = ReadAll(folder + u"/paper2.txt");
+      out.log = ReadAll(folder + u"/paper2.log");
+      out.after = h.state.folders.textEncoding;
+      h.frame.reset();
+      return out;
+    };
+    Outputs restarted, chosen;
+    {
+      Harness h;
+      h.Set(u"CharacterSet", u"CharacterSetValue", stored.toStdU16String());
+      restarted = runPaper(h, [] {}, -1);
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    {
+      Harness h;
+      int paperEntry = 0;
+      std::function<void()> choose = [] {};
+      if (stored == QLatin1String("2")) {
+        paperEntry = 1;
+      } else if (stored == QLatin1String("4")) {
+        paperEntry = -1;
+        choose = [&] {
+          ChooseWithEntry(files, Medline(), 3);
+          RunImport(h, timer, true);
+        };
+      }
+      chosen = runPaper(h, choose, paperEntry);
+    }
+    QVERIFY(!QTest::currentTestFailed());
+    const std::string first = utf8Paper ? ToUtf8(u"研究です[1]。[2] とか[3] の字。")
+                                        : EncodeAnsi(u"研究です[1]。[2] とか[3] の字。");
+    QVERIFY2(restarted.processed.starts_with(first), restarted.processed.c_str());
+    QVERIFY(restarted.processed.find(utf8Paper ? ToUtf8(u"田中太郎") : EncodeAnsi(u"田中太郎")) != std::string::npos);
+    QVERIFY(!restarted.log.empty());
+    QCOMPARE(restarted.processed, chosen.processed);
+    QCOMPARE(restarted.log, chosen.log);
+    QCOMPARE(restarted.after.code, chosen.after.code);
+    QCOMPARE(restarted.after.ascii, chosen.after.ascii);
   }
 };
 
