@@ -393,7 +393,10 @@ int ImportRecords(ImportContext& context) {
   bool finished = true;
   if (storingRun) {
     finished = FinishStoringRun(run->owner, db) == 0;
-    if (run->source.kind == kSourceFile && run->target == kTargetTagged && !run->path.empty()) {
+    // A tagged or special-format file (read plug-in or the add-in's file)
+    // remembers its extension; the clipboard and a download do not.
+    const bool taggedFilterFile = run->target == kTargetTagged || run->target == kTargetSpecial;
+    if (run->source.kind == kSourceFile && taggedFilterFile && !run->path.empty()) {
       std::u16string ext;
       if (SplitPath(run->path, nullptr, nullptr, nullptr, &ext) == 0 && !ext.empty())
         AddTaggedFileFilter(*context.folders, ext);

@@ -360,7 +360,9 @@ int ChooseListPattern(QWidget* owner, ShellState& s, int currentKind) {
 }
 
 int ChooseSelectColors(QWidget* owner, ShellState& s) {
-  const int inUse = GetSelectBufferNumber(s.settingsFile());
+  // The selection records of the open list; the stored number only takes
+  // effect at the next open.
+  const int inUse = std::clamp<int>(s.db.list.selectionCount, 1, kMaxSelectionRecords);
   SelectColorDialog dialog(owner, s, inUse);
   if (dialog.exec() != QDialog::Accepted) return 0;  // the copy stays as it was
   s.selectColors.colors = dialog.colors();

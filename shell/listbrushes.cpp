@@ -158,9 +158,12 @@ bool ApplyListPattern(ShellState& s, WindowHandle owner, int kind) {
     RebuildColorBrushes(s);
     return true;
   }
-  QBrush pattern = PatternBrush(s, kind, lh);
-  if (pattern.style() != Qt::TexturePattern) return false;  // the bitmap did not load: as it was
+  // The chosen kind is the one held (and written at exit) even when its bitmap
+  // does not load; the brush, and the kind it was built for, then stay as they
+  // were until the brushes are built again.
   s.listPattern = kind;
+  QBrush pattern = PatternBrush(s, kind, lh);
+  if (pattern.style() != Qt::TexturePattern) return false;
   b.kind = kind;
   b.pattern = true;
   b.listBackground = pattern;

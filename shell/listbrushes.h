@@ -49,8 +49,9 @@ void ApplyRecordPaneColors(QWidget* recordWindow, const ShellState& state);
 // Command 71 with the kind the pattern dialog answered (-1: cancelled). Kind 0
 // asks the colour dialog for the background colour (a cancel keeps it); kinds 1
 // and 2 take their pattern at the line height; kind 3
-// loads the user's bitmap (BitmapFile, BitmapHeight): when it does not load, the
-// old kind and brush stay. True when something changed.
+// loads the user's bitmap (BitmapFile, BitmapHeight). The chosen kind is always
+// held; when its bitmap does not load, the old brush stays. True when the brush
+// was made again.
 bool ApplyListPattern(ShellState& state, WindowHandle owner, int kind);
 
 }  // namespace qib

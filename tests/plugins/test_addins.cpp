@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/profile.h"
 #include "platform/scripted_hooks.h"
+#include "settings/settings.h"
 #include "storage/fields.h"
 #include "tests/import/import_test_util.h"
 #include "tests/plugins/plugin_test_util.h"
@@ -249,6 +250,34 @@ TEST_F(ImportAddinTest, DeleteFileRemovesTheFileReadButNotAClipboardSource) {
   EXPECT_EQ(testing::ReadFileBytes(input_), before);
   EXPECT_EQ(Get(kAddinImportSection, kAddinFromClipboardKey), u"1");
   EXPECT_EQ(Get(kAddinImportSection, kAddinImportFileStampKey), u"<none>");
+}
+
+// The add-in's file puts its extension first in the tagged-text filter list; its
+// clipboard source leaves the list alone.
+TEST_F(ImportAddinTest, TheFileReadPutsItsExtensionFirstInTheTaggedFilter) {
+  const std::u16string textAndAll = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|全ﾌｧｲﾙ (*.*)|*.*||";
+  const std::u16string risFirst = u"ﾀｸﾞ付きﾃｷｽﾄﾌｧｲﾙ(*.ris)|*.ris|" + textAndAll;
+  RebuildTaggedFileFilter(fx_.folders);
+  ASSERT_EQ(fx_.folders.taggedFilterList, textAndAll);
+  input_ = fx_.dir.Native("x.ris");
+  Records(2);
+  addin_.import.importFile = FromUtf8(input_);
+  EXPECT_EQ(Import(), 2);
+  EXPECT_EQ(fx_.folders.taggedFilterList, risFirst);
+  std::u16string stored;
+  GetDownloadFileFilter(fx_.folders.settingsFile, stored);
+  EXPECT_EQ(stored, risFirst);
+
+  ASSERT_EQ(SaveDownloadFileFilter(fx_.folders.settingsFile, textAndAll), kProfileOk);
+  RebuildTaggedFileFilter(fx_.folders);
+  clipboard_ = true;
+  ScriptedClipboard clip;
+  clip.content.has_text = true;
+  clip.content.text = u"1=Clip author\r\n2=Clip title\r\nEND\r\n";
+  EXPECT_EQ(Import(), 1);
+  EXPECT_EQ(fx_.folders.taggedFilterList, textAndAll);
+  GetDownloadFileFilter(fx_.folders.settingsFile, stored);
+  EXPECT_EQ(stored, textAndAll);
 }
 
 TEST_F(ImportAddinTest, EveryRefusalUnloadsTheAddin) {

@@ -6,8 +6,11 @@
 #include "core/linereader.h"
 #include "core/messages.h"
 #include "import/readwritehosts.h"
+#include "platform/clipboard.h"
 #include "platform/filedialog.h"
+#include "platform/profile.h"
 #include "platform/scripted_hooks.h"
+#include "settings/settings.h"
 #include "storage/fields.h"
 #include "tests/import/import_test_util.h"
 #include "tests/plugins/plugin_test_util.h"
@@ -91,6 +94,38 @@ TEST_F(ReadHostTest, TheOpenDialogAsksForASpecialFormatTextFile) {
   EXPECT_EQ(ImportRecords(fx_.context), 1);
   ASSERT_EQ(files_.calls().size(), 1u);
   EXPECT_EQ(files_.calls()[0].title, u"特定形式ﾃｷｽﾄﾌｧｲﾙをｵｰﾌﾟﾝする");
+}
+
+// A file read through the plug-in puts its extension first in the tagged-text
+// filter list and stores it; the clipboard leaves the list as it was.
+TEST_F(ReadHostTest, AFileReadPutsItsExtensionFirstInTheTaggedFilter) {
+  const std::u16string textAndAll = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|全ﾌｧｲﾙ (*.*)|*.*||";
+  const std::u16string risFirst = u"ﾀｸﾞ付きﾃｷｽﾄﾌｧｲﾙ(*.ris)|*.ris|" + textAndAll;
+  struct Case {
+    const char* name;
+    int source;
+    std::u16string filter;  // the list and DownloadFile afterwards
+  };
+  const Case cases[] = {{"file", kSourceFile, risFirst}, {"clipboard", kSourceClipboard, textAndAll}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(SaveDownloadFileFilter(fx_.folders.settingsFile, textAndAll), kProfileOk);
+    RebuildTaggedFileFilter(fx_.folders);
+    fx_.Settle(kTargetSpecial, kModeContinuous, c.source);
+    chooser_.answers.push_back({0, false, false});
+    const std::string record = std::string("1=Smith Jonathan\n2=From the ") + c.name + "\nEND\n";
+    const std::string path = fx_.dir.Native("x.ris");
+    testing::WriteFileBytes(path, record);
+    if (c.source == kSourceFile) files_.Choose(FromUtf8(path));
+    ScriptedClipboard clip;
+    clip.content.has_text = c.source == kSourceClipboard;
+    clip.content.text = u"1=Smith Jonathan\r\n2=From the clipboard\r\nEND\r\n";
+    EXPECT_EQ(ImportRecords(fx_.context), 1);
+    EXPECT_EQ(fx_.folders.taggedFilterList, c.filter);
+    std::u16string stored;
+    GetDownloadFileFilter(fx_.folders.settingsFile, stored);
+    EXPECT_EQ(stored, c.filter);
+  }
 }
 
 TEST_F(ReadHostTest, NothingChosenOrNoLibraryEndsTheRun) {

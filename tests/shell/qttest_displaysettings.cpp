@@ -379,6 +379,34 @@ class DisplaySettingsTest : public QObject {
     QCOMPARE(PixelOfList(again, RowPoint(again, 1).x(), RowPoint(again, 1).y()), QColor(214, 211, 206));
   }
 
+  // A bitmap that does not load keeps the stripes on the screen, while the
+  // chosen kind is the one held and written at exit.
+  void unloadableBitmapKeepsTheBrushButTakesTheKind() {
+    Harness h;
+    ScriptedMessageBox box;
+    QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(5)) == 5);
+    h.Set(u"DiplayOption", u"ListPattern", u"2");
+    QCOMPARE(h.Start(), 0);
+    OpenAt(h, h.File("Lib.qib"), 18);
+    const QColor stripe(214, 211, 206);
+    QCOMPARE(PixelOfList(h, RowPoint(h, 1).x(), RowPoint(h, 1).y()), stripe);
+    const std::u16string missing = h.File("Missing.bmp");
+    WhenDialog(QStringLiteral("QibSetListPattern"), [&](QDialog* d) {
+      Click(d, kCtlPatternBitmap);
+      Ctl<QLineEdit>(d, kCtlPatternHeight)->setText(QStringLiteral("36"));
+      Ctl<QLineEdit>(d, kCtlPatternFile)->setText(ToQString(missing));
+      Click(d, kCtlOk);
+    });
+    h.list()->onCommand(kCmdBackground);
+    QVERIFY(IniValue(h.Ini(), u"DiplayOption", u"BitmapFile") == missing);
+    QCOMPARE(h.state.listPattern, 3);
+    QVERIFY(h.state.brushes->pattern);
+    QCOMPARE(PixelOfList(h, RowPoint(h, 1).x(), RowPoint(h, 1).y()), stripe);
+    QCOMPARE(PixelOfList(h, RowPoint(h, 2).x(), RowPoint(h, 2).y()), QColor(255, 255, 255));
+    h.frame->close();
+    QVERIFY(IniValue(h.Ini(), u"DiplayOption", u"ListPattern") == u"3");
+  }
+
   void damagedBitmapsGiveTheSolidBackground() {
     Harness h;
     ScriptedMessageBox box;
@@ -453,6 +481,37 @@ class DisplaySettingsTest : public QObject {
     QCOMPARE(ChooseSelectColors(h.frame.get(), h.state), 0);
     QVERIFY(IniValue(h.Ini(), u"DiplayOption", u"SelectColorB") == u"65280");
     QCOMPARE(h.state.selectColors.colors[1], 0x00FF00);
+  }
+
+  // The swatches follow the selection records of the open database, not the
+  // number stored for the next start.
+  void selectColorSwatchesFollowTheOpenDatabase() {
+    struct Case {
+      const char16_t* atOpen;  // SelectBufferNumber when the database opens
+      const char16_t* stored;  // SelectBufferNumber written afterwards
+      int inUse;
+    };
+    const Case cases[] = {{u"2", u"4", 2}, {u"4", u"2", 4}};
+    for (const Case& c : cases) {
+      Harness h;
+      ScriptedMessageBox box;
+      QVERIFY(BuildDatabase(h.File("Lib.qib"), NumberedRecords(3)) == 3);
+      h.Set(u"SelectOption", u"SelectBufferNumber", c.atOpen);
+      QCOMPARE(h.Start(), 0);
+      OpenAt(h, h.File("Lib.qib"), 16);
+      QCOMPARE(h.state.db.list.selectionCount, c.inUse);
+      h.Set(u"SelectOption", u"SelectBufferNumber", c.stored);
+      std::vector<int> enabled;
+      WhenDialog(QStringLiteral("QibSetSelectColor"), [&](QDialog* d) {
+        for (int id = 233; id <= 240; ++id)
+          if (Ctl<QWidget>(d, id)->isEnabled()) enabled.push_back(id);
+        Click(d, kCtlCancel);
+      });
+      h.list()->onCommand(kCmdSelectColors);
+      const std::vector<int> expected = c.inUse == 2 ? std::vector<int>{233, 234, 237, 238}
+                                                     : std::vector<int>{233, 234, 235, 236, 237, 238, 239, 240};
+      QCOMPARE(enabled, expected);
+    }
   }
 
   void memoDisplayClampsTheLines() {
