@@ -38,7 +38,6 @@ void ResetParts(UntaggedReaderState& s) {
   s.issue.clear();
   s.page.clear();
   s.partsGiven = false;
-  s.anyField = false;
   s.letter = 0;
 }
 
@@ -232,7 +231,6 @@ int ParseUntaggedRecord(ImportRun& run) {
     }
     std::u16string_view text = line;
     if (letter == u'D') {
-      s.anyField = true;
       if (IsShortDate(text)) {
         SetRecordField(*run.record, text, kFieldDate);
         continue;
@@ -246,7 +244,6 @@ int ParseUntaggedRecord(ImportRun& run) {
       letter = OrderLetter(run, s.letter++);
     }
     nonDateSeen = true;
-    s.anyField = true;
     if (letter == u'?') continue;
     text = WithoutLeadingBlanks(text);
     if (letter == u'G') {

@@ -15,7 +15,6 @@ struct RecordBuffer;
 struct UntaggedReaderState {
   std::u16string journal, volume, issue, page;  // the Source parts of the record in hand
   bool partsGiven = false;
-  bool anyField = false;
   size_t letter = 0;  // next letter of the order (newline layout)
 };
 

@@ -83,6 +83,21 @@ class Iconv {
     if (iconv(cd_, &src, &left, &dst, &room) == static_cast<size_t>(-1) || left != 0) return -1;
     return static_cast<int>(out_room - room);
   }
+  // Converts as Convert does, then empties the converter of a character it held back for a
+  // following byte to join (the Hebrew and Vietnamese code pages hold back a letter
+  // that a combining mark may follow). `held`, when given, receives the output
+  // length that was held back. Returns the whole output length, or -1.
+  int ConvertFlushed(const char* in, size_t in_len, char* out, size_t out_room, int* held = nullptr) {
+    const int converted = Convert(in, in_len, out, out_room);
+    if (held != nullptr) *held = 0;
+    if (converted < 0) return -1;
+    char* dst = out + converted;
+    size_t room = out_room - static_cast<size_t>(converted);
+    if (iconv(cd_, nullptr, nullptr, &dst, &room) == static_cast<size_t>(-1)) return -1;
+    const int flushed = static_cast<int>(out_room - room) - converted;
+    if (held != nullptr) *held = flushed;
+    return converted + flushed;
+  }
 
  private:
   iconv_t cd_;
@@ -92,6 +107,17 @@ class Iconv {
 char16_t SingleUnit(const char* out, int len) {
   if (len != 2) return 0;
   return static_cast<char16_t>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
+}
+
+// Whether iconv's UTF-16LE output is exactly one character: one unit, or a
+// surrogate pair.
+bool IsOneCharacter(const char* out, int len) {
+  if (len == 2) return true;
+  if (len != 4) return false;
+  const auto unit = [out](int at) {
+    return static_cast<char16_t>(static_cast<unsigned char>(out[at]) | static_cast<unsigned char>(out[at + 1]) << 8);
+  };
+  return unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(2) >= 0xDC00 && unit(2) <= 0xDFFF;
 }
 
 std::unique_ptr<Cp932Tables> BuildTables() {
@@ -296,10 +322,25 @@ std::u16string DecodeCodePage(std::string_view bytes, int codePage, std::vector<
     // The shortest run of bytes (at most four) the code page reads as one character.
     std::size_t length = 0;
     int produced = -1;
+    int held = 0;
     for (std::size_t k = 1; k <= 4 && i + k <= n && produced < 0; ++k) {
-      produced = converter->Convert(bytes.data() + i, k, buffer, sizeof buffer);
+      produced = converter->ConvertFlushed(bytes.data() + i, k, buffer, sizeof buffer, &held);
       if (produced == 2 || produced == 4) length = k;
       else produced = -1;
+    }
+    // A character the converter held back: the bytes after it join it as long as
+    // the converter reads them all as one character (a letter and its combining
+    // marks composed); the first byte that does not join starts the next character.
+    while (produced > 0 && held > 0 && i + length < n) {
+      char joined[sizeof buffer];
+      int joinedHeld = 0;
+      const int joinedLength =
+          converter->ConvertFlushed(bytes.data() + i, length + 1, joined, sizeof joined, &joinedHeld);
+      if (!IsOneCharacter(joined, joinedLength)) break;
+      std::copy_n(joined, joinedLength, buffer);
+      produced = joinedLength;
+      held = joinedHeld;
+      ++length;
     }
     if (produced < 0) {
       out.push_back(u'\uFFFD');

@@ -35,7 +35,9 @@ bool HasAnsiForm(char16_t c);
 bool IsCodePageSupported(int codePage);
 // Bytes of the Windows code page `codePage` → UTF-16. `lengths`, when given,
 // receives the byte count of each UTF-16 unit (the second unit of a surrogate
-// pair counts 0). 932 reads as DecodeAnsi does; a
+// pair counts 0); the counts add up to the input's length. A letter that the
+// code page composes with the combining marks after it (1255, 1258) is one
+// character counting all their bytes. 932 reads as DecodeAnsi does; a
 // code page the platform does not convert reads as 932; a byte sequence the code
 // page does not define is one U+FFFD per byte.
 std::u16string DecodeCodePage(std::string_view bytes, int codePage, std::vector<std::size_t>* lengths = nullptr);

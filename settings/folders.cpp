@@ -300,8 +300,7 @@ int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std:
                    const char16_t* customFilter, int saveFlag, int kind, int encodingMode, int filterIndex,
                    std::u16string_view initialName) {
   file.path.clear();
-  int manuscript = GetManuscriptType(state.settingsFile);
-  state.manuscriptType = manuscript;
+  const int manuscript = GetManuscriptType(state.settingsFile);
   if (kind == kTextFileAnyPaper) kind = manuscript == kManuscriptLatex ? kTextFileLatex : kTextFilePaper;
 
   std::u16string_view filter = state.textFilter;
@@ -365,15 +364,14 @@ int ChooseTextFile(FolderState& state, WindowHandle owner, BlockFile& file, std:
     state.textEncoding = EncodingOfBoxEntry(result.encodingIndex);
   state.documentFolder = FolderOfPath(result.path);
   std::u16string ext = LowerAscii(ExtensionOf(result.path));
+  int type = kManuscriptOther;
   if (ext == u"rtf") {
-    state.manuscriptType = kManuscriptRtf;
+    type = kManuscriptRtf;
     state.textEncoding = TextEncoding{};
   } else if (ext == u"tex") {
-    state.manuscriptType = kManuscriptLatex;
-  } else {
-    state.manuscriptType = kManuscriptOther;
+    type = kManuscriptLatex;
   }
-  SaveManuscriptType(state.settingsFile, state.manuscriptType);
+  SaveManuscriptType(state.settingsFile, type);
   return 1;
 }
 

@@ -83,7 +83,6 @@ struct FolderState {
   std::u16string linkFolderPath;  // LinkDir: where files to link are chosen
   std::u16string linkFolderName;  // LinkFolder: the link sub-folder's name
   TextEncoding textEncoding;      // encoding of the text file in hand
-  int manuscriptType = kManuscriptRtf;  // 2 RTF, 16 LaTeX, 0 other
   std::u16string taggedFilterList = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|全ﾌｧｲﾙ (*.*)|*.*||";  // bar form
   std::u16string textFilter = u"ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt|全ﾌｧｲﾙ (*.*)|*.*||";        // bar form
   int helpContextId = 0;                  // help topic of the next common dialog

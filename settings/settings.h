@@ -425,6 +425,5 @@ bool IsStorablePluginName(std::u16string_view name);
 // The E-utilities base URL of the literature-service plug-ins (section
 // DownloadDllOption); the public service when missing.
 int GetEUtilitiesBaseUrl(std::u16string_view settingsFile, std::u16string& url);
-int SaveEUtilitiesBaseUrl(std::u16string_view settingsFile, std::u16string_view url);
 
 }  // namespace qib

@@ -323,8 +323,4 @@ int GetEUtilitiesBaseUrl(std::u16string_view settingsFile, std::u16string& url) 
       .GetString(kSecDownloadDllOption, kKeyEUtilitiesBaseUrl, kDefaultEUtilitiesBaseUrl, kBaseUrlRoom, url);
 }
 
-int SaveEUtilitiesBaseUrl(std::u16string_view settingsFile, std::u16string_view url) {
-  return WriteProfileString(kSecDownloadDllOption, kKeyEUtilitiesBaseUrl, url, settingsFile);
-}
-
 }  // namespace qib

@@ -3,7 +3,6 @@
 
 #include <QComboBox>
 #include <QFontComboBox>
-#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -60,7 +59,6 @@ ListFontMetrics MeasureListFont(const QFont& font) {
   m.averageCharWidth = std::max(1, fm.averageCharWidth());
   m.height = fm.height();
   m.externalLeading = std::max(0, fm.leading());
-  m.fixedPitch = QFontInfo(font).fixedPitch();
   m.digits4Width = fm.horizontalAdvance(QStringLiteral("8888"));
   m.digits5Width = fm.horizontalAdvance(QStringLiteral("88888"));
   // The stored widths scale with the average character from the default font

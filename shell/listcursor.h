@@ -8,11 +8,10 @@
 
 namespace qib {
 
-// Twelve 16-bit values, in this order, shared by the list, record, sort and search code.
+// Eleven 16-bit values, in this order, shared by the list, record, sort and search code.
 struct ListCursor {
   int16_t currentRow = 0;    // 1-based display position; 0 when none
   int16_t charWidth = 8;     // average character width of the display font
-  int16_t averageWidth = 12; // charWidth * 3 / 2 (proportional) or charWidth (fixed pitch)
   int16_t lineHeight = 20;   // font height + external leading
   int16_t textHeight = 20;   // text height of the frame's default font
   int16_t clientWidth = 0;

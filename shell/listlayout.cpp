@@ -133,7 +133,6 @@ void ComputeListLayout(ListView& view, ListCursor& cursor, const ListFontMetrics
   if (listCapacity > kWideListCapacity) view.fiveDigits = true;
   const int cw = std::max(1, m.averageCharWidth);
   cursor.charWidth = static_cast<int16_t>(cw);
-  cursor.averageWidth = static_cast<int16_t>(m.fixedPitch ? cw : cw * 3 / 2);
   cursor.lineHeight = static_cast<int16_t>(std::max(1, m.height + m.externalLeading));
   cursor.virtualWidth = static_cast<int16_t>(std::min(32767, 256 * cw));
   view.narrowLastWidth = m.narrowLastWidth;

@@ -55,7 +55,6 @@ struct ListFontMetrics {
   int averageCharWidth = 8;
   int height = 16;
   int externalLeading = 0;
-  bool fixedPitch = false;
   int digits4Width = 32;  // width of "8888"
   int digits5Width = 40;  // width of "88888"
   // A last Year, UID, Volume or Issue column: 80 pixels at the default display

@@ -133,16 +133,6 @@ std::u16string GetGroupName(const GroupNameTable& groups, int index, bool withou
   return name;
 }
 
-RecordDisplayOptions ReadRecordDisplayOptions(std::u16string_view settingsFile) {
-  RecordDisplayOptions o;
-  RemarkStrings remarks, defaults;
-  o.showRemark = GetRemarkStrings(settingsFile, remarks, defaults) ? 1 : 0;
-  o.showMemo = GetShowMemo(settingsFile);
-  o.showNote = GetShowNote(settingsFile) ? 1 : 0;
-  o.showUid = GetShowUID(settingsFile) ? 1 : 0;
-  return o;
-}
-
 QibRecord::QibRecord(QWidget* parent, DatabaseState& db, std::u16string settingsFile, RecordWindowHost host,
                      RecordDisplayOptions options, int row, bool newRecord)
     : RecordWindowBase(parent), db_(db), settingsFile_(std::move(settingsFile)), host_(std::move(host)), options_(options) {

@@ -43,8 +43,6 @@ struct RecordDisplayOptions {
 // The group name of index 0..9 (empty above 9); withoutPrefix drops a user
 // group's "n:" (the text after the first colon).
 std::u16string GetGroupName(const GroupNameTable& groups, int index, bool withoutPrefix);
-// Reads ShowRemark, ShowMemo, ShowNote and ShowUID.
-RecordDisplayOptions ReadRecordDisplayOptions(std::u16string_view settingsFile);
 
 // What the record window asks of the shell around it. Empty members do nothing.
 struct RecordWindowHost {
@@ -81,8 +79,8 @@ struct RecordWindowHost {
   // mode 0 (a record number: make it current), a new record is shown its similar
   // record in mode -1 before it is stored.
   std::function<int(const RecordBuffer& record, int position, int mode, int hideJump, int showStop)> checkDuplicate;
-  // Commands 139 and 140 changed the group names or the remark choices.
-  std::function<void(const GroupNameTable& groups, const RemarkStrings& remarks)> namesChanged;
+  // Command 139 changed the group names.
+  std::function<void(const GroupNameTable& groups)> namesChanged;
   // Command 176: the citation mark of the record at `row` to the clipboard (and the
   // record selected when select-on-write is on); command 177: the mark form dialog.
   std::function<void(int row)> writeNumber;

@@ -704,7 +704,6 @@ void QibRecord::RemarkStringsDialog() {
   remarks_ = dialog.Packed();
   SaveRemarkStrings(settingsFile_, remarks_);
   FillRemarkCombo();
-  if (host_.namesChanged) host_.namesChanged(groups_, remarks_);
 }
 
 void QibRecord::ExtraGroupsDialog() {
@@ -721,7 +720,7 @@ void QibRecord::ExtraGroupsDialog() {
   SaveExtraGroups(settingsFile_, entries);
   FillGroupCombo();
   ShowGroupOfRecord();
-  if (host_.namesChanged) host_.namesChanged(groups_, remarks_);
+  if (host_.namesChanged) host_.namesChanged(groups_);
 }
 
 // ---- text tools, date, dictionary, character table -------------------------------------------------

@@ -75,10 +75,7 @@ RecordWindowFactory MakeRecordWindowFactory() {
     };
     host.showHelp = [&frame](int topic) { frame.ShowHelp(topic); };
     // The list's group column and the record window share the names.
-    host.namesChanged = [&s](const GroupNameTable& groups, const RemarkStrings& remarks) {
-      s.groups = groups;
-      s.remarks = remarks;
-    };
+    host.namesChanged = [&s](const GroupNameTable& groups) { s.groups = groups; };
     host.editSplitMarkers = [&frame, &s] {
       FormatDialogContext context;
       context.state = &s.format;

@@ -76,7 +76,6 @@ struct ShellState {
   int outputPoint = 12;
   int lineHeight = 20;           // the list's line height (the frame's first paint replaces it)
   int lineHeightOverride = 0;    // tests: the line height the display font is taken to give (0: measured)
-  int windowsVersion = 8;        // WindowsVersionKind
   std::u16string systemName = u"Linux";
   WindowRect mainRect;           // as read and adjusted at start
   bool zoomed = false;
@@ -86,12 +85,10 @@ struct ShellState {
   int numberingById = 0;         // the number dialogs' mode (UseIDNumber)
   int dragArmed = -1;
   GroupNameTable groups;         // with the user groups
-  RemarkStrings remarks;
   WorkTextBuffer work;
   bool uidFirstChoice = false;
   int fileTree = 1;              // DisplayFileTree (the open dialog is shown whatever it says)
   std::u16string helpFolder;     // the help pages, one per topic
-  std::u16string homePage;       // command 182's address; empty keeps it disabled
   RecordWindowFactory makeRecordWindow;  // the record window's seam
   // Records dragged between running instances: the current record as its
   // "TransferFile" text (export's send), and the receipt of such a text dropped

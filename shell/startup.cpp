@@ -75,7 +75,8 @@ void ReadListSettings(ShellState& s) {
   s.switches.toolBar = GetToolBarOption(ini);
   s.switches.header = GetHeaderOption(ini);
   s.switches.statusBar = GetStatusBarOption(ini);
-  s.switches.showRemark = GetRemarkStrings(ini, s.remarks, RemarkStrings{});
+  RemarkStrings remarks;  // the record window reads the texts itself
+  s.switches.showRemark = GetRemarkStrings(ini, remarks, RemarkStrings{});
   ExtraGroups extra;
   GetExtraGroups(ini, extra, kUserGroupRoom);
   for (int i = 0; i < kExtraGroupCount; ++i) {
@@ -130,7 +131,6 @@ void FillStorageHooks(ShellState& s, QibFrame* frame, const std::u16string& prog
 
 int StartQib(ShellState& s, const StartupOptions& options, std::unique_ptr<QibFrame>& frame) {
   InstallCaptionWidthFit();  // every dialog opened from here on shows its whole title
-  s.windowsVersion = kWindowsVersionVista;
   s.systemName = RunningSystemName();
   if (ResolveDataFolders(s.folders, options.environment) < 0) return kStartupStopped;
   CreateDataFolder(s.folders);  // a first run: the database dialogs open in it

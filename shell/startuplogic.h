@@ -26,8 +26,6 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments, std::
 // the screen's width, and 100 high or less the screen's height.
 void AdjustMainWindowRect(WindowRect& rect, bool& zoomed, bool shiftHeld, int screenWidth, int screenHeight);
 
-// WindowsVersionKind here: every run counts as the newest kind.
-constexpr int kWindowsVersionVista = 8;
 // The caption with nothing open: "Qib : " and the running system's name.
 std::u16string NoFileCaption(std::u16string_view systemName);
 // The system's name (uname), "Linux" when it cannot be had.

@@ -683,7 +683,6 @@ void TakeIndexFields(IndexFile& index) {
   index.keyLength = h.keyLength;
   index.root = h.root;
   index.depth = 0;
-  index.maxKeysPerRecord = GetMaxKeysPerRecord(index);
   index.refusedKeys = false;
   if (index.cache == nullptr) index.cache = &SharedNodeCache();
   index.identity = g_nextIdentity.fetch_add(1);

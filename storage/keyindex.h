@@ -122,7 +122,6 @@ struct IndexFile {
   int32_t root = 0;            // root node block, 0 = empty tree
   int32_t depth = 0;           // levels on the walk stack
   std::array<IndexWalkLevel, kIndexMaxDepth> walk{};
-  int32_t maxKeysPerRecord = kMaxKeysPerRecordFew;
   int32_t kind = kIndexKindDatabase;  // 16 database index, 1 dictionary index
   int32_t openFlag = 0;        // kIndexOpenFlag from preparation until close
   // The walk's damage guard: the direction of the current run (1 forward, -1

@@ -403,6 +403,9 @@ TEST(RtfFonts, AUnicodeEntryReadsItsNameInTheCodePageOfItsCharset) {
       {"{\\f8\\fcharset0\\cpg1251 \\'c0;}", 932, "{\\f8\\fcharset0\\cpg1251 \\uc1\\u1040 \\'c0;}"},
       {std::string("{\\f9\\fcharset128 ") + kMinchoLower + ";}", 1252,
        "{\\f9\\fcharset128 \\uc2\\u-211 \\'82\\'6c\\u-205 \\'82\\'72 \\u26126 \\'96\\'be\\u26397 \\'92\\'a9;}"},
+      {"{\\f10\\fcharset163 Times New Roman;}", 932, "{\\f10\\fcharset163 Times New Roman;}"},
+      {"{\\f11\\fcharset163 a\\'ec;}", 932, "{\\f11\\fcharset163 \\uc2\\u225 \\'61\\'ec;}"},
+      {"{\\f12\\fcharset177 \\'e0\\'e1;}", 932, "{\\f12\\fcharset177 \\uc1\\u1488 \\'e0\\u1489 \\'e1;}"},
   };
   for (const Case& c : cases) EXPECT_EQ(RtfUnicodeFontEntry(c.entry, c.documentCodePage), c.unicode) << c.entry;
 }

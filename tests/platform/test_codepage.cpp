@@ -179,6 +179,14 @@ TEST(Codepage, OtherCodePagesDecodeWithTheirByteCounts) {
       {"UTF-8 beyond the BMP", 65001, "\xF0\x9F\x98\x80!", u"\U0001F600!", {4, 0, 1}},
       {"a byte the code page lacks", 1252, "\x81" "a", u"\uFFFDa", {1, 1}},
       {"no such code page", 99999, "\x93\xFA", u"\u65E5", {2}},
+      // Hebrew and Vietnamese hold a letter back for a combining mark that may follow.
+      {"Vietnamese letters", 1258, "Times New Roman;", u"Times New Roman;",
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"Hebrew letters", 1255, "\xE0\xE1\xE2;", u"\u05D0\u05D1\u05D2;", {1, 1, 1, 1}},
+      {"a letter composed with its accent", 1258, "a\xEC" "b", u"\u00E1b", {2, 1}},
+      {"an accent no letter takes", 1258, "T\xEC", u"T\u0301", {1, 1}},
+      {"a letter composed with two marks", 1255, "\xF9\xCC\xD1\xE0", u"\uFB2C\u05D0", {3, 1}},
+      {"a held letter before a byte the code page lacks", 1255, "\xE0\xFF", u"\u05D0\uFFFD", {1, 1}},
   };
   for (const Case& c : cases) {
     std::vector<std::size_t> lengths;

@@ -9,8 +9,10 @@
 #include "core/ui/dialogids.h"
 #include "import/plugindownloadtarget.h"
 #include "platform/clipboard.h"
+#include "platform/profile.h"
 #include "platform/scripted_hooks.h"
 #include "platform/text.h"
+#include "settings/settingsnames.h"
 #include "tests/import/import_test_util.h"
 #include "tests/plugins/eutils_test_data.h"
 #include "tests/plugins/loopback_eutils.h"
@@ -58,7 +60,8 @@ class DownloadImportTest : public QObject {
     folder_ = std::make_unique<PluginFolder>();
     server_ = std::make_unique<LoopbackEutils>([this](const EutilsRequest& r) { return handler_(r); });
     folder_->Install(QIB_LITGRAB_SO, "Download", "Litgrab");
-    SaveEUtilitiesBaseUrl(folder_->env().settingsFile, FromUtf8(server_->BaseUrl()));
+    WriteProfileString(kSecDownloadDllOption, kKeyEUtilitiesBaseUrl, FromUtf8(server_->BaseUrl()),
+                       folder_->env().settingsFile);
   }
   void cleanup() {
     server_.reset();

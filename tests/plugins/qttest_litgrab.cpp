@@ -58,7 +58,8 @@ class LitgrabTest : public QObject {
       return EutilsResponse{200, ThreeRealRecords()};
     };
     std::string path = folder_->Install(QIB_LITGRAB_SO, "Download", "Litgrab");
-    SaveEUtilitiesBaseUrl(folder_->env().settingsFile, FromUtf8(server_->BaseUrl()));
+    WriteProfileString(kSecDownloadDllOption, kKeyEUtilitiesBaseUrl, FromUtf8(server_->BaseUrl()),
+                       folder_->env().settingsFile);
     QVERIFY(library_.Load(FromUtf8(path)));
     option_ = library_.Entry<QibDownloadOptionFn>(QIB_SYM_DOWNLOAD_OPTION);
     fetch_ = library_.Entry<QibDownloadFetchFn>(QIB_SYM_DOWNLOAD_FETCH);

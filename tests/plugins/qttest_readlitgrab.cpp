@@ -7,8 +7,10 @@
 
 #include "storage/recordbuffer.h"
 #include "settings/settings.h"
+#include "settings/settingsnames.h"
 #include "core/ui/dialogids.h"
 #include "import/pluginhosts.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "tests/plugins/eutils_test_data.h"
 #include "tests/plugins/loopback_eutils.h"
@@ -61,7 +63,8 @@ class ReadLitgrabTest : public QObject {
       return EutilsResponse{200, EsearchReply(hits)};
     });
     folder_->Install(QIB_READLITGRAB_SO, "Utility", "ReadLitgrab");
-    SaveEUtilitiesBaseUrl(folder_->env().settingsFile, FromUtf8(server_->BaseUrl()));
+    WriteProfileString(kSecDownloadDllOption, kKeyEUtilitiesBaseUrl, FromUtf8(server_->BaseUrl()),
+                       folder_->env().settingsFile);
     ClearRecordBuffer(record_, 1);
     SetRecordField(record_, u"Smith J, Jones K", kFieldAuthors);
     SetRecordField(record_, u"old", kFieldTitle);

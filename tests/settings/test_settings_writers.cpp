@@ -132,7 +132,6 @@ std::vector<Writer> EveryWriter() {
       {"SaveImportFunction", [](std::u16string_view f) { return SaveImportFunction(f, u"Medline"); }},
       {"SaveDownloadFunction", [](std::u16string_view f) { return SaveDownloadFunction(f, u"Litgrab"); }},
       {"SaveExportFunction", [](std::u16string_view f) { return SaveExportFunction(f, u"Bibtex"); }},
-      {"SaveEUtilitiesBaseUrl", [](std::u16string_view f) { return SaveEUtilitiesBaseUrl(f, u"http://127.0.0.1:8080/"); }},
       {"SaveCitationFormatSettings",
        [](std::u16string_view f) {
          FormatState state;

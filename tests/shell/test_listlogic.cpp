@@ -141,7 +141,6 @@ TEST(ListLayoutTest, SlotsOfTheFirstDefault) {
   ListCursor cursor;
   ComputeListLayout(view, cursor, Metrics(), 500);
   EXPECT_EQ(cursor.lineHeight, 16);
-  EXPECT_EQ(cursor.averageWidth, 12);
   EXPECT_EQ(view.columns[0].x, 34);
   EXPECT_EQ(view.columns[1].x, 42);
   EXPECT_EQ(view.columns[0].width, 46);
