@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/filedialog.h"
 #include "platform/profile.h"
+#include "tests/citation/citation_formats.h"
 #include "tests/storage/database_fixture.h"
 
 namespace qib::testing {
@@ -43,28 +44,6 @@ inline const Fields kQdbRecords[] = {
     {{kFieldAuthors, u"Kim H"}, {kFieldTitle, u"Delta"}, {kFieldSource, u"Nature 1:1-2"}, {kFieldYear, u"2003"}},
     {{kFieldAuthors, u"Gone G"}, {kFieldTitle, u"Epsilon"}, {kFieldSource, u"Old 1:1"}, {kFieldYear, u"1980"}},
 };
-
-// F-num: numbered in the text ("[1]", arranged, ranges) and in the list ("1.").
-inline void UseFnum(CitationFormat& f) {
-  f.Text.Numbering = 1;
-  f.Text.NumberType = 9;
-  f.Text.CiteOption = 6;
-  f.List.Numbering = 1;
-  f.List.NumberType = 2;
-  SetSlotText(f.List.Command, u"{ }A: T. S,Y\\n");
-  f.SortRequired = 0;
-  f.CitationMethod = kMethodNormal;
-}
-// F-ay: author and year in the text, an unnumbered list.
-inline void UseFay(CitationFormat& f) {
-  f.Text.Numbering = 0;
-  f.Text.CiteType = 0;
-  f.Text.CiteOption = 2;
-  f.List.Numbering = 0;
-  SetSlotText(f.List.Command, u"A: T. S,Y\\n");
-  f.SortRequired = 0;
-  f.CitationMethod = kMethodNormal;
-}
 
 class CitationFixture {
  public:

@@ -24,6 +24,7 @@
 #include "export/ui/exportdialogs.h"
 #include "format/citationformat.h"
 #include "format/formatsettings.h"
+#include "tests/citation/citation_formats.h"
 #include "core/messages.h"
 #include "import/ui/importdialogs.h"
 #include "storage/partialfile.h"
@@ -170,15 +171,7 @@ void RunExport(Harness& h) {
 // A reference-list run with a numbered format; the paper is the one the file
 // dialog answers with, `fileChosen` false when it is cancelled.
 void RunPaper(Harness& h, bool fileChosen) {
-  CitationFormat& f = h.state.format.CurrentFormat;
-  f.Text.Numbering = 1;
-  f.Text.NumberType = 9;
-  f.Text.CiteOption = 6;
-  f.List.Numbering = 1;
-  f.List.NumberType = 2;
-  SetSlotText(f.List.Command, u"A: T. S,Y\\n");
-  f.SortRequired = 0;
-  f.CitationMethod = kMethodNormal;
+  testing::UseFnum(h.state.format.CurrentFormat);
   WhenDialog(QStringLiteral("QibFormatFirst"), [fileChosen](QDialog* first) {
     if (fileChosen) WhenDialog(QStringLiteral("QibMakeList"), [](QDialog* d) { Click(d, kCtlOk); });
     Click(first, kCtlOk);
